@@ -1,0 +1,3 @@
+// Filled by its area of the platform.
+#pragma once
+#include "types.h"

@@ -1,0 +1,9 @@
+// The Windows CE platform as the unit's programs see it.
+#pragma once
+#include "wce/types.h"
+#include "wce/crt.h"
+#include "wce/kernel.h"
+#include "wce/fileapi.h"
+#include "wce/gdi.h"
+#include "wce/user.h"
+#include "wce/registry.h"
