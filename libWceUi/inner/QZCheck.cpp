@@ -1,10 +1,39 @@
 #include "QZCheck.h"
 #include "QZWriteLogFile.h"
+#include <cstdio>
+
+namespace {
+// Appends narrow or wide text to a bounded buffer, always terminated.
+struct TextBuilder {
+  WCHAR* pBuf;
+  size_t nCap;
+  size_t nLen = 0;
+  void Add(const char* p) {
+    while (*p && nLen + 1 < nCap) pBuf[nLen++] = (WCHAR)(unsigned char)*p++;
+    pBuf[nLen] = 0;
+  }
+  void Add(LPCWSTR p) {
+    while (*p && nLen + 1 < nCap) pBuf[nLen++] = *p++;
+    pBuf[nLen] = 0;
+  }
+  void Add(int n) {
+    char digits[16];
+    snprintf(digits, sizeof digits, "%d", n);
+    Add(digits);
+  }
+};
+}  // namespace
 
 void QzAssertFailed(const char* pFile, int nLine, LPCWSTR pExpr) {
   WCHAR text[512];
-  _snwprintf(text, 511, u"\r\n*** ASSERTION FAILED in %S(%d):\r\n%s\r\n", pFile, nLine, pExpr);
-  text[511] = 0;
+  TextBuilder b{text, 512};
+  b.Add("\r\n*** ASSERTION FAILED in ");
+  b.Add(pFile);
+  b.Add("(");
+  b.Add(nLine);
+  b.Add("):\r\n");
+  b.Add(pExpr);
+  b.Add("\r\n");
   OutputDebugStringW(text);
 }
 
