@@ -62,6 +62,7 @@ void formatInteger(Sink<Ch>& out, const Spec& spec, unsigned long long mag, bool
                    unsigned base, bool upper) {
   char digits[24];  // reversed
   size_t nd = 0;
+  const bool nonzero = mag != 0;
   const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   if (mag != 0 || spec.prec != 0) {
     if (base == 10 && mag <= 0xFFFFFFFFu) {
@@ -79,7 +80,7 @@ void formatInteger(Sink<Ch>& out, const Spec& spec, unsigned long long mag, bool
     else if (spec.space) prefix[np++] = ' ';
   }
   size_t zeros = spec.prec > (int)nd ? (size_t)spec.prec - nd : 0;
-  if (spec.alt && base == 16 && mag != 0) {
+  if (spec.alt && base == 16 && nonzero) {
     prefix[np++] = '0';
     prefix[np++] = upper ? 'X' : 'x';
   }
