@@ -57,7 +57,7 @@ TEST(CrtFormat, FloatingPoint) {
 // In a wide format %s and %c are wide, %S / %hs / %C / %hc narrow; %ls is wide.
 TEST(CrtFormat, StringsAndCharactersInWideFormats) {
   EXPECT_EQ(u"[abc][def][ghi][jkl]", W(u"[%s][%S][%hs][%ls]", u"abc", "def", "ghi", u"jkl"));
-  EXPECT_EQ(u"[A][B][C][D]", W(u"[%c][%C][%hc][%lc]", u'A', 'B', 'C', u'D'));
+  EXPECT_EQ(u"[A][B][C][D][€]", W(u"[%c][%C][%hc][%lc][%C]", u'A', 'B', 'C', u'D', '\x80'));
   EXPECT_EQ(u"Ж|Grüße|€", W(u"%c|%S|%S", u'Ж', "Gr\xC3\xBC\xC3\x9F" "e", "\x80"));  // UTF-8, else cp1252
   EXPECT_EQ(u"😀", W(u"%S", "\xF0\x9F\x98\x80"));
   EXPECT_EQ(u"  abc|abc  |ab|  Жx", W(u"%5s|%-5s|%.2s|%4S", u"abc", u"abc", u"abcdef", "\xD0\x96x"));
@@ -68,7 +68,7 @@ TEST(CrtFormat, StringsAndCharactersInWideFormats) {
 TEST(CrtFormat, StringsInNarrowFormats) {
   EXPECT_EQ("[abc][def][ghi]", N("[%s][%S][%ls]", "abc", u"def", u"ghi"));
   EXPECT_EQ("\xD0\x96|\xF0\x9F\x98\x80|\xEF\xBF\xBD", N("%S|%S|%S", u"Ж", u"😀", u"\xD800"));
-  EXPECT_EQ("[A][\xD0\x96]|(null)", N("[%c][%C]|%S", 'A', u'Ж', (const WCHAR*)nullptr));
+  EXPECT_EQ("[A][\xD0\x96][\xE9]|(null)", N("[%c][%C][%c]|%S", 'A', u'Ж', '\xE9', (const WCHAR*)nullptr));
   // A precision never splits a character.
   EXPECT_EQ("a|  a", N("%.2S|%3.2S", u"aЖ", u"aЖ"));
 }

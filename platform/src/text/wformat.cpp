@@ -211,20 +211,22 @@ void formatOtherString(Sink<Ch>& out, const Spec& spec, const Other* s) {
   }
 }
 
+// A character given as `c`: a unit of the format's own width (wide == the
+// format is wide), a narrow (Windows-1252) character into wide text, or a wide
+// character into 8-bit text (as UTF-8).
 template <class Ch>
-void formatChar(Sink<Ch>& out, const Spec& spec, uint32_t c) {
+void formatChar(Sink<Ch>& out, const Spec& spec, int value, bool wide) {
   Ch units[4];
-  size_t n;
-  if (sizeof(Ch) == 1) {
-    if (c >= 0x80) {  // a wide character into 8-bit text
-      char bytes[4];
-      n = encodeUtf8(isHighSurrogate(c) || isLowSurrogate(c) ? kReplacement : c, bytes);
-      for (size_t i = 0; i < n; ++i) units[i] = (Ch)bytes[i];
-    } else {
-      units[0] = (Ch)c, n = 1;
-    }
+  size_t n = 1;
+  if (wide == (sizeof(Ch) == 2)) {
+    units[0] = (Ch)value;
+  } else if (!wide) {
+    units[0] = (Ch)cp1252ToWide((unsigned char)value);
   } else {
-    units[0] = (Ch)c, n = 1;
+    uint32_t c = (WCHAR)value;
+    char bytes[4];
+    n = encodeUtf8(isHighSurrogate(c) || isLowSurrogate(c) ? kReplacement : c, bytes);
+    for (size_t i = 0; i < n; ++i) units[i] = (Ch)bytes[i];
   }
   if (!spec.left) pad(out, spec, n);
   out.write(units, n);
@@ -371,10 +373,7 @@ void format(Sink<Ch>& out, const Ch* fmt, va_list args) {
         bool wide = spec.size == Size::Wide || spec.size == Size::Long ? true
                     : spec.size == Size::Short                         ? false
                                                                        : (conv == 'c') == wideFormat;
-        int v = va_arg(ap, int);
-        uint32_t c = wide ? (uint32_t)(WCHAR)v : (uint32_t)(unsigned char)v;
-        if (!wide && wideFormat) c = cp1252ToWide((unsigned char)c);
-        formatChar(out, spec, c);
+        formatChar(out, spec, va_arg(ap, int), wide);
         break;
       }
       case 's':
