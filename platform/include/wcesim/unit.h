@@ -1,21 +1,56 @@
 // The simulated unit, seen from the Linux side of the platform and from tools and
 // tests. The programs' own code never includes this header.
+//
+// Every function here may be called from any thread and before main (the static
+// initialisers of the programs use platform services); the unit is found on first use.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace wcesim {
 
-// The unit folder (host path, no trailing '/'). Found on first use: $WCE_UNIT, or
-// the first folder holding unit.ini walking up from the executable's folder.
+// The unit folder (host path, absolute, no trailing '/'). Found on first use: $WCE_UNIT,
+// or the first folder holding unit.ini walking up from the executable's folder.
 // Outside a unit the process stops with a one-line error on stderr and exit code 2.
 const std::string& UnitRoot();
 
+// The executable's host path (/proc/self/exe resolved).
+const std::string& ExecutablePath();
+
 // unit.ini (UTF-8): [section] key=value. Look-ups ignore case of section and key.
+// A change another program writes is seen on the next look-up.
 std::string IniGet(const std::string& section, const std::string& key, const std::string& def = "");
 int IniGetInt(const std::string& section, const std::string& key, int def);
-// Changes one value and writes unit.ini back (under a lock, replaced atomically).
+// Changes one value and writes unit.ini back (under a lock, replaced atomically);
+// the other lines, comments and their order are kept.
 void IniSet(const std::string& section, const std::string& key, const std::string& value);
+
+// The text of an INI file, kept line by line so that an edit leaves the rest as it was.
+// Lines: "[section]", "key=value" (blanks around both trimmed), comments starting with
+// ';' or '#', blank lines. The first occurrence of a key wins.
+class IniText {
+ public:
+  explicit IniText(const std::string& text = "");
+  bool Get(const std::string& section, const std::string& key, std::string& value) const;
+  // Replaces the value of the first occurrence, or adds the key at the end of the
+  // section, or adds the section at the end.
+  void Set(const std::string& section, const std::string& key, const std::string& value);
+  std::string Text() const;
+  // Lines that are neither section, key, comment nor blank (1-based numbers).
+  std::vector<int> BadLines() const;
+
+ private:
+  std::vector<std::string> m_lines;
+};
+
+// Rewrites a file shared by the programs of the unit: under an exclusive lock
+// (flock on "<path>.lock"), reads the current text (empty if missing), lets edit()
+// change it and, if edit() returns true, writes a temporary file and renames it over
+// the file, so a reader never sees a half-written file. False (and a log line on
+// stderr) when the file cannot be written.
+bool UpdateFileLocked(const std::string& hostPath, const std::function<bool(std::string& text)>& edit);
 
 // Screen settings of the unit ([screen] width, height, bpp; defaults 800, 480, 16).
 int ScreenWidth();
@@ -26,22 +61,58 @@ int ScreenBitsPerPixel();
 const std::string& ProgramName();
 
 // Appends "<ms> <program> <kind> <details>" to journal.log (ms: the unit clock's tick).
+// Each line is written with one append, so lines of several programs never mix. Line
+// breaks in details are joined into one blank (a run of CR/LF becomes one ' ';
+// leading and trailing ones are dropped).
 void Journal(const std::string& kind, const std::string& details);
 
-// The unit's clock: milliseconds since the program started (virtual or real).
-uint32_t ClockNowMs();
+// The unit's clock. [clock] mode=virtual|real (default virtual),
+// start=YYYY-MM-DD HH:MM:SS (default 2026-01-01 12:00:00).
+// Virtual: the clock starts at 0 and moves only with ClockAdvanceTo (Sleep, and the
+// scheduler that jumps it to the next timer or script step). Real: monotonic time
+// since the program's first use of the clock.
 bool ClockIsVirtual();
-// Virtual clock only: moves the clock forward to ms (never back).
-void ClockAdvanceTo(uint32_t ms);
+uint64_t ClockElapsedMs();  // ms since the program started
+uint32_t ClockNowMs();      // the tick counter: ClockElapsedMs() modulo 2^32
+// Virtual clock only: moves the clock forward to elapsedMs (never back). Concurrent
+// callers aiming at the same time end at that time, not at the sum of their steps.
+void ClockAdvanceTo(uint64_t elapsedMs);
+// The unit's start time in ms since 1970-01-01 00:00:00 (the unit's own time, no zone).
+int64_t ClockStartMs();
+
+// Calendar fields of a time in ms since 1970-01-01 (proleptic Gregorian calendar).
+struct CivilTime {
+  int year;
+  int month;      // 1..12
+  int day;        // 1..31
+  int dayOfWeek;  // 0 = Sunday
+  int hour, minute, second, millisecond;
+};
+CivilTime CivilFromMs(int64_t ms);
+int64_t MsFromCivil(int year, int month, int day, int hour, int minute, int second, int millisecond);
 
 // Maps a CE path ("\A\b.txt", '/' also accepted) to the host path below the unit,
-// matching each existing name without case. ".." is resolved within the unit. Missing
-// trailing parts keep the case they were given. Returns false for paths that
-// cannot name a file (empty, device names such as "BKL1:").
+// matching each existing name without case (an exact match wins; among names that
+// differ only in case, the smallest in byte order). "." and ".." are resolved within
+// the unit; a path without a leading '\' starts at the root too. Missing parts keep
+// the case they were given. Returns false for paths that cannot name a file (empty,
+// device names such as "BKL1:").
 bool HostPathFromCe(const std::u16string& cePath, std::string& hostPath);
+// The CE path of a host path below the unit ("\bin\vantor"); a host path outside the
+// unit gives "\" + its file name.
+std::u16string CePathFromHost(const std::string& hostPath);
+// A stream driver name: three letters, a digit and a colon ("BKL1:"); a leading '\'
+// is allowed.
+bool IsDeviceName(const std::u16string& name);
 
-// UTF-16 <-> UTF-8.
+// Case folding as the device's file system and registry compare names.
+char16_t FoldCase(char16_t c);
+bool EqualNoCase(const std::u16string& a, const std::u16string& b);
+bool EqualNoCaseAscii(const std::string& a, const std::string& b);
+
+// UTF-16 <-> UTF-8. Unpaired surrogates and malformed UTF-8 become U+FFFD.
 std::string ToUtf8(const std::u16string& s);
+std::string ToUtf8(const char16_t* s);  // NUL-terminated; null gives ""
 std::u16string FromUtf8(const std::string& s);
 
 }  // namespace wcesim

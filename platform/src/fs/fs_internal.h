@@ -1,0 +1,35 @@
+// Shared helpers of the file functions.
+#pragma once
+#include <sys/stat.h>
+
+#include <string>
+
+#include <windows.h>
+
+namespace wcesim {
+
+// A CE path resolved to its host file.
+struct CeTarget {
+  std::u16string ce;          // as given
+  std::string host;           // the host path below the unit
+  bool isRoot = false;        // the unit root "\"
+  bool parentIsFolder = false;  // the folder holding the last name exists
+};
+
+// Resolves path; false with the error set (ERROR_INVALID_PARAMETER for NULL,
+// ERROR_PATH_NOT_FOUND for an empty path, ERROR_FILE_NOT_FOUND for device names).
+bool ResolveCe(LPCWSTR path, CeTarget& target);
+
+// The Windows error for an errno of a call on target.
+DWORD ErrorFromErrno(int err, const CeTarget& target);
+
+// Sets the error for errno and returns FALSE.
+BOOL FailErrno(int err, const CeTarget& target);
+
+// FILE_ATTRIBUTE_* of a host file.
+DWORD AttributesOf(const struct stat& st);
+
+// A host file time as a FILETIME (100 ns since 1601-01-01).
+FILETIME FileTimeOf(const struct timespec& t);
+
+}  // namespace wcesim

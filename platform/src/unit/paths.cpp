@@ -1,0 +1,86 @@
+// CE paths and the host files below the unit folder.
+#include <wcesim/unit.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace wcesim {
+namespace {
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// The name of the folder entry matching name without case: an exact match wins,
+// otherwise the smallest matching name in byte order. Empty when none matches.
+std::string FindEntryNoCase(const std::string& dir, const std::u16string& name, const std::string& exact) {
+  struct stat st;
+  if (lstat((dir + "/" + exact).c_str(), &st) == 0) return exact;
+  std::string best;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return best;
+  while (dirent* e = readdir(d)) {
+    std::string entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if ((best.empty() || entry < best) && EqualNoCase(FromUtf8(entry), name)) best = entry;
+  }
+  closedir(d);
+  return best;
+}
+
+}  // namespace
+
+bool IsDeviceName(const std::u16string& name) {
+  size_t i = !name.empty() && IsSeparator(name[0]) ? 1 : 0;
+  if (name.size() - i != 5) return false;
+  return IsAsciiLetter(name[i]) && IsAsciiLetter(name[i + 1]) && IsAsciiLetter(name[i + 2]) && name[i + 3] >= u'0' &&
+         name[i + 3] <= u'9' && name[i + 4] == u':';
+}
+
+bool HostPathFromCe(const std::u16string& cePath, std::string& hostPath) {
+  if (cePath.empty() || IsDeviceName(cePath)) return false;
+  // Resolve "." and ".." on the names alone: the path never climbs above the root.
+  std::vector<std::u16string> parts;
+  size_t i = 0;
+  while (i < cePath.size()) {
+    size_t j = i;
+    while (j < cePath.size() && !IsSeparator(cePath[j])) ++j;
+    std::u16string part = cePath.substr(i, j - i);
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts.push_back(std::move(part));
+    }
+    i = j + 1;
+  }
+  std::string host = UnitRoot();
+  bool exists = true;  // whether host names an existing folder entry so far
+  for (const std::u16string& part : parts) {
+    std::string given = ToUtf8(part);
+    if (exists) {
+      std::string found = FindEntryNoCase(host, part, given);
+      if (!found.empty()) {
+        host += "/" + found;
+        continue;
+      }
+      exists = false;
+    }
+    host += "/" + given;
+  }
+  hostPath = std::move(host);
+  return true;
+}
+
+std::u16string CePathFromHost(const std::string& hostPath) {
+  const std::string& root = UnitRoot();
+  if (hostPath == root) return u"\\";
+  if (hostPath.size() > root.size() && hostPath.compare(0, root.size(), root) == 0 && hostPath[root.size()] == '/') {
+    std::u16string ce = FromUtf8(hostPath.substr(root.size()));
+    for (char16_t& c : ce)
+      if (c == u'/') c = u'\\';
+    return ce;
+  }
+  return u"\\" + FromUtf8(hostPath.substr(hostPath.rfind('/') + 1));
+}
+
+}  // namespace wcesim
