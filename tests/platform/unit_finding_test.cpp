@@ -1,0 +1,58 @@
+// Finding the unit; each case runs in a child process that has not used the unit yet.
+#include "unit_fixture.h"
+
+#include <cstdlib>
+
+namespace {
+
+class UnitFinding : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(UnitFinding, WalksUpFromTheExecutable) {
+  EXPECT_EXIT(
+      {
+        unsetenv("WCE_UNIT");
+        fprintf(stderr, "root=%s|\n", wcesim::UnitRoot().c_str());
+        exit(wcesim::UnitRoot() == std::filesystem::canonical(HostTestUnit()).string() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "/testunit[|]");
+}
+
+TEST_F(UnitFinding, OutsideAUnitStopsWithExitCode2) {
+  EXPECT_EXIT(
+      {
+        setenv("WCE_UNIT", "/nonexistent/unit", 1);
+        GetTickCount();
+      },
+      ::testing::ExitedWithCode(2), "test_platform: not inside a simulated unit: WCE_UNIT=/nonexistent/unit");
+  const std::string noIni = HostTestUnit() + "/tmp/UnitFinding_NoIni";
+  EXPECT_EXIT(
+      {
+        std::filesystem::create_directories(noIni);
+        setenv("WCE_UNIT", noIni.c_str(), 1);
+        OutputDebugStringW(u"x");
+      },
+      ::testing::ExitedWithCode(2), "holds no unit.ini");
+  std::filesystem::remove_all(noIni);
+}
+
+TEST_F(UnitFinding, AnExecutableOutsideItsUnitIsNamedByItsFileName) {
+  const std::string unit = HostTestUnit() + "/tmp/UnitFinding_Elsewhere";
+  EXPECT_EXIT(
+      {
+        WriteHostFile(unit + "/unit.ini", "[clock]\nmode=virtual\n");
+        setenv("WCE_UNIT", unit.c_str(), 1);
+        WCHAR buf[MAX_PATH];
+        DWORD n = GetModuleFileNameW(NULL, buf, MAX_PATH);
+        OutputDebugStringW(buf);
+        std::string journal = ReadHostFile(unit + "/journal.log");
+        fprintf(stderr, "%s", journal.c_str());
+        exit(n == 14 && std::u16string(buf) == u"\\test_platform" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "^0 test_platform debug \\\\test_platform\n$");
+  std::filesystem::remove_all(unit);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "unit_fixture.h"
+
+using wcesim::HostPathFromCe;
+
+namespace {
+
+class UnitPaths : public UnitFolderTest {
+ protected:
+  void SetUp() override {
+    UnitFolderTest::SetUp();
+    WriteHostFile(Host("a/B.txt"), "b");
+    WriteHostFile(Host("Data/Sub/file.bin"), "f");
+  }
+  // The host path of a CE path, relative to the test's folder ("" when it is the folder).
+  std::string Resolve(const std::u16string& ce) {
+    std::string host;
+    EXPECT_TRUE(HostPathFromCe(ce, host)) << wcesim::ToUtf8(ce);
+    if (host == m_host) return "";
+    if (host.compare(0, m_host.size() + 1, m_host + "/") != 0) return "OUTSIDE:" + host;
+    return host.substr(m_host.size() + 1);
+  }
+};
+
+TEST_F(UnitPaths, NamesMatchWithoutCaseAndMissingPartsKeepTheirCase) {
+  struct Case {
+    std::u16string rel;
+    const char* host;
+  } cases[] = {
+      {u"\\A\\b.TXT", "a/B.txt"},
+      {u"\\a\\B.txt", "a/B.txt"},
+      {u"/A/b.txt", "a/B.txt"},                   // '/' is a separator too
+      {u"\\DATA\\sub\\FILE.BIN", "Data/Sub/file.bin"},
+      {u"\\data\\NewDir\\New.Txt", "Data/NewDir/New.Txt"},  // missing parts as given
+      {u"\\a\\.\\b.txt", "a/B.txt"},
+      {u"\\a\\..\\Data", "Data"},
+      {u"\\a\\\\b.txt", "a/B.txt"},               // empty names are skipped
+      {u"\\a\\b.txt\\", "a/B.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Resolve(Ce() + c.rel), c.host) << wcesim::ToUtf8(c.rel);
+}
+
+TEST_F(UnitPaths, DotDotNeverLeavesTheUnit) {
+  struct Case {
+    std::u16string ce;
+    std::string host;  // relative to the unit root
+  } cases[] = {
+      {u"\\..\\..\\etc\\passwd", "/etc/passwd"},
+      {u"..\\..\\..", ""},
+      {u"\\bin\\..\\..\\..\\BIN", "/bin"},
+      {u"a/../b", "/b"},                    // relative paths start at the root
+      {u"\\", ""},
+      {u".", ""},
+  };
+  const std::string& root = wcesim::UnitRoot();
+  for (const Case& c : cases) {
+    std::string host;
+    ASSERT_TRUE(HostPathFromCe(c.ce, host)) << wcesim::ToUtf8(c.ce);
+    EXPECT_EQ(host, root + c.host) << wcesim::ToUtf8(c.ce);
+  }
+}
+
+TEST_F(UnitPaths, NamesDifferingOnlyInCaseAreChosenTheSameWayEveryTime) {
+  WriteHostFile(Host("dup/same.txt"), "1");
+  WriteHostFile(Host("dup/SAME.txt"), "2");
+  WriteHostFile(Host("dup/Same.txt"), "3");
+  EXPECT_EQ(Resolve(Ce(u"dup\\same.txt")), "dup/same.txt");  // an exact match wins
+  EXPECT_EQ(Resolve(Ce(u"dup\\Same.txt")), "dup/Same.txt");
+  EXPECT_EQ(Resolve(Ce(u"dup\\sAME.TXT")), "dup/SAME.txt");  // otherwise the smallest in byte order
+}
+
+TEST_F(UnitPaths, NonAsciiNamesMatchWithoutCase) {
+  WriteHostFile(Host("Ärger/Übung.txt"), "x");
+  EXPECT_EQ(Resolve(Ce(u"\u00e4RGER\\\u00fcBUNG.TXT")), "Ärger/Übung.txt");
+}
+
+TEST(UnitDevices, DeviceNamesAreNotFiles) {
+  std::string host;
+  for (const char16_t* name : {u"BKL1:", u"\\BKL1:", u"fmc1:", u"HCE8:"}) {
+    EXPECT_TRUE(wcesim::IsDeviceName(name)) << wcesim::ToUtf8(name);
+    EXPECT_FALSE(HostPathFromCe(name, host)) << wcesim::ToUtf8(name);
+  }
+  EXPECT_FALSE(HostPathFromCe(u"", host));
+  for (const char16_t* name : {u"BKL1", u"BK1:", u"BKLX:", u"\\a\\BKL1:", u"BKL12:"})
+    EXPECT_FALSE(wcesim::IsDeviceName(name)) << wcesim::ToUtf8(name);
+}
+
+TEST(UnitPathsBack, HostPathsGiveCePaths) {
+  const std::string& root = wcesim::UnitRoot();
+  EXPECT_EQ(wcesim::CePathFromHost(root), u"\\");
+  EXPECT_EQ(wcesim::CePathFromHost(root + "/bin/vantor"), u"\\bin\\vantor");
+  EXPECT_EQ(wcesim::CePathFromHost("/elsewhere/tool"), u"\\tool");
+  EXPECT_EQ(wcesim::CePathFromHost(root + "x/tool"), u"\\tool");  // a sibling folder is outside
+}
+
+TEST(UnitText, Utf8RoundTripsAndBadInputIsReplaced) {
+  std::u16string text = u"a\u00e9\u20ac\U0001F600z";
+  EXPECT_EQ(wcesim::ToUtf8(text), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z");
+  EXPECT_EQ(wcesim::FromUtf8(wcesim::ToUtf8(text)), text);
+  EXPECT_EQ(wcesim::ToUtf8(std::u16string(1, (char16_t)0xD800) + u"x"), "\xEF\xBF\xBDx");
+  EXPECT_EQ(wcesim::FromUtf8("\xC0\x80x"), u"\uFFFD\uFFFDx");  // overlong
+  EXPECT_EQ(wcesim::FromUtf8("a\xE2\x82"), u"a\uFFFD\uFFFD");  // cut short
+  EXPECT_EQ(wcesim::FromUtf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // a surrogate
+  EXPECT_EQ(wcesim::ToUtf8((const char16_t*)nullptr), "");
+}
+
+}  // namespace
