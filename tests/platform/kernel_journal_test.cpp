@@ -1,0 +1,61 @@
+#include "unit_fixture.h"
+
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The journal lines that contain marker.
+std::vector<std::string> JournalLines(const std::string& marker) {
+  std::istringstream in(ReadHostFile(wcesim::UnitRoot() + "/journal.log"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (line.find(marker) != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+std::string Marker() {
+  return "m" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+TEST(KernelJournal, LineFormat) {
+  std::string marker = Marker();
+  Sleep(40);
+  DWORD ms = GetTickCount();
+  wcesim::Journal("event", marker + " a b");
+  auto lines = JournalLines(marker);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], std::to_string(ms) + " test_platform event " + marker + " a b");
+  EXPECT_EQ(wcesim::ProgramName(), "test_platform");
+}
+
+TEST(KernelJournal, DebugOutputIsOneUtf8LinePerCall) {
+  std::string marker = Marker();
+  std::u16string text = u"\r\n*** " + wcesim::FromUtf8(marker) + u" in x.cpp(12):\r\n\r\nGr\u00fc\u00dfe\n";
+  OutputDebugStringW(text.c_str());
+  OutputDebugStringW(nullptr);
+  auto lines = JournalLines(marker);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("[0-9]+ test_platform debug \\*\\*\\* " + marker +
+                                                    " in x\\.cpp\\(12\\): Gr\xC3\xBC\xC3\x9F" "e")))
+      << lines[0];
+}
+
+TEST(KernelJournal, LinesOfManyWritersNeverMix) {
+  std::string marker = Marker();
+  constexpr int kThreads = 8, kLines = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kLines; ++i) wcesim::Journal("post", marker + " " + std::to_string(t) + std::string(300, 'x'));
+    });
+  for (std::thread& t : threads) t.join();
+  auto lines = JournalLines(marker);
+  EXPECT_EQ(lines.size(), (size_t)(kThreads * kLines));
+  std::regex shape("[0-9]+ test_platform post " + marker + " [0-9]x{300}");
+  for (const std::string& line : lines) ASSERT_TRUE(std::regex_match(line, shape)) << line;
+}
+
+}  // namespace
