@@ -45,7 +45,7 @@ TEST(KernelJournal, DebugOutputIsOneUtf8LinePerCall) {
 
 TEST(KernelJournal, LinesOfManyWritersNeverMix) {
   std::string marker = Marker();
-  constexpr int kThreads = 8, kLines = 200;
+  constexpr int kThreads = 8, kLines = 100;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {

@@ -1,0 +1,190 @@
+#include "unit_fixture.h"
+
+#include <vector>
+
+namespace {
+
+class FsFiles : public UnitFolderTest {
+ protected:
+  HANDLE Open(const std::u16string& rel, DWORD access, DWORD creation) {
+    return CreateFileW(Ce(rel).c_str(), access, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  std::string Content(const std::string& rel) { return ReadHostFile(Host(rel)); }
+};
+
+TEST_F(FsFiles, CreationDispositionsAndTheirErrors) {
+  WriteHostFile(Host("Exists.txt"), "old");
+  std::filesystem::create_directories(Host("Folder"));
+  struct Case {
+    const char16_t* rel;
+    DWORD creation;
+    bool opens;
+    DWORD error;
+    const char* content;  // of the file afterwards; "-": must not exist; nullptr: a folder
+  } cases[] = {
+      {u"EXISTS.TXT", CREATE_NEW, false, ERROR_FILE_EXISTS, "old"},
+      {u"exists.txt", CREATE_ALWAYS, true, ERROR_ALREADY_EXISTS, ""},
+      {u"exists.txt", OPEN_EXISTING, true, 0, ""},
+      {u"exists.txt", OPEN_ALWAYS, true, ERROR_ALREADY_EXISTS, ""},
+      {u"exists.txt", TRUNCATE_EXISTING, true, 0, ""},
+      {u"new1.txt", CREATE_NEW, true, 0, ""},
+      {u"new2.txt", CREATE_ALWAYS, true, 0, ""},
+      {u"new3.txt", OPEN_ALWAYS, true, 0, ""},
+      {u"new4.txt", OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND, "-"},
+      {u"new5.txt", TRUNCATE_EXISTING, false, ERROR_FILE_NOT_FOUND, "-"},
+      {u"NoFolder\\x.txt", CREATE_ALWAYS, false, ERROR_PATH_NOT_FOUND, "-"},
+      {u"NoFolder\\x.txt", OPEN_EXISTING, false, ERROR_PATH_NOT_FOUND, "-"},
+      {u"exists.txt\\x.txt", OPEN_ALWAYS, false, ERROR_PATH_NOT_FOUND, "-"},
+      {u"folder", OPEN_EXISTING, false, ERROR_ACCESS_DENIED, nullptr},
+      {u"FOLDER", CREATE_ALWAYS, false, ERROR_ACCESS_DENIED, nullptr},
+      {u"new6.txt", 0, false, ERROR_INVALID_PARAMETER, "-"},
+      {u"new7.txt", 6, false, ERROR_INVALID_PARAMETER, "-"},
+  };
+  for (const Case& c : cases) {
+    SetLastError(12345);
+    HANDLE h = Open(c.rel, GENERIC_READ | GENERIC_WRITE, c.creation);
+    std::string what = wcesim::ToUtf8(c.rel) + " disposition " + std::to_string(c.creation);
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << what;
+    EXPECT_EQ(GetLastError(), c.error) << what;
+    if (h != INVALID_HANDLE_VALUE) {
+      EXPECT_TRUE(CloseHandle(h));
+    }
+    std::string host;
+    ASSERT_TRUE(wcesim::HostPathFromCe(Ce(c.rel), host));
+    if (!c.content) {
+      EXPECT_TRUE(std::filesystem::is_directory(host)) << what;
+    } else if (std::string(c.content) == "-") {
+      EXPECT_FALSE(std::filesystem::exists(host)) << what;
+    } else {
+      EXPECT_EQ(ReadHostFile(host), c.content) << what;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::exists(Host("new1.txt")));  // a new file keeps the case it was given
+}
+
+TEST_F(FsFiles, TheRootAndDevicesAreNotFiles) {
+  for (const char16_t* path : {u"\\", u"/"}) {
+    EXPECT_EQ(CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  }
+  // No stream driver is present yet.
+  EXPECT_EQ(CreateFileW(u"BKL1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(CreateFileW(u"", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(CreateFileW(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(FsFiles, ReadWriteSeekSizeAndTruncate) {
+  HANDLE h = Open(u"Data.bin", GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 99;
+  EXPECT_TRUE(WriteFile(h, "hello world", 11, &n, nullptr));
+  EXPECT_EQ(n, 11u);
+  EXPECT_EQ(GetFileSize(h, nullptr), 11u);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 11u);
+  EXPECT_EQ(SetFilePointer(h, -5, nullptr, FILE_END), 6u);
+  char buf[32] = {};
+  EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &n, nullptr));
+  EXPECT_EQ(n, 5u);
+  EXPECT_EQ(std::string(buf, n), "world");
+  EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &n, nullptr));  // at the end: success, nothing read
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(SetFilePointer(h, 5, nullptr, FILE_BEGIN), 5u);
+  EXPECT_TRUE(SetEndOfFile(h));
+  EXPECT_TRUE(FlushFileBuffers(h));
+  EXPECT_EQ(GetFileSize(h, nullptr), 5u);
+  EXPECT_EQ(Content("Data.bin"), "hello");  // other programs see writes at once
+  // Beyond the end: the file grows when written there.
+  EXPECT_EQ(SetFilePointer(h, 2, nullptr, FILE_END), 7u);
+  EXPECT_TRUE(WriteFile(h, "!", 1, &n, nullptr));
+  EXPECT_EQ(Content("Data.bin"), std::string("hello\0\0!", 8));
+  EXPECT_TRUE(WriteFile(h, nullptr, 0, &n, nullptr));
+  EXPECT_EQ(n, 0u);
+  EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST_F(FsFiles, FilePointerErrorsAndTheHighPart) {
+  HANDLE h = Open(u"p.bin", GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(WriteFile(h, "0123456789", 10, nullptr, nullptr));
+  // Before the start: fails, the position stays.
+  EXPECT_EQ(SetFilePointer(h, -11, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_NEGATIVE_SEEK);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 10u);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, 7), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  // With the high part the distance is 64-bit.
+  LONG high = -1;
+  EXPECT_EQ(SetFilePointer(h, -3, &high, FILE_END), 7u);
+  EXPECT_EQ(high, 0);
+  high = 1;
+  EXPECT_EQ(SetFilePointer(h, 4, &high, FILE_BEGIN), 4u);
+  EXPECT_EQ(high, 1);
+  high = 0;
+  EXPECT_EQ(SetFilePointer(h, 0, &high, FILE_BEGIN), 0u);
+  DWORD sizeHigh = 77;
+  EXPECT_EQ(GetFileSize(h, &sizeHigh), 10u);
+  EXPECT_EQ(sizeHigh, 0u);
+  EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST_F(FsFiles, AccessRightsAndBadHandles) {
+  WriteHostFile(Host("r.txt"), "abc");
+  HANDLE r = Open(u"R.TXT", GENERIC_READ, OPEN_EXISTING);
+  ASSERT_NE(r, INVALID_HANDLE_VALUE);
+  DWORD n = 5;
+  EXPECT_FALSE(WriteFile(r, "x", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_EQ(n, 0u);
+  EXPECT_FALSE(SetEndOfFile(r));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(CloseHandle(r));
+  HANDLE w = Open(u"r.txt", GENERIC_WRITE, OPEN_EXISTING);
+  char c;
+  EXPECT_FALSE(ReadFile(w, &c, 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(CloseHandle(w));
+  EXPECT_EQ(Content("r.txt"), "abc");
+  // A TRUNCATE_EXISTING without write access is refused before touching the file.
+  EXPECT_EQ(Open(u"r.txt", GENERIC_READ, TRUNCATE_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(Content("r.txt"), "abc");
+
+  // Closed, never opened, and other kinds of handles.
+  HANDLE closed = w;
+  HANDLE find;
+  WIN32_FIND_DATAW fd;
+  find = FindFirstFileW(Ce(u"*").c_str(), &fd);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  for (HANDLE h : {closed, (HANDLE)NULL, INVALID_HANDLE_VALUE, find}) {
+    SetLastError(0);
+    EXPECT_FALSE(ReadFile(h, &c, 1, &n, nullptr));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(WriteFile(h, &c, 1, &n, nullptr));
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(GetFileSize(h, nullptr), INVALID_FILE_SIZE);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  }
+  EXPECT_TRUE(CloseHandle(find));  // CloseHandle closes any kind of handle
+}
+
+TEST_F(FsFiles, TwoHandlesOnOneFileHaveTheirOwnPositions) {
+  HANDLE a = Open(u"shared.txt", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE b = Open(u"SHARED.txt", GENERIC_READ, OPEN_EXISTING);
+  ASSERT_NE(a, INVALID_HANDLE_VALUE);
+  ASSERT_NE(b, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(WriteFile(a, "abcdef", 6, nullptr, nullptr));
+  char buf[4] = {};
+  DWORD n = 0;
+  ASSERT_TRUE(ReadFile(b, buf, 3, &n, nullptr));
+  EXPECT_EQ(std::string(buf, n), "abc");
+  EXPECT_TRUE(CloseHandle(a));
+  ASSERT_TRUE(ReadFile(b, buf, 3, &n, nullptr));  // the file stays open through b
+  EXPECT_EQ(std::string(buf, n), "def");
+  EXPECT_TRUE(CloseHandle(b));
+}
+
+}  // namespace
