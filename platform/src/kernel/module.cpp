@@ -4,8 +4,9 @@
 #include <windows.h>
 
 namespace {
-// The one module of a program; any non-NULL value would do.
-const HMODULE kProgramModule = reinterpret_cast<HMODULE>(uintptr_t(0x00010000));
+// The one module of a program; any non-NULL value would do. A function, not a
+// variable, so that it is right even for static initialisers that run first.
+HMODULE ProgramModule() { return reinterpret_cast<HMODULE>(uintptr_t(0x00010000)); }
 
 bool IsOwnModuleName(const std::u16string& name) {
   std::u16string own = wcesim::FromUtf8(wcesim::ProgramName());
@@ -17,16 +18,16 @@ bool IsOwnModuleName(const std::u16string& name) {
 }  // namespace
 
 HMODULE GetModuleHandleW(LPCWSTR name) {
-  if (!name) return kProgramModule;
+  if (!name) return ProgramModule();
   std::u16string n;
   for (; *name; ++name) n += *name;
-  if (IsOwnModuleName(n)) return kProgramModule;
+  if (IsOwnModuleName(n)) return ProgramModule();
   SetLastError(ERROR_MOD_NOT_FOUND);
   return NULL;
 }
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buf, DWORD size) {
-  if (module && module != kProgramModule) {
+  if (module && module != ProgramModule()) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
