@@ -1,0 +1,633 @@
+// Fonts and text: the TrueType files of the unit's \Windows folder rendered by
+// FreeType, anti-aliased, with faces and glyphs cached; DrawTextW, ExtTextOutW,
+// text extents and metrics.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SFNT_NAMES_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_IDS_H
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "gdi_internal.h"
+#include "wcesim/unit.h"
+
+namespace gdi {
+
+namespace {
+
+// The unit's default face: an unknown face name falls back to it.
+const char16_t kDefaultFamily[] = u"dejavu sans";
+
+std::u16string Fold(std::u16string s) {
+  for (char16_t& c : s)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+  return s;
+}
+
+struct CatalogEntry {
+  std::string path;
+  long index = 0;
+  std::vector<std::u16string> families;  // folded
+  bool bold = false;
+  bool italic = false;
+};
+
+FT_Library Library() {
+  static FT_Library lib = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l)) {
+      fprintf(stderr, "gdi: FreeType cannot start; text is not drawn\n");
+      l = nullptr;
+    }
+    return l;
+  }();
+  return lib;
+}
+
+// The family names a face answers to: FreeType's, and the name table's family and
+// typographic family in the Windows (UTF-16) records.
+void FamiliesOf(FT_Face face, std::vector<std::u16string>* out) {
+  if (face->family_name) {
+    std::u16string name;
+    for (const char* p = face->family_name; *p; ++p) name += char16_t(uint8_t(*p));
+    out->push_back(Fold(name));
+  }
+  FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName n;
+    if (FT_Get_Sfnt_Name(face, i, &n) || n.platform_id != TT_PLATFORM_MICROSOFT) continue;
+    if (n.name_id != TT_NAME_ID_FONT_FAMILY && n.name_id != TT_NAME_ID_TYPOGRAPHIC_FAMILY) continue;
+    std::u16string name;
+    for (FT_UInt k = 0; k + 1 < n.string_len; k += 2) name += char16_t((n.string[k] << 8) | n.string[k + 1]);
+    name = Fold(name);
+    bool known = false;
+    for (const auto& f : *out) known = known || f == name;
+    if (!known && !name.empty()) out->push_back(name);
+  }
+}
+
+struct Catalog {
+  std::vector<CatalogEntry> entries;
+};
+
+bool EndsWithFontExt(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& c : ext) c = char(tolower(uint8_t(c)));
+  return ext == ".ttf" || ext == ".ttc" || ext == ".otf";
+}
+
+const Catalog& TheCatalog() {
+  static Catalog* cat = [] {
+    Catalog* c = new Catalog;
+    FT_Library lib = Library();
+    const std::string& root = wcesim::UnitRoot();
+    std::string folder;
+    if (DIR* d = opendir(root.c_str())) {
+      while (dirent* e = readdir(d))
+        if (strcasecmp(e->d_name, "windows") == 0) folder = root + "/" + e->d_name;
+      closedir(d);
+    }
+    DIR* d = folder.empty() ? nullptr : opendir(folder.c_str());
+    if (!d || !lib) {
+      fprintf(stderr, "gdi: no fonts in the unit's \\Windows folder; text is not drawn\n");
+      if (d) closedir(d);
+      return c;
+    }
+    std::vector<std::string> files;
+    while (dirent* e = readdir(d))
+      if (EndsWithFontExt(e->d_name)) files.push_back(folder + "/" + e->d_name);
+    closedir(d);
+    std::sort(files.begin(), files.end());
+    for (const std::string& path : files) {
+      long faces = 1;
+      for (long i = 0; i < faces; ++i) {
+        FT_Face face;
+        if (FT_New_Face(lib, path.c_str(), i, &face)) break;
+        faces = face->num_faces;
+        CatalogEntry entry;
+        entry.path = path;
+        entry.index = i;
+        entry.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+        entry.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+        FamiliesOf(face, &entry.families);
+        FT_Done_Face(face);
+        c->entries.push_back(std::move(entry));
+      }
+    }
+    if (c->entries.empty()) fprintf(stderr, "gdi: no usable fonts in %s; text is not drawn\n", folder.c_str());
+    return c;
+  }();
+  return *cat;
+}
+
+// The best entry of a family for the wanted weight and slant, or null.
+const CatalogEntry* Pick(const std::u16string& family, bool bold, bool italic) {
+  const CatalogEntry* best = nullptr;
+  int bestScore = 99;
+  for (const CatalogEntry& e : TheCatalog().entries) {
+    bool member = false;
+    for (const auto& f : e.families) member = member || f == family;
+    if (!member) continue;
+    int score = (e.bold != bold ? 2 : 0) + (e.italic != italic ? 1 : 0);
+    if (score < bestScore) bestScore = score, best = &e;
+  }
+  return best;
+}
+
+}  // namespace
+
+struct Glyph {
+  int left = 0, top = 0, width = 0, height = 0;
+  int advance = 0;
+  std::vector<uint8_t> coverage;  // width x height, 0..255
+};
+
+// One face at one size, with its glyphs.
+struct FontFace {
+  FT_Face face = nullptr;
+  bool synthBold = false, synthItalic = false;
+  int ascent = 0, descent = 0, internalLeading = 0, externalLeading = 0;
+  int aveCharWidth = 0, maxCharWidth = 0;
+  std::unique_ptr<Glyph> low[0x500];  // Latin, Greek and Cyrillic
+  std::unordered_map<uint32_t, std::unique_ptr<Glyph>> high;
+
+  ~FontFace() {
+    if (face) FT_Done_Face(face);
+  }
+  int Height() const { return ascent + descent; }
+
+  const Glyph& Get(uint32_t cp) {
+    std::unique_ptr<Glyph>* slot;
+    if (cp < 0x500) {
+      slot = &low[cp];
+    } else {
+      slot = &high[cp];
+    }
+    if (!*slot) *slot = Load(cp);
+    return **slot;
+  }
+
+  std::unique_ptr<Glyph> Load(uint32_t cp) {
+    auto g = std::make_unique<Glyph>();
+    if (!face || cp < 0x20) return g;  // control characters take no room
+    FT_UInt index = FT_Get_Char_Index(face, cp);
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT)) return g;
+    FT_GlyphSlot slot = face->glyph;
+    if (synthBold) FT_GlyphSlot_Embolden(slot);
+    if (synthItalic) FT_GlyphSlot_Oblique(slot);
+    g->advance = int((slot->advance.x + 32) >> 6);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) || slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return g;
+    const FT_Bitmap& b = slot->bitmap;
+    g->left = slot->bitmap_left;
+    g->top = slot->bitmap_top;
+    g->width = int(b.width);
+    g->height = int(b.rows);
+    g->coverage.resize(size_t(g->width) * size_t(g->height));
+    for (int y = 0; y < g->height; ++y)
+      memcpy(&g->coverage[size_t(y) * size_t(g->width)], b.buffer + ptrdiff_t(y) * b.pitch, size_t(g->width));
+    return g;
+  }
+};
+
+namespace {
+
+// Faces by file, index, size and synthesis; they live as long as the process.
+std::map<std::string, std::unique_ptr<FontFace>>& FaceCache() {
+  static auto* cache = new std::map<std::string, std::unique_ptr<FontFace>>;
+  return *cache;
+}
+
+// A face with no font file: text takes no room and draws nothing.
+FontFace* EmptyFace(int height) {
+  auto& cache = FaceCache();
+  std::string key = "-:" + std::to_string(height);
+  auto& f = cache[key];
+  if (!f) {
+    f = std::make_unique<FontFace>();
+    f->ascent = height * 4 / 5;
+    f->descent = height - f->ascent;
+  }
+  return f.get();
+}
+
+FontFace* Resolve(const LOGFONTW& lf) {
+  size_t n = 0;
+  while (n < LF_FACESIZE && lf.lfFaceName[n]) ++n;
+  std::u16string family = Fold(std::u16string(lf.lfFaceName, n));
+  bool bold = lf.lfWeight >= FW_SEMIBOLD;
+  bool italic = lf.lfItalic != 0;
+  const CatalogEntry* e = family.empty() ? nullptr : Pick(family, bold, italic);
+  if (!e) e = Pick(kDefaultFamily, bold, italic);
+  if (!e && !TheCatalog().entries.empty()) e = &TheCatalog().entries.front();
+  // lfHeight < 0: character (em) height; > 0: cell height; 0: the default cell.
+  LONG h = lf.lfHeight == 0 ? 16 : lf.lfHeight;
+  if (h == INT32_MIN) h = -16;
+  if (h > 2048) h = 2048;
+  if (h < -2048) h = -2048;
+  if (!e) return EmptyFace(h < 0 ? -h : h);
+  bool synthBold = bold && !e->bold, synthItalic = italic && !e->italic;
+  std::string key = e->path + ":" + std::to_string(e->index) + ":" + std::to_string(h) + ":" +
+                    (synthBold ? "b" : "") + (synthItalic ? "i" : "");
+  auto& slot = FaceCache()[key];
+  if (slot) return slot.get();
+  FT_Face face;
+  if (FT_New_Face(Library(), e->path.c_str(), e->index, &face)) {
+    fprintf(stderr, "gdi: cannot open font %s\n", e->path.c_str());
+    FaceCache().erase(key);
+    return EmptyFace(h < 0 ? -h : h);
+  }
+  auto f = std::make_unique<FontFace>();
+  f->face = face;
+  f->synthBold = synthBold;
+  f->synthItalic = synthItalic;
+  double upem = face->units_per_EM ? face->units_per_EM : 2048;
+  double winAscent = face->ascender, winDescent = -face->descender, avg = 0;
+  if (TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+    if (os2->usWinAscent + os2->usWinDescent > 0) winAscent = os2->usWinAscent, winDescent = os2->usWinDescent;
+    avg = os2->xAvgCharWidth;
+  }
+  if (winAscent + winDescent <= 0) winAscent = upem * 0.8, winDescent = upem * 0.2;
+  double em;
+  if (h > 0) {
+    em = h * upem / (winAscent + winDescent);
+    f->ascent = int(h * winAscent / (winAscent + winDescent) + 0.5);
+    f->descent = h - f->ascent;
+  } else {
+    em = -h;
+    f->ascent = int(winAscent * em / upem + 0.5);
+    f->descent = int(winDescent * em / upem + 0.5);
+  }
+  FT_Set_Char_Size(face, 0, FT_F26Dot6(em * 64 + 0.5), 72, 72);
+  f->internalLeading = f->Height() - int(em + 0.5);
+  if (f->internalLeading < 0) f->internalLeading = 0;
+  if (TT_HoriHeader* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA))) {
+    double gap = hhea->Line_Gap - ((winAscent + winDescent) - (hhea->Ascender - hhea->Descender));
+    f->externalLeading = gap > 0 ? int(gap * em / upem + 0.5) : 0;
+  }
+  f->aveCharWidth = avg > 0 ? int(avg * em / upem + 0.5) : f->Get('x').advance;
+  f->maxCharWidth = int(face->max_advance_width * em / upem + 0.5);
+  slot = std::move(f);
+  return slot.get();
+}
+
+FontFace* DcFace(Dc* dc) {
+  Font* font = FindAs<Font>(dc->font, Kind::Font);
+  if (!font) return EmptyFace(16);
+  if (!font->face) font->face = Resolve(font->lf);
+  return font->face;
+}
+
+// UTF-16 to code points; a lone surrogate stands for itself.
+std::vector<uint32_t> CodePoints(const char16_t* s, size_t n) {
+  std::vector<uint32_t> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+size_t TextLength(const char16_t* s, int count) {
+  if (count >= 0) return size_t(count);
+  size_t n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+int Width(FontFace* f, const uint32_t* cps, size_t n, int tabWidth) {
+  int w = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (cps[i] == '\t' && tabWidth > 0)
+      w = (w / tabWidth + 1) * tabWidth;
+    else
+      w += f->Get(cps[i]).advance;
+  }
+  return w;
+}
+
+// Blends one glyph's coverage in colour argb into the surface within clip.
+void DrawGlyph(const Surface& s, const RECT& clip, const Glyph& g, int penX, int baseline, uint32_t argb,
+               uint32_t raw) {
+  int x0 = penX + g.left, y0 = baseline - g.top;
+  RECT box = {x0, y0, x0 + g.width, y0 + g.height};
+  if (!RectIntersect(&box, box, clip)) return;
+  uint32_t tr = (argb >> 16) & 0xFF, tg = (argb >> 8) & 0xFF, tb = argb & 0xFF;
+  for (int y = box.top; y < box.bottom; ++y) {
+    const uint8_t* cov = &g.coverage[size_t(y - y0) * size_t(g.width)] - x0;
+    if (s.fmt == Fmt::Rgb565) {
+      uint16_t* row = reinterpret_cast<uint16_t*>(s.Row(y));
+      for (int x = box.left; x < box.right; ++x) {
+        uint32_t c = cov[x];
+        if (c == 0) continue;
+        if (c == 255) {
+          row[x] = uint16_t(raw);
+          continue;
+        }
+        uint32_t d = Argb565(row[x]);
+        uint32_t r = (((d >> 16) & 0xFF) * (255 - c) + tr * c + 127) / 255;
+        uint32_t gg = (((d >> 8) & 0xFF) * (255 - c) + tg * c + 127) / 255;
+        uint32_t b = ((d & 0xFF) * (255 - c) + tb * c + 127) / 255;
+        row[x] = To565((r << 16) | (gg << 8) | b);
+      }
+    } else {
+      for (int x = box.left; x < box.right; ++x) {
+        uint32_t c = cov[x];
+        if (c == 0) continue;
+        uint32_t d = RawToArgb(s, ReadRaw(s, x, y));
+        uint32_t r = (((d >> 16) & 0xFF) * (255 - c) + tr * c + 127) / 255;
+        uint32_t gg = (((d >> 8) & 0xFF) * (255 - c) + tg * c + 127) / 255;
+        uint32_t b = ((d & 0xFF) * (255 - c) + tb * c + 127) / 255;
+        // The alpha byte of 32-bit pixels is kept.
+        WriteRaw(s, x, y, ArgbToRaw(s, (d & 0xFF000000) | (r << 16) | (gg << 8) | b));
+      }
+    }
+  }
+}
+
+// Draws a run of code points with its top-left at (x, y) in device coordinates.
+void DrawRun(Dc* dc, const Surface& s, const RECT& clip, FontFace* f, const uint32_t* cps, size_t n, int x, int y,
+             const int* dx, int tabWidth) {
+  uint32_t argb = ArgbFromColorref(dc->textColor);
+  uint32_t raw = ArgbToRaw(s, argb);
+  int baseline = y + f->ascent;
+  int pen = x;
+  for (size_t i = 0; i < n; ++i) {
+    const Glyph& g = f->Get(cps[i]);
+    if (cps[i] == '\t' && tabWidth > 0 && !dx) {
+      pen = x + ((pen - x) / tabWidth + 1) * tabWidth;
+      continue;
+    }
+    if (!g.coverage.empty()) DrawGlyph(s, clip, g, pen, baseline, argb, raw);
+    pen += dx ? dx[i] : g.advance;
+  }
+}
+
+void FillOpaque(Dc* dc, const Surface& s, const RECT& clip, RECT r) {
+  if (RectIntersect(&r, r, clip)) FillRaw(s, r, ArgbToRaw(s, ArgbFromColorref(dc->bkColor)));
+}
+
+bool IsSpace(uint32_t c) { return c == ' ' || c == '\t'; }
+
+struct Line {
+  std::vector<uint32_t> cps;
+  int width = 0;
+};
+
+// Cuts a line to fit maxWidth with "..." at its end.
+void Ellipsize(FontFace* f, Line& line, int maxWidth, int tabWidth) {
+  if (line.width <= maxWidth) return;
+  static const uint32_t dots[3] = {'.', '.', '.'};
+  int dotsWidth = Width(f, dots, 3, 0);
+  size_t keep = line.cps.size();
+  while (keep > 0 && Width(f, line.cps.data(), keep, tabWidth) + dotsWidth > maxWidth) --keep;
+  line.cps.resize(keep);
+  line.cps.insert(line.cps.end(), dots, dots + 3);
+  line.width = Width(f, line.cps.data(), line.cps.size(), tabWidth);
+}
+
+}  // namespace
+}  // namespace gdi
+
+using namespace gdi;
+
+HFONT CreateFontIndirectW(const LOGFONTW* lf) {
+  Lock lock(Mutex());
+  if (!lf) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto font = std::make_unique<Font>();
+  font->lf = *lf;
+  return static_cast<HFONT>(AddObject(std::move(font)));
+}
+
+BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW tm) {
+  Lock lock(Mutex());
+  Dc* dc = FindDc(hdc);
+  if (!dc || !tm) {
+    SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  FontFace* f = DcFace(dc);
+  Font* font = FindAs<Font>(dc->font, Kind::Font);
+  *tm = TEXTMETRICW{};
+  tm->tmHeight = f->Height();
+  tm->tmAscent = f->ascent;
+  tm->tmDescent = f->descent;
+  tm->tmInternalLeading = f->internalLeading;
+  tm->tmExternalLeading = f->externalLeading;
+  tm->tmAveCharWidth = f->aveCharWidth;
+  tm->tmMaxCharWidth = f->maxCharWidth;
+  tm->tmWeight = font && font->lf.lfWeight ? font->lf.lfWeight : FW_NORMAL;
+  tm->tmDigitizedAspectX = 96;
+  tm->tmDigitizedAspectY = 96;
+  tm->tmFirstChar = 0x20;
+  tm->tmLastChar = 0xFFFC;
+  tm->tmDefaultChar = 0x1F;
+  tm->tmBreakChar = 0x20;
+  tm->tmItalic = font ? font->lf.lfItalic : 0;
+  tm->tmUnderlined = font ? font->lf.lfUnderline : 0;
+  tm->tmStruckOut = font ? font->lf.lfStrikeOut : 0;
+  tm->tmPitchAndFamily = TMPF_VECTOR | TMPF_TRUETYPE | TMPF_FIXED_PITCH | FF_SWISS;  // fixed bit set: variable
+  tm->tmCharSet = font ? font->lf.lfCharSet : DEFAULT_CHARSET;
+  return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size) {
+  Lock lock(Mutex());
+  Dc* dc = FindDc(hdc);
+  if (!dc || !size || count < 0 || (!text && count > 0)) {
+    SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  FontFace* f = DcFace(dc);
+  std::vector<uint32_t> cps = CodePoints(text, size_t(count));
+  size->cx = Width(f, cps.data(), cps.size(), 0);
+  size->cy = f->Height();
+  return TRUE;
+}
+
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count, const int* dx) {
+  Lock lock(Mutex());
+  Dc* dc = FindDc(hdc);
+  Surface* s = dc ? DcSurface(dc) : nullptr;
+  if (!s) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if ((!text && count > 0) || count > 0x7FFFFFFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  FontFace* f = DcFace(dc);
+  RECT clip = DcClipBounds(dc);
+  RECT box = {0, 0, 0, 0};
+  if (rc) {
+    box = *rc;
+    OffsetRect(&box, dc->origin.x, dc->origin.y);
+    if (options & ETO_OPAQUE) FillOpaque(dc, *s, clip, box);
+    if ((options & ETO_CLIPPED) && !RectIntersect(&clip, clip, box)) return TRUE;
+  }
+  std::vector<uint32_t> cps = CodePoints(text, count);
+  // lpDx holds one advance per UTF-16 unit; keep those of the code points.
+  std::vector<int> advances;
+  if (dx) {
+    for (UINT i = 0; i < count; ++i) {
+      bool trail = i > 0 && text[i] >= 0xDC00 && text[i] < 0xE000 && text[i - 1] >= 0xD800 && text[i - 1] < 0xDC00;
+      if (trail)
+        advances.back() += dx[i];
+      else
+        advances.push_back(dx[i]);
+    }
+  }
+  x += dc->origin.x, y += dc->origin.y;
+  if (dc->bkMode == OPAQUE && !(options & ETO_OPAQUE)) {
+    int w = 0;
+    if (dx)
+      for (int a : advances) w += a;
+    else
+      w = Width(f, cps.data(), cps.size(), 0);
+    FillOpaque(dc, *s, clip, RECT{x, y, x + w, y + f->Height()});
+  }
+  DrawRun(dc, *s, clip, f, cps.data(), cps.size(), x, y, dx ? advances.data() : nullptr, 0);
+  return TRUE;
+}
+
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count) {
+  if (count < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return ExtTextOutW(hdc, x, y, 0, nullptr, text, UINT(count), nullptr);
+}
+
+int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
+  Lock lock(Mutex());
+  Dc* dc = FindDc(hdc);
+  Surface* s = dc ? DcSurface(dc) : nullptr;
+  if (!s) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (!rc || (!text && count != 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  FontFace* f = DcFace(dc);
+  size_t n = text ? TextLength(text, count) : 0;
+
+  // Prefix characters: "&x" shows x, "&&" shows "&".
+  std::u16string str(text ? text : u"", n);
+  if (!(format & DT_NOPREFIX)) {
+    std::u16string out;
+    for (size_t i = 0; i < str.size(); ++i) {
+      if (str[i] == u'&') {
+        if (i + 1 < str.size() && str[i + 1] == u'&') out += u'&';
+        ++i;
+        if (i < str.size() && str[i] != u'&') out += str[i];
+      } else {
+        out += str[i];
+      }
+    }
+    str.swap(out);
+  }
+  std::vector<uint32_t> cps = CodePoints(str.data(), str.size());
+  int tabWidth = (format & DT_EXPANDTABS) ? 8 * (f->aveCharWidth > 0 ? f->aveCharWidth : 1) : 0;
+  int maxWidth = rc->right - rc->left;
+  bool single = (format & DT_SINGLELINE) != 0;
+
+  // Lines: at line feeds (CR, LF, CR LF), then at word ends where too wide.
+  std::vector<Line> lines;
+  auto addLine = [&](size_t from, size_t to) {
+    Line line;
+    for (size_t i = from; i < to; ++i)
+      if (!(single && (cps[i] == '\r' || cps[i] == '\n'))) line.cps.push_back(cps[i]);
+    line.width = Width(f, line.cps.data(), line.cps.size(), tabWidth);
+    lines.push_back(std::move(line));
+  };
+  auto addWrapped = [&](size_t from, size_t to) {
+    if (!(format & DT_WORDBREAK) || single) return addLine(from, to);
+    size_t start = from;
+    while (true) {
+      // Take words while they fit; a word wider than the line stands alone.
+      size_t end = start, i = start;
+      while (i < to) {
+        size_t wordEnd = i;
+        while (wordEnd < to && IsSpace(cps[wordEnd])) ++wordEnd;
+        while (wordEnd < to && !IsSpace(cps[wordEnd])) ++wordEnd;
+        if (end > start && Width(f, &cps[start], wordEnd - start, tabWidth) > maxWidth) break;
+        end = i = wordEnd;
+      }
+      size_t lineEnd = end;
+      while (lineEnd > start && IsSpace(cps[lineEnd - 1])) --lineEnd;
+      addLine(start, lineEnd);
+      start = end;
+      while (start < to && IsSpace(cps[start])) ++start;
+      if (start >= to) return;
+    }
+  };
+  if (single) {
+    addLine(0, cps.size());
+  } else {
+    size_t from = 0;
+    for (size_t i = 0; i <= cps.size(); ++i) {
+      if (i == cps.size() || cps[i] == '\n' || cps[i] == '\r') {
+        addWrapped(from, i);
+        if (i + 1 < cps.size() && cps[i] == '\r' && cps[i + 1] == '\n') ++i;
+        from = i + 1;
+      }
+    }
+  }
+  if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS))
+    for (Line& line : lines) Ellipsize(f, line, maxWidth, tabWidth);
+
+  int lineHeight = f->Height() + ((format & DT_EXTERNALLEADING) ? f->externalLeading : 0);
+  int total = lineHeight * int(lines.size());
+  if (format & DT_CALCRECT) {
+    int widest = 0;
+    for (const Line& line : lines) widest = line.width > widest ? line.width : widest;
+    rc->right = rc->left + widest;
+    rc->bottom = rc->top + total;
+    return total;
+  }
+
+  RECT area = *rc;
+  OffsetRect(&area, dc->origin.x, dc->origin.y);
+  int y = area.top;
+  int result = total;
+  if (single && (format & DT_VCENTER)) {
+    y = area.top + (area.bottom - area.top - lineHeight) / 2;
+    result = y - area.top + lineHeight;
+  } else if (single && (format & DT_BOTTOM)) {
+    y = area.bottom - lineHeight;
+    result = y - area.top + lineHeight;
+  }
+  RECT clip = DcClipBounds(dc);
+  if (!(format & DT_NOCLIP) && !RectIntersect(&clip, clip, area)) return result;
+  for (const Line& line : lines) {
+    int x = area.left;
+    if (format & DT_CENTER)
+      x = area.left + (maxWidth - line.width) / 2;
+    else if (format & DT_RIGHT)
+      x = area.right - line.width;
+    if (dc->bkMode == OPAQUE) FillOpaque(dc, *s, clip, RECT{x, y, x + line.width, y + lineHeight});
+    DrawRun(dc, *s, clip, f, line.cps.data(), line.cps.size(), x, y, nullptr, tabWidth);
+    y += lineHeight;
+  }
+  return result;
+}
