@@ -405,11 +405,12 @@ struct StretchPlan {
 // (x, y, cx, cy), either width possibly negative (mirroring); false when nothing shows.
 bool PlanStretch(const RECT& clip, int x, int y, int cx, int cy, const Surface& s, int xs0, int ys0, int cxs,
                  int cys, StretchPlan* plan) {
+  // A negative extent runs from its start pixel backwards: (w - 1, -w) covers 0..w-1.
   bool flipX = false, flipY = false;
-  if (cx < 0) x += cx, cx = -cx, flipX = !flipX;
-  if (cy < 0) y += cy, cy = -cy, flipY = !flipY;
-  if (cxs < 0) xs0 += cxs, cxs = -cxs, flipX = !flipX;
-  if (cys < 0) ys0 += cys, cys = -cys, flipY = !flipY;
+  if (cx < 0) x += cx + 1, cx = -cx, flipX = !flipX;
+  if (cy < 0) y += cy + 1, cy = -cy, flipY = !flipY;
+  if (cxs < 0) xs0 += cxs + 1, cxs = -cxs, flipX = !flipX;
+  if (cys < 0) ys0 += cys + 1, cys = -cys, flipY = !flipY;
   if (cx == 0 || cy == 0 || cxs == 0 || cys == 0) return false;
   RECT full = {x, y, x + cx, y + cy};
   if (!RectIntersect(&plan->dr, full, clip)) return false;
