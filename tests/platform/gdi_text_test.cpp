@@ -1,0 +1,265 @@
+// Text: fonts from the unit's \Windows folder, DrawTextW layout and drawing in
+// both depths, metrics and extents.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "gdi_test_util.h"
+
+namespace {
+
+HFONT MakeFont(LONG height, LONG weight = FW_NORMAL, const char16_t* face = u"DejaVu Sans", BYTE italic = 0) {
+  LOGFONTW lf = {};
+  lf.lfHeight = height;
+  lf.lfWeight = weight;
+  lf.lfItalic = italic;
+  for (int i = 0; face[i] && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = face[i];
+  return CreateFontIndirectW(&lf);
+}
+
+// A DIB with a font selected, filled with the background colour.
+struct TextCanvas {
+  TestDib dib;
+  HFONT font;
+  HGDIOBJ oldFont;
+  uint32_t background;
+  TextCanvas(int bpp, LONG height = -20, int w = 200, int h = 60, LONG weight = FW_NORMAL)
+      : dib(w, h, bpp), font(MakeFont(height, weight)) {
+    oldFont = SelectObject(dib.dc, font);
+    background = bpp == 16 ? 0xFFFF : 0xFFFFFF;
+    dib.Fill(background);
+  }
+  ~TextCanvas() {
+    SelectObject(dib.dc, oldFont);
+    DeleteObject(font);
+  }
+  // The bounding box of pixels that differ from the background.
+  RECT Ink() const {
+    RECT r = {dib.width, dib.height, 0, 0};
+    for (int y = 0; y < dib.height; ++y)
+      for (int x = 0; x < dib.width; ++x)
+        if (dib.Raw(x, y) != background) {
+          r.left = std::min<LONG>(r.left, x), r.top = std::min<LONG>(r.top, y);
+          r.right = std::max<LONG>(r.right, x + 1), r.bottom = std::max<LONG>(r.bottom, y + 1);
+        }
+    return r;
+  }
+  bool HasRaw(uint32_t raw) const {
+    for (uint32_t p : dib.Pixels())
+      if (p == raw) return true;
+    return false;
+  }
+};
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+struct InkCase {
+  const char* name;
+  int bpp;
+  const char16_t* text;
+  UINT format;
+  uint32_t redRaw;
+};
+
+class TextInk : public testing::TestWithParam<InkCase> {};
+
+// Text lands inside its rectangle, in the text colour (full coverage gives the
+// exact colour), anti-aliased (some pixels lie between text and background).
+TEST_P(TextInk, LandsInsideItsRectangleInTheTextColour) {
+  const InkCase& c = GetParam();
+  TextCanvas canvas(c.bpp);
+  SetBkMode(canvas.dib.dc, TRANSPARENT);
+  SetTextColor(canvas.dib.dc, RGB(255, 0, 0));
+  RECT rc = {20, 8, 180, 52};
+  std::u16string copy = c.text;
+  int height = DrawTextW(canvas.dib.dc, c.text, -1, &rc, c.format);
+  EXPECT_GT(height, 0);
+  EXPECT_EQ(copy, c.text);
+  RECT ink = canvas.Ink();
+  ASSERT_FALSE(IsRectEmpty(&ink)) << "nothing drawn";
+  EXPECT_TRUE(Inside(ink, rc)) << ink.left << "," << ink.top << "," << ink.right << "," << ink.bottom;
+  EXPECT_TRUE(canvas.HasRaw(c.redRaw));
+  int between = 0;
+  for (uint32_t p : canvas.dib.Pixels()) between += p != canvas.background && p != c.redRaw;
+  EXPECT_GT(between, 0) << "no anti-aliasing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextInk,
+    testing::Values(InkCase{"Latin16", 16, u"Settings", DT_SINGLELINE | DT_CENTER | DT_VCENTER, 0xF800},
+                    InkCase{"Latin32", 32, u"Settings", DT_SINGLELINE | DT_CENTER | DT_VCENTER, 0xFF0000},
+                    InkCase{"Cyrillic16", 16, u"Настройки", DT_SINGLELINE | DT_RIGHT | DT_BOTTOM, 0xF800},
+                    InkCase{"Cyrillic32", 32, u"Яркость экрана", DT_WORDBREAK, 0xFF0000},
+                    InkCase{"LineFeeds32", 32, u"one\ntwo", DT_LEFT, 0xFF0000}),
+    [](const testing::TestParamInfo<InkCase>& info) { return std::string(info.param.name); });
+
+TEST(TextLayout, ClipsToTheRectangleUnlessNoClip) {
+  for (UINT extra : {0u, UINT(DT_NOCLIP)}) {
+    TextCanvas canvas(16, -30);
+    SetBkMode(canvas.dib.dc, TRANSPARENT);
+    SetTextColor(canvas.dib.dc, RGB(0, 0, 0));
+    RECT rc = {10, 10, 60, 25};  // smaller than the text
+    DrawTextW(canvas.dib.dc, u"Wide text", -1, &rc, DT_SINGLELINE | extra);
+    RECT ink = canvas.Ink();
+    ASSERT_FALSE(IsRectEmpty(&ink));
+    EXPECT_EQ(Inside(ink, rc), extra == 0);
+  }
+}
+
+TEST(TextLayout, OpaqueModeFillsTheTextBackground) {
+  TextCanvas canvas(32);
+  SetBkColor(canvas.dib.dc, RGB(0, 0, 255));
+  EXPECT_EQ(GetBkMode(canvas.dib.dc), OPAQUE);
+  RECT rc = {0, 0, 200, 60};
+  int h = DrawTextW(canvas.dib.dc, u"ab", -1, &rc, 0);
+  EXPECT_EQ(canvas.dib.Raw(0, 0), 0x0000FFu);
+  EXPECT_EQ(canvas.dib.Raw(0, h - 1), 0x0000FFu);
+  EXPECT_EQ(canvas.dib.Raw(0, h), 0xFFFFFFu);
+  EXPECT_EQ(canvas.dib.Raw(199, 0), 0xFFFFFFu);
+}
+
+TEST(TextLayout, CalcRectMeasuresWithoutDrawing) {
+  TextCanvas canvas(16);
+  HDC dc = canvas.dib.dc;
+  TEXTMETRICW tm;
+  ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+  const int lh = tm.tmHeight;
+  SIZE one;
+  ASSERT_TRUE(GetTextExtentPoint32W(dc, u"one two", 7, &one));
+  EXPECT_EQ(one.cy, lh);
+
+  RECT rc = {5, 7, 500, 8};
+  EXPECT_EQ(DrawTextW(dc, u"one two", -1, &rc, DT_CALCRECT | DT_SINGLELINE), lh);
+  EXPECT_EQ(rc.right, 5 + one.cx);
+  EXPECT_EQ(rc.bottom, 7 + lh);
+
+  // Line feeds break lines, except on a single line.
+  rc = {0, 0, 500, 0};
+  EXPECT_EQ(DrawTextW(dc, u"one\r\ntwo\nthree", -1, &rc, DT_CALCRECT), 3 * lh);
+  rc = {0, 0, 500, 0};
+  EXPECT_EQ(DrawTextW(dc, u"one\ntwo", -1, &rc, DT_CALCRECT | DT_SINGLELINE), lh);
+
+  // Word breaks: every line fits; a word wider than the rectangle widens it.
+  rc = {0, 0, one.cx + 3, 0};
+  EXPECT_EQ(DrawTextW(dc, u"one two one two  one", -1, &rc, DT_CALCRECT | DT_WORDBREAK), 3 * lh);
+  EXPECT_EQ(rc.right, one.cx);
+  rc = {0, 0, 10, 0};
+  EXPECT_EQ(DrawTextW(dc, u"extraordinary", -1, &rc, DT_CALCRECT | DT_WORDBREAK), lh);
+  EXPECT_GT(rc.right, 10);
+
+  // Nothing was drawn.
+  RECT ink = canvas.Ink();
+  EXPECT_TRUE(IsRectEmpty(&ink));
+}
+
+TEST(TextLayout, EllipsisCutsToTheRectangleAndLeavesTheStringAlone) {
+  TextCanvas canvas(16);
+  HDC dc = canvas.dib.dc;
+  char16_t text[] = u"A rather long line of text for a small box";
+  char16_t copy[sizeof text / 2];
+  memcpy(copy, text, sizeof text);
+  SIZE dots, full;
+  GetTextExtentPoint32W(dc, u"...", 3, &dots);
+  GetTextExtentPoint32W(dc, text, int(sizeof text / 2 - 1), &full);
+  for (UINT flag : {UINT(DT_END_ELLIPSIS), UINT(DT_WORD_ELLIPSIS)}) {
+    RECT rc = {0, 0, 100, 0};
+    DrawTextW(dc, text, -1, &rc, DT_CALCRECT | DT_SINGLELINE | flag);
+    EXPECT_LE(rc.right, 100);
+    EXPECT_GE(rc.right, dots.cx);
+    rc = {0, 0, 100, 30};
+    SetBkMode(dc, TRANSPARENT);
+    EXPECT_GT(DrawTextW(dc, text, -1, &rc, DT_SINGLELINE | flag), 0);
+    EXPECT_EQ(memcmp(text, copy, sizeof text), 0);
+  }
+  // Text that fits is not cut.
+  RECT rc = {0, 0, full.cx, 0};
+  DrawTextW(dc, text, -1, &rc, DT_CALCRECT | DT_SINGLELINE | DT_END_ELLIPSIS);
+  EXPECT_EQ(rc.right, full.cx);
+}
+
+TEST(TextLayout, VerticalPlacementReturnsTheOffsetToTheTextBottom) {
+  TextCanvas canvas(16);
+  TEXTMETRICW tm;
+  GetTextMetricsW(canvas.dib.dc, &tm);
+  RECT rc = {0, 0, 200, 60};
+  EXPECT_EQ(DrawTextW(canvas.dib.dc, u"x", 1, &rc, DT_SINGLELINE | DT_VCENTER), (60 - tm.tmHeight) / 2 + tm.tmHeight);
+  EXPECT_EQ(DrawTextW(canvas.dib.dc, u"x", 1, &rc, DT_SINGLELINE | DT_BOTTOM), 60);
+  EXPECT_EQ(DrawTextW(canvas.dib.dc, u"x", 1, &rc, DT_SINGLELINE), tm.tmHeight);
+  EXPECT_EQ(DrawTextW(canvas.dib.dc, u"", 0, &rc, DT_SINGLELINE), tm.tmHeight);
+  EXPECT_EQ(DrawTextW(canvas.dib.dc, nullptr, 3, &rc, 0), 0);
+  EXPECT_EQ(DrawTextW(canvas.dib.dc, u"x", 1, nullptr, 0), 0);
+}
+
+TEST(TextLayout, PrefixCharacters) {
+  TextCanvas canvas(16);
+  RECT a = {0, 0, 500, 0}, b = a, c = a;
+  DrawTextW(canvas.dib.dc, u"&File", -1, &a, DT_CALCRECT | DT_SINGLELINE);
+  DrawTextW(canvas.dib.dc, u"File", -1, &b, DT_CALCRECT | DT_SINGLELINE);
+  DrawTextW(canvas.dib.dc, u"&File", -1, &c, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  EXPECT_EQ(a.right, b.right);
+  EXPECT_GT(c.right, b.right);
+}
+
+TEST(Fonts, HeightsWeightsAndFallback) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  TEXTMETRICW tm;
+  struct {
+    LONG height;
+    LONG weight;
+    const char16_t* face;
+  } cases[] = {{-20, FW_NORMAL, u"DejaVu Sans"}, {20, FW_NORMAL, u"DejaVu Sans"}, {20, FW_BOLD, u"dejavu sans"},
+               {-13, FW_NORMAL, u"No Such Face"}, {24, FW_NORMAL, u""}};
+  for (const auto& c : cases) {
+    HFONT f = MakeFont(c.height, c.weight, c.face);
+    HGDIOBJ old = SelectObject(dc, f);
+    ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+    // Negative: the character height; positive: the cell height.
+    if (c.height < 0)
+      EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, -c.height);
+    else
+      EXPECT_EQ(tm.tmHeight, c.height);
+    EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
+    LOGFONTW lf;
+    ASSERT_EQ(GetObjectW(f, sizeof lf, &lf), int(sizeof lf));
+    EXPECT_EQ(lf.lfHeight, c.height);
+    SelectObject(dc, old);
+    DeleteObject(f);
+  }
+  // Bold is wider; an unknown face measures as the default face.
+  auto width = [&](HFONT f) {
+    HGDIOBJ old = SelectObject(dc, f);
+    SIZE sz;
+    GetTextExtentPoint32W(dc, u"Brightness", 10, &sz);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    return sz.cx;
+  };
+  LONG normal = width(MakeFont(-20));
+  EXPECT_GT(width(MakeFont(-20, FW_BOLD)), normal);
+  EXPECT_EQ(width(MakeFont(-20, FW_NORMAL, u"Tahoma")), normal);
+  EXPECT_GT(width(MakeFont(-40)), normal);
+  DeleteDC(dc);
+}
+
+TEST(Fonts, ItalicAndBoldDrawInBothDepths) {
+  for (int bpp : {16, 32}) {
+    TestDib dib(120, 40, bpp);
+    HFONT f = MakeFont(-18, FW_BOLD, u"DejaVu Sans", 1);
+    HGDIOBJ old = SelectObject(dib.dc, f);
+    SetTextColor(dib.dc, RGB(255, 255, 255));
+    SetBkMode(dib.dc, TRANSPARENT);
+    EXPECT_TRUE(TextOutW(dib.dc, 2, 2, u"Øresund Юг", 10));
+    int lit = 0;
+    for (uint32_t p : dib.Pixels()) lit += p != 0;
+    EXPECT_GT(lit, 50) << bpp;
+    SelectObject(dib.dc, old);
+    DeleteObject(f);
+  }
+}
+
+}  // namespace
