@@ -299,6 +299,12 @@ void CopyRect(const Surface& d, const RECT& dr, const Surface* s, int sx, int sy
   if (rop == 0xCC && s->fmt == d.fmt && (s->bpp > 8 || memcmp(s->palette, d.palette, sizeof d.palette) == 0) &&
       s->bpp >= 8) {
     size_t bytes = size_t(n) * size_t(d.bpp / 8);
+    if (s->pitch == d.pitch && size_t(d.Stride()) == bytes && dr.left == 0 && sx == 0) {
+      // Whole rows of equal layout: one block (the lowest row address first).
+      int first = d.pitch > 0 ? 0 : rows - 1;
+      memmove(d.Row(dr.top + first), s->Row(sy + first), bytes * size_t(rows));
+      return;
+    }
     for (int i = 0; i < rows; ++i) {
       int r = upward ? rows - 1 - i : i;
       memmove(d.Row(dr.top + r) + size_t(dr.left) * (d.bpp / 8), s->Row(sy + r) + size_t(sx) * (s->bpp / 8), bytes);

@@ -1,0 +1,174 @@
+// The GDI's hot paths: full-screen 16-bit BitBlt and StretchBlt, and a line of
+// text. Beside each runs the same work through pixman (SRC copies of r5g6b5) and
+// a memcpy of the same bytes; the counters vs_pixman and vs_memcpy are our time
+// over theirs.
+#include <benchmark/benchmark.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+#ifdef WCE_BENCH_PIXMAN
+#include <pixman.h>
+#endif
+
+namespace {
+
+constexpr int kW = 800, kH = 480;
+
+struct Surface565 {
+  HBITMAP bmp = nullptr;
+  HDC dc = nullptr;
+  uint16_t* bits = nullptr;
+  int w, h;
+  Surface565(int width, int height) : w(width), h(height) {
+    struct {
+      BITMAPINFOHEADER h;
+      DWORD masks[3];
+    } info = {};
+    info.h = {sizeof(BITMAPINFOHEADER), width, -height, 1, 16, BI_BITFIELDS, 0, 0, 0, 0, 0};
+    info.masks[0] = 0xF800, info.masks[1] = 0x07E0, info.masks[2] = 0x001F;
+    void* p = nullptr;
+    bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &p, nullptr, 0);
+    bits = static_cast<uint16_t*>(p);
+    dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, bmp);
+    uint32_t seed = uint32_t(width * 31 + height);
+    for (int i = 0; i < width * height; ++i) bits[i] = uint16_t((seed = seed * 1664525u + 1013904223u) >> 16);
+  }
+  int Stride() const { return ((w * 16 + 31) / 32) * 4; }
+};
+
+Surface565& Screen() {
+  static Surface565 s(kW, kH);
+  return s;
+}
+Surface565& Picture() {
+  static Surface565 s(kW, kH);
+  return s;
+}
+Surface565& Half() {
+  static Surface565 s(kW / 2, kH / 2);
+  return s;
+}
+
+// Seconds per call of fn, over enough calls to be steady.
+template <class F>
+double TimePerCall(F fn) {
+  using Clock = std::chrono::steady_clock;
+  fn();
+  int n = 1;
+  for (;;) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < n; ++i) fn();
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (s > 0.05) return s / n;
+    n *= 2;
+  }
+}
+
+#ifdef WCE_BENCH_PIXMAN
+pixman_image_t* PixmanImage(Surface565& s) {
+  return pixman_image_create_bits(PIXMAN_r5g6b5, s.w, s.h, reinterpret_cast<uint32_t*>(s.bits), s.Stride());
+}
+
+void PixmanCopy() {
+  static pixman_image_t* src = PixmanImage(Picture());
+  static pixman_image_t* dst = PixmanImage(Screen());
+  pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+}
+
+void PixmanStretch() {
+  static pixman_image_t* src = [] {
+    pixman_image_t* img = PixmanImage(Half());
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
+    pixman_image_set_transform(img, &t);
+    pixman_image_set_filter(img, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    return img;
+  }();
+  static pixman_image_t* dst = PixmanImage(Screen());
+  pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+}
+#endif
+
+void MemcpyScreen() {
+  memcpy(Screen().bits, Picture().bits, size_t(Screen().Stride()) * kH);
+  benchmark::ClobberMemory();
+}
+
+template <class Ours>
+void RunWithRatios(benchmark::State& state, Ours ours, void (*pixman)()) {
+  for (auto _ : state) {
+    ours();
+    benchmark::ClobberMemory();
+  }
+  double mine = TimePerCall(ours);
+  state.counters["vs_memcpy"] = mine / TimePerCall(MemcpyScreen);
+  if (pixman) state.counters["vs_pixman"] = mine / TimePerCall(pixman);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 2);
+}
+
+void BM_BitBlt565Full(benchmark::State& state) {
+  auto ours = [] { BitBlt(Screen().dc, 0, 0, kW, kH, Picture().dc, 0, 0, SRCCOPY); };
+#ifdef WCE_BENCH_PIXMAN
+  RunWithRatios(state, ours, PixmanCopy);
+#else
+  RunWithRatios(state, ours, nullptr);
+#endif
+}
+BENCHMARK(BM_BitBlt565Full);
+
+void BM_StretchBlt565Double(benchmark::State& state) {
+  SetStretchBltMode(Screen().dc, COLORONCOLOR);
+  auto ours = [] { StretchBlt(Screen().dc, 0, 0, kW, kH, Half().dc, 0, 0, kW / 2, kH / 2, SRCCOPY); };
+#ifdef WCE_BENCH_PIXMAN
+  RunWithRatios(state, ours, PixmanStretch);
+#else
+  RunWithRatios(state, ours, nullptr);
+#endif
+}
+BENCHMARK(BM_StretchBlt565Double);
+
+void BM_MemcpyFull565(benchmark::State& state) {
+  for (auto _ : state) MemcpyScreen();
+  state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 2);
+}
+BENCHMARK(BM_MemcpyFull565);
+
+#ifdef WCE_BENCH_PIXMAN
+void BM_PixmanCopyFull565(benchmark::State& state) {
+  for (auto _ : state) PixmanCopy();
+  state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 2);
+}
+BENCHMARK(BM_PixmanCopyFull565);
+
+void BM_PixmanStretchDouble565(benchmark::State& state) {
+  for (auto _ : state) PixmanStretch();
+  state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 2);
+}
+BENCHMARK(BM_PixmanStretchDouble565);
+#endif
+
+// One line of a list item, as the layers draw it every frame.
+void BM_DrawTextLine565(benchmark::State& state) {
+  LOGFONTW lf = {};
+  lf.lfHeight = -20;
+  const char16_t face[] = u"DejaVu Sans";
+  memcpy(lf.lfFaceName, face, sizeof face);
+  HFONT font = CreateFontIndirectW(&lf);
+  HDC dc = Screen().dc;
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+  RECT rc = {20, 200, 780, 240};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        DrawTextW(dc, u"Display brightness — Яркость экрана", -1, &rc, DT_SINGLELINE | DT_CENTER | DT_VCENTER));
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
+BENCHMARK(BM_DrawTextLine565);
+
+}  // namespace
