@@ -88,8 +88,9 @@ Fmt FormatFor(int bpp, bool rgb555) {
   }
 }
 
-// Surfaces larger than this are refused (no screen needs them).
-constexpr int kMaxSide = 16384;
+// Surfaces larger than these are refused (no screen needs them).
+constexpr int kMaxSide = 32767;
+constexpr uint64_t kMaxBytes = uint64_t(256) << 20;
 
 // Allocates zeroed pixels for a bitmap of the given size and depth.
 std::unique_ptr<Bitmap> NewBitmap(int width, int height, int bpp, bool rgb555, bool topDown) {
@@ -99,6 +100,10 @@ std::unique_ptr<Bitmap> NewBitmap(int width, int height, int bpp, bool rgb555, b
   }
   auto bmp = std::make_unique<Bitmap>();
   uint64_t stride = ((uint64_t(width) * bpp + 31) / 32) * 4;
+  if (stride * uint64_t(height) > kMaxBytes) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   bmp->bytes = size_t(stride * uint64_t(height));
   bmp->memory = static_cast<uint8_t*>(calloc(1, bmp->bytes));
   if (!bmp->memory) {
