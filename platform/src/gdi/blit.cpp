@@ -290,7 +290,7 @@ void TakeSnapshot(const Surface& src, Snapshot* snap) {
 // ---------------------------------------------------------------------------
 // Blits. dr: the clipped destination; (sx, sy): the source pixel for dr's top-left.
 
-void CopyRect(const Surface& d, const RECT& dr, const Surface* s, int sx, int sy, uint8_t rop, uint32_t pat) {
+void BlitRect(const Surface& d, const RECT& dr, const Surface* s, int sx, int sy, uint8_t rop, uint32_t pat) {
   int n = dr.right - dr.left;
   int rows = dr.bottom - dr.top;
   if (n <= 0 || rows <= 0) return;
@@ -584,7 +584,7 @@ BOOL BitBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int xSrc, int ySrc
     FillRaw(*d, dr, ArgbToRaw(*d, r ? 0xFFFFFF : 0));
     return TRUE;
   }
-  CopyRect(*d, dr, s, dr.left + sx0, dr.top + sy0, r, BrushRaw(dc, *d));
+  BlitRect(*d, dr, s, dr.left + sx0, dr.top + sy0, r, BrushRaw(dc, *d));
   return TRUE;
 }
 
@@ -607,7 +607,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int cx, int cy, DWORD rop) {
     FillRaw(*d, dr, ArgbToRaw(*d, r ? 0xFFFFFF : 0));
     return TRUE;
   }
-  CopyRect(*d, dr, nullptr, 0, 0, r, BrushRaw(dc, *d));
+  BlitRect(*d, dr, nullptr, 0, 0, r, BrushRaw(dc, *d));
   return TRUE;
 }
 

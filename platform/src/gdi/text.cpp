@@ -328,11 +328,11 @@ void DrawGlyph(const Surface& s, const RECT& clip, const Glyph& g, int penX, int
   if (!RectIntersect(&box, box, clip)) return;
   uint32_t tr = (argb >> 16) & 0xFF, tg = (argb >> 8) & 0xFF, tb = argb & 0xFF;
   for (int y = box.top; y < box.bottom; ++y) {
-    const uint8_t* cov = &g.coverage[size_t(y - y0) * size_t(g.width)] - x0;
+    const uint8_t* cov = &g.coverage[size_t(y - y0) * size_t(g.width) + size_t(box.left - x0)];
     if (s.fmt == Fmt::Rgb565) {
       uint16_t* row = reinterpret_cast<uint16_t*>(s.Row(y));
       for (int x = box.left; x < box.right; ++x) {
-        uint32_t c = cov[x];
+        uint32_t c = cov[x - box.left];
         if (c == 0) continue;
         if (c == 255) {
           row[x] = uint16_t(raw);
@@ -346,7 +346,7 @@ void DrawGlyph(const Surface& s, const RECT& clip, const Glyph& g, int penX, int
       }
     } else {
       for (int x = box.left; x < box.right; ++x) {
-        uint32_t c = cov[x];
+        uint32_t c = cov[x - box.left];
         if (c == 0) continue;
         uint32_t d = RawToArgb(s, ReadRaw(s, x, y));
         uint32_t r = (((d >> 16) & 0xFF) * (255 - c) + tr * c + 127) / 255;
