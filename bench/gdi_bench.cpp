@@ -1,5 +1,6 @@
-// The GDI's hot paths: full-screen 16-bit BitBlt and StretchBlt, and a line of
-// text. Beside each runs the same work through pixman (SRC copies of r5g6b5) and
+// The GDI's hot paths: full-screen 16-bit BitBlt, StretchBlt and AlphaBlend, and a
+// line of text. Beside each runs the same work through pixman (SRC copies of
+// r5g6b5, OVER of premultiplied a8r8g8b8 onto r5g6b5) and
 // a memcpy of the same bytes; the counters vs_pixman and vs_memcpy are our time
 // over theirs.
 #include <benchmark/benchmark.h>
@@ -149,6 +150,55 @@ void BM_PixmanStretchDouble565(benchmark::State& state) {
 }
 BENCHMARK(BM_PixmanStretchDouble565);
 #endif
+
+// A premultiplied 32-bit picture with varied alpha, for blending onto the screen.
+struct Surface32 {
+  HBITMAP bmp = nullptr;
+  HDC dc = nullptr;
+  uint32_t* bits = nullptr;
+  Surface32() {
+    BITMAPINFOHEADER h = {sizeof(BITMAPINFOHEADER), kW, -kH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* p = nullptr;
+    bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &p, nullptr, 0);
+    bits = static_cast<uint32_t*>(p);
+    dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, bmp);
+    uint32_t seed = 5;
+    for (int i = 0; i < kW * kH; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      uint32_t a = (i / 64) % 3 == 0 ? 0 : (i / 64) % 3 == 1 ? 255 : (seed >> 24);
+      uint32_t r = ((seed >> 8) & 0xFF) * a / 255, g = ((seed >> 16) & 0xFF) * a / 255, b = (seed & 0xFF) * a / 255;
+      bits[i] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+};
+
+Surface32& Overlay() {
+  static Surface32 s;
+  return s;
+}
+
+#ifdef WCE_BENCH_PIXMAN
+void PixmanOver() {
+  static pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, Overlay().bits, kW * 4);
+  static pixman_image_t* dst = PixmanImage(Screen());
+  pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+}
+#endif
+
+void BM_AlphaBlendPerPixelOnto565(benchmark::State& state) {
+  Overlay();
+  auto ours = [] {
+    BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(Screen().dc, 0, 0, kW, kH, Overlay().dc, 0, 0, kW, kH, bf);
+  };
+#ifdef WCE_BENCH_PIXMAN
+  RunWithRatios(state, ours, PixmanOver);
+#else
+  RunWithRatios(state, ours, nullptr);
+#endif
+}
+BENCHMARK(BM_AlphaBlendPerPixelOnto565);
 
 // One line of a list item, as the layers draw it every frame.
 void BM_DrawTextLine565(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "gdi_test_util.h"
@@ -243,6 +244,47 @@ INSTANTIATE_TEST_SUITE_P(
         // A 16-bit source has no alpha of its own: AC_SRC_ALPHA falls back to the constant.
         BlendCase{"SixteenBitSourceUsesConstant", 16, 0x0000, 16, 0xF800, 128, AC_SRC_ALPHA, 0x8000}),
     [](const testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
+
+// Every pixel of a noisy premultiplied source over a noisy destination against the
+// formula c = s + d * (255 - a) / 255 (rounded), on 8-bit channels.
+TEST(AlphaBlendFormula, PremultipliedNoiseMatchesReference) {
+  for (int bpp : {16, 32}) {
+    TestDib src(37, 5, 32), dst(37, 5, bpp);
+    src.Noise(17);
+    dst.Noise(23);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 37; ++x) {
+        uint32_t p = src.Raw(x, y), a = (x * 7 + y * 50) % 256;
+        if (x % 5 == 0) a = 0;
+        if (x % 5 == 1) a = 255;
+        uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
+        src.SetRaw(x, y, (a << 24) | (r << 16) | (g << 8) | b);
+      }
+    std::vector<uint32_t> before = dst.Pixels();
+    BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(AlphaBlend(dst.dc, 0, 0, 37, 5, src.dc, 0, 0, 37, 5, bf));
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 37; ++x) {
+        uint32_t s = src.Raw(x, y), d = before[size_t(y * 37 + x)], a = s >> 24;
+        uint32_t dc[3];
+        if (bpp == 16) {
+          uint32_t r5 = d >> 11, g6 = (d >> 5) & 63, b5 = d & 31;
+          dc[0] = (r5 << 3) | (r5 >> 2), dc[1] = (g6 << 2) | (g6 >> 4), dc[2] = (b5 << 3) | (b5 >> 2);
+        } else {
+          dc[0] = (d >> 16) & 0xFF, dc[1] = (d >> 8) & 0xFF, dc[2] = d & 0xFF;
+        }
+        uint32_t c[3];
+        for (int i = 0; i < 3; ++i) {
+          uint32_t sc = (s >> (16 - 8 * i)) & 0xFF;
+          c[i] = std::min<uint32_t>(255, sc + uint32_t((dc[i] * (255 - a) * 2 + 255) / 510));
+        }
+        uint32_t want = bpp == 16 ? ((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3)
+                                  : (std::min<uint32_t>(255, a + ((d >> 24) * (255 - a) * 2 + 255) / 510) << 24) |
+                                        (c[0] << 16) | (c[1] << 8) | c[2];
+        ASSERT_EQ(dst.Raw(x, y), want) << bpp << " bpp at " << x << "," << y << " alpha " << a;
+      }
+  }
+}
 
 TEST(AlphaBlendErrors, SourceOutsideItsBitmapFails) {
   TestDib src(4, 4, 32), dst(4, 4, 16);

@@ -1,6 +1,9 @@
 // Drawing into surfaces: pixel formats, raster operations, BitBlt, StretchBlt,
 // PatBlt, TransparentImage, AlphaBlend, FillRect and single pixels.
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "gdi_internal.h"
 
@@ -519,7 +522,57 @@ inline uint32_t BlendPixel(uint32_t s, uint32_t d, uint32_t k, bool perPixel) {
   return out;
 }
 
+// Premultiplied source over RGB565 at full constant alpha: c = s + d * (255 - a) / 255
+// per channel. Without branches: a = 0 keeps d and a = 255 gives s exactly.
+void BlendRow565Premultiplied(uint16_t* dp, const uint32_t* sp, int n) {
+  int i = 0;
+#ifdef __SSE2__
+  // Eight pixels at a time in 16-bit lanes; the same arithmetic as below.
+  const __m128i ff = _mm_set1_epi16(255), round = _mm_set1_epi16(128), low8 = _mm_set1_epi32(0xFF);
+  for (; i + 8 <= n; i += 8) {
+    __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + i));
+    __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + i + 4));
+    __m128i sb = _mm_packs_epi32(_mm_and_si128(s0, low8), _mm_and_si128(s1, low8));
+    __m128i sg = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(s0, 8), low8), _mm_and_si128(_mm_srli_epi32(s1, 8), low8));
+    __m128i sr =
+        _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(s0, 16), low8), _mm_and_si128(_mm_srli_epi32(s1, 16), low8));
+    __m128i inv = _mm_sub_epi16(ff, _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24)));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + i));
+    __m128i r5 = _mm_srli_epi16(d, 11);
+    __m128i g6 = _mm_and_si128(_mm_srli_epi16(d, 5), _mm_set1_epi16(63));
+    __m128i b5 = _mm_and_si128(d, _mm_set1_epi16(31));
+    __m128i dr = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+    __m128i dg = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+    __m128i db = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+    auto div255 = [&](__m128i x) {
+      x = _mm_add_epi16(x, round);
+      return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    __m128i r = _mm_min_epi16(_mm_add_epi16(sr, div255(_mm_mullo_epi16(dr, inv))), ff);
+    __m128i g = _mm_min_epi16(_mm_add_epi16(sg, div255(_mm_mullo_epi16(dg, inv))), ff);
+    __m128i b = _mm_min_epi16(_mm_add_epi16(sb, div255(_mm_mullo_epi16(db, inv))), ff);
+    __m128i out = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, _mm_set1_epi16(0xF8)), 8),
+                               _mm_or_si128(_mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3),
+                                            _mm_srli_epi16(b, 3)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + i), out);
+  }
+#endif
+  for (; i < n; ++i) {
+    uint32_t s = sp[i], d = dp[i];
+    uint32_t inv = 255 - (s >> 24);
+    uint32_t r5 = d >> 11, g6 = (d >> 5) & 63, b5 = d & 31;
+    uint32_t r = ((s >> 16) & 0xFF) + Div255(((r5 << 3) | (r5 >> 2)) * inv);
+    uint32_t g = ((s >> 8) & 0xFF) + Div255(((g6 << 2) | (g6 >> 4)) * inv);
+    uint32_t b = (s & 0xFF) + Div255(((b5 << 3) | (b5 >> 2)) * inv);
+    r = r > 255 ? 255 : r;
+    g = g > 255 ? 255 : g;
+    b = b > 255 ? 255 : b;
+    dp[i] = uint16_t(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+  }
+}
+
 void BlendRow565(uint16_t* dp, const uint32_t* sp, int n, uint32_t k, bool perPixel) {
+  if (perPixel && k == 255) return BlendRow565Premultiplied(dp, sp, n);
   for (int i = 0; i < n; ++i) {
     uint32_t s = sp[i];
     if (perPixel && k == 255) {
@@ -710,21 +763,24 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int xSrc, int 
   for (int r = 0; r < plan.dr.bottom - plan.dr.top; ++r) {
     int yDst = plan.dr.top + r;
     int ySrcRow = plan.ys[size_t(r)];
-    if (identity)
+    const uint32_t* row = temp.a.data();
+    if (identity && s->fmt == Fmt::Bgrx32)
+      row = reinterpret_cast<const uint32_t*>(s->Row(ySrcRow)) + plan.xs[0];
+    else if (identity)
       ReadArgbRow(*s, ySrcRow, plan.xs[0], nullptr, n, temp.a.data());
     else
       ReadArgbRow(*s, ySrcRow, 0, plan.xs.data(), n, temp.a.data());
     if (!perPixel && s->fmt != Fmt::Bgrx32)
       for (int i = 0; i < n; ++i) temp.a[size_t(i)] |= 0xFF000000;
     if (d->fmt == Fmt::Rgb565) {
-      BlendRow565(reinterpret_cast<uint16_t*>(d->Row(yDst)) + plan.dr.left, temp.a.data(), n, k, perPixel);
+      BlendRow565(reinterpret_cast<uint16_t*>(d->Row(yDst)) + plan.dr.left, row, n, k, perPixel);
     } else if (d->fmt == Fmt::Bgrx32) {
-      BlendRow32(reinterpret_cast<uint32_t*>(d->Row(yDst)) + plan.dr.left, temp.a.data(), n, k, perPixel);
+      BlendRow32(reinterpret_cast<uint32_t*>(d->Row(yDst)) + plan.dr.left, row, n, k, perPixel);
     } else {
       for (int i = 0; i < n; ++i) {
         int xd = plan.dr.left + i;
         uint32_t dv = RawToArgb(*d, ReadRaw(*d, xd, yDst));
-        WriteRaw(*d, xd, yDst, ArgbToRaw(*d, BlendPixel(temp.a[size_t(i)], dv, k, perPixel)));
+        WriteRaw(*d, xd, yDst, ArgbToRaw(*d, BlendPixel(row[i], dv, k, perPixel)));
       }
     }
   }
