@@ -123,6 +123,19 @@ TEST(TextLayout, OpaqueModeFillsTheTextBackground) {
   EXPECT_EQ(canvas.dib.Raw(199, 0), 0xFFFFFFu);
 }
 
+TEST(TextLayout, ExtTextOutFillsAndClipsToItsRectangle) {
+  TextCanvas canvas(16, -30);
+  SetBkColor(canvas.dib.dc, RGB(0, 0, 0));
+  SetTextColor(canvas.dib.dc, RGB(0, 255, 0));
+  RECT rc = {10, 10, 50, 30};
+  ASSERT_TRUE(ExtTextOutW(canvas.dib.dc, 12, 5, ETO_OPAQUE | ETO_CLIPPED, &rc, u"Wide text", 9, nullptr));
+  RECT ink = canvas.Ink();
+  EXPECT_TRUE(EqualRect(&ink, &rc));
+  EXPECT_TRUE(canvas.HasRaw(0x07E0));
+  EXPECT_EQ(canvas.dib.Raw(10, 10), 0u);
+  EXPECT_FALSE(ExtTextOutW(canvas.dib.dc, 0, 0, 0, nullptr, nullptr, 3, nullptr));
+}
+
 TEST(TextLayout, CalcRectMeasuresWithoutDrawing) {
   TextCanvas canvas(16);
   HDC dc = canvas.dib.dc;

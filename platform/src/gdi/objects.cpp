@@ -264,7 +264,8 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  if (!info || section || (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS)) {
+  // Colour tables of palette indices (DIB_PAL_COLORS) and file mappings are not supported.
+  if (!info || section || usage != DIB_RGB_COLORS) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
