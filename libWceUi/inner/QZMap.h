@@ -243,8 +243,8 @@ void QZMap<KEY, VALUE>::GetNextAssoc(QZPOSITION& rNextPosition, KEY& rKey, VALUE
     pAssocRet = NULL;
     for (UINT nBucket = 0; nBucket < m_nHashTableSize && pAssocRet == NULL; ++nBucket)
       pAssocRet = m_pHashTable[nBucket];
+    if (!QZ_ASSERT(pAssocRet != 0)) return;
   }
-  if (!QZ_ASSERT(pAssocRet != 0)) return;
 
   CAssoc* pAssocNext = pAssocRet->pNext;
   for (UINT nBucket = pAssocRet->nHashValue % m_nHashTableSize + 1;

@@ -66,6 +66,7 @@ class QZMapStringToType {
   void FreeAssoc(CAssoc* pAssoc);
   BOOL CopyKey(CAssoc* pAssoc, LPCWSTR key);
   void FreeKey(CAssoc* pAssoc);
+  // wcscmp(p1, p2) == 0, inline: it runs on every look-up that meets an equal hash.
   static BOOL KeysEqual(LPCWSTR p1, LPCWSTR p2) {
     while (*p1 == *p2) {
       if (*p1 == 0) return TRUE;
@@ -156,8 +157,7 @@ BOOL QZMapStringToType<VALUE>::CopyKey(CAssoc* pAssoc, LPCWSTR key) {
     pAssoc->key = (LPWSTR)key;
     return TRUE;
   }
-  size_t nLen = 0;
-  while (key[nLen]) ++nLen;
+  size_t nLen = wcslen(key);
   LPWSTR pCopy = (LPWSTR)QzInnerAlloc((nLen + 1) * sizeof(WCHAR));
   pAssoc->key = pCopy;
   if (pCopy == NULL) return FALSE;

@@ -49,15 +49,17 @@ class CQuickString {
 template <int N>
 LPCWSTR CQuickString<N>::SetString(LPCWSTR pString) {
   if (!QZ_CHECK(NULL != pString)) return NULL;
-  size_t n = 0;
-  while (pString[n]) ++n;
-  ++n;  // with the terminator
+  size_t n = wcslen(pString) + 1;  // with the terminator
 
   // The text may lie inside the current buffer: copy it to its new place before
   // the old heap copy is freed.
   if (n > (size_t)N) {
     LPWSTR pNew = (LPWSTR)QzInnerAlloc(n * sizeof(WCHAR));
-    if (!QZ_CHECK(NULL != pNew)) return NULL;
+    if (pNew == NULL) {
+      // Logged under the expression the check line has always carried.
+      QzCheckFailed(__PRETTY_FUNCTION__, u"NULL != m_pString", __FILE__, __LINE__);
+      return NULL;
+    }
     memcpy(pNew, pString, n * sizeof(WCHAR));
     if (IsOnHeap()) QzInnerFree(m_pString);
     m_pString = pNew;
