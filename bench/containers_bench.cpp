@@ -63,5 +63,3 @@ void BM_IdMapLookup(benchmark::State& state) {
 BENCHMARK(BM_IdMapLookup);
 
 }  // namespace
-
-BENCHMARK_MAIN();
