@@ -13,9 +13,8 @@ CWceUiHTList::CWceUiHTList(int nPreOffset, int nNextOffset)
 }
 
 void CWceUiHTList::Construct(int nPreOffset, int nNextOffset) {
-  QZ_CHECK(m_pHead == NULL);
-  QZ_CHECK(0 == m_nCount);
-  QZ_CHECK(m_pTail == NULL);
+  // New offsets would cut the elements of a non-empty list loose: refused.
+  if (!QZ_CHECK(m_pHead == NULL) || !QZ_CHECK(0 == m_nCount) || !QZ_CHECK(m_pTail == NULL)) return;
   m_nPreOffset = nPreOffset;
   m_nNextOffset = nNextOffset;
   QZ_CHECK(m_nPreOffset != m_nNextOffset);
@@ -185,8 +184,7 @@ void* CWceUiHTList::GetAt(int nIndex) const {
 CWceUiHList::CWceUiHList(int nNextOffset) : m_pHead(NULL), m_nNextOffset(nNextOffset), m_nCount(0) {}
 
 void CWceUiHList::Construct(int nNextOffset) {
-  QZ_CHECK(m_pHead == NULL);
-  QZ_CHECK(0 == m_nCount);
+  if (!QZ_CHECK(m_pHead == NULL) || !QZ_CHECK(0 == m_nCount)) return;
   m_nNextOffset = nNextOffset;
 }
 
@@ -235,9 +233,7 @@ CWceUiTList::CWceUiTList(int nNextOffset)
     : m_pHead(NULL), m_pTail(NULL), m_nNextOffset(nNextOffset), m_nCount(0) {}
 
 void CWceUiTList::Construct(int nNextOffset) {
-  QZ_CHECK(m_pHead == NULL);
-  QZ_CHECK(0 == m_nCount);
-  QZ_CHECK(m_pTail == NULL);
+  if (!QZ_CHECK(m_pHead == NULL) || !QZ_CHECK(0 == m_nCount) || !QZ_CHECK(m_pTail == NULL)) return;
   m_nNextOffset = nNextOffset;
 }
 

@@ -30,7 +30,7 @@ class CWceUiListLink {
 class CWceUiHTList {
  public:
   CWceUiHTList(int nPreOffset, int nNextOffset);
-  // Re-initialises an empty list with new offsets.
+  // Re-initialises an empty list with new offsets; a non-empty list is left as it is.
   void Construct(int nPreOffset, int nNextOffset);
 
   BOOL IsEmpty() const { return m_pHead == NULL; }
@@ -132,6 +132,8 @@ class CWceUiTypedHTList {
   T* GetHead() const { return (T*)m_List.GetHead(); }
   T* GetTail() const { return (T*)m_List.GetTail(); }
   int GetCount() const { return m_List.GetCount(); }
+  void** GetPrePtr(T* p) const { return m_List.GetPrePtr(p); }
+  void** GetNextPtr(T* p) const { return m_List.GetNextPtr(p); }
   T* GetPre(T* p) const { return (T*)m_List.GetPre(p); }
   T* GetNext(T* p) const { return (T*)m_List.GetNext(p); }
 
@@ -159,6 +161,7 @@ class CWceUiTypedHList {
   BOOL IsEmpty() const { return m_List.IsEmpty(); }
   T* GetHead() const { return (T*)m_List.GetHead(); }
   int GetCount() const { return m_List.GetCount(); }
+  void** GetNextPtr(T* p) const { return m_List.GetNextPtr(p); }
   T* GetNext(T* p) const { return (T*)m_List.GetNext(p); }
 
   T* AddHead(T* p) { return (T*)m_List.AddHead(p); }

@@ -183,6 +183,9 @@ TEST(HTListOffsetsTest, ConstructTakesNewOffsetsOnAnEmptyList) {
   list.AddTail(&items[1]);
   EXPECT_EQ(&items[1], items[0].m_NextDraw.m_pLink);
   EXPECT_EQ(NULL, items[0].m_NextSibling.m_pLink);
+  // A list that holds elements keeps its offsets.
+  list.Construct(kPreSibling, kNextSibling);
+  EXPECT_EQ(&items[1], list.GetNext(&items[0]));
 }
 
 // ---- singly linked lists ----
