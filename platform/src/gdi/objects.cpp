@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "wcesim/script.h"
 #include "wcesim/unit.h"
 
 namespace gdi {
@@ -572,13 +573,24 @@ BOOL DeleteDC(HDC hdc) {
   return TRUE;
 }
 
-// Window DCs come with the window manager; until a window has its own surface,
-// a window's DC is the whole screen.
+// A window's DC draws on the screen at the window's place, clipped to the window;
+// the window manager says where (WindowDcArea).
 HDC GetDC(HWND hwnd) {
-  (void)hwnd;
   Lock lock(Mutex());
+  POINT origin = {0, 0};
+  RECT clip = {};
+  if (hwnd && !wcesim::WindowDcArea(hwnd, origin, clip)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
   auto dc = NewDc(true);
   dc->released = true;
+  if (hwnd) {
+    // A window's DC: its origin is the window's corner, and it draws only on the window.
+    dc->origin = origin;
+    dc->hasClip = true;
+    dc->clip = clip;
+  }
   return static_cast<HDC>(AddObject(std::move(dc)));
 }
 

@@ -1,0 +1,78 @@
+// The window manager of the simulated unit seen from the Linux side: the script
+// player, the scheduler of the virtual clock and the window areas the GDI draws in.
+// The programs' own code never includes this header.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <windows.h>
+
+namespace wcesim {
+
+// The exit code of a program that the platform ended because it stayed idle on the
+// virtual clock for the unit's idle limit ([clock] idle_limit ms, 60000 by default)
+// after its script ended (or from the start, without a script).
+constexpr int kIdleExitCode = 3;
+
+// ---------------------------------------------------------------------------
+// Script ($WCE_SCRIPT): one step a line, played when the program's UI thread waits
+// for input (in GetMessage, WaitMessage, or a PeekMessage that finds nothing).
+//   wait MS | tap X Y | down X Y | move X Y | up X Y | drag X1 Y1 X2 Y2 MS | key VK
+//   post TARGET MSG WPARAM LPARAM | broadcast MSG WPARAM LPARAM | event NAME
+//   power suspend|resume | shot FILE.png | exit
+// Blank lines and lines starting with '#' are skipped. MSG is a number (decimal or
+// 0x..) or a registered message name; TARGET a window class or title; a token with
+// blanks is written in double quotes. VK is a number, a letter or digit, or a name
+// (RETURN, ESCAPE, BACK, TAB, SPACE, LEFT, RIGHT, UP, DOWN, HOME, END, DELETE).
+// Pen steps use screen coordinates; the input goes to the window under the point, or
+// to the window holding the capture. A bad line is reported (stderr and the journal
+// as "debug") and skipped.
+struct ScriptStep {
+  enum Kind { Blank, Wait, Tap, Down, Move, Up, Drag, Key, Post, Broadcast, Event, Power, Shot, Exit };
+  Kind kind = Blank;
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  uint32_t ms = 0;
+  int vk = 0;
+  std::string target;   // post: class or title
+  std::string message;  // post, broadcast: number or name, as written
+  uint64_t wParam = 0;
+  int64_t lParam = 0;
+  std::string text;  // event name, shot file
+  bool suspend = false;
+};
+// Parses one line; false with a reason for a bad line.
+bool ParseScriptLine(const std::string& line, ScriptStep& step, std::string& error);
+
+// Plays a script given as text from now on, in place of $WCE_SCRIPT (tests drive
+// the program in-process with it). Returns the number of bad lines.
+int ScriptStart(const std::string& text, const std::string& name = "script");
+
+// What the script's "event" and "power" lines do besides their journal line; the
+// kernel and the power manager set them.
+void SetScriptEventHandler(std::function<void(const std::string& name)> handler);
+void SetScriptPowerHandler(std::function<void(bool suspend)> handler);
+
+// ---------------------------------------------------------------------------
+// Scheduler of the virtual clock. The clock jumps only when every thread the platform
+// knows of waits. A thread with a message queue is known; other threads are made known
+// by their creator and themselves:
+//   creator: SchedThreadAnnounce() before the thread starts;
+//   thread:  SchedThreadBegin() first, SchedThreadEnd() last.
+void SchedThreadAnnounce();
+void SchedThreadBegin();
+void SchedThreadEnd();
+// A wait outside the window manager (events, timed waits): blocks until ready() is
+// true or the unit clock reaches deadlineMs (ClockElapsedMs scale; UINT64_MAX for
+// none); returns ready(). ready() runs under the scheduler's lock and must not call
+// the window manager. After making a ready() true, call SchedNotify().
+bool SchedWait(uint64_t deadlineMs, const std::function<bool()>& ready);
+void SchedNotify();
+
+// ---------------------------------------------------------------------------
+// For the GDI: where a window DC draws. origin: the window's top-left corner on the
+// screen; clip: the part of the screen the window may show in (its rectangle within
+// its ancestors and the screen). False for a handle that names no window.
+bool WindowDcArea(HWND hwnd, POINT& origin, RECT& clip);
+
+}  // namespace wcesim

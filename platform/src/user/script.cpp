@@ -1,0 +1,414 @@
+// The script player: the steps of $WCE_SCRIPT, played when the UI thread waits for input.
+#include <wcesim/script.h>
+#include <wcesim/unit.h>
+#include <wcesim/screen.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "user/user_internal.h"
+
+namespace wcesim {
+
+namespace {
+
+// Splits a line into blank-separated tokens; "..." keeps blanks inside a token.
+bool Tokenize(const std::string& line, std::vector<std::string>& out, std::string& error) {
+  size_t i = 0;
+  while (i < line.size()) {
+    if (isspace((unsigned char)line[i])) {
+      ++i;
+      continue;
+    }
+    std::string tok;
+    if (line[i] == '"') {
+      size_t end = line.find('"', i + 1);
+      if (end == std::string::npos) {
+        error = "missing closing quote";
+        return false;
+      }
+      tok = line.substr(i + 1, end - i - 1);
+      i = end + 1;
+    } else {
+      while (i < line.size() && !isspace((unsigned char)line[i])) tok += line[i++];
+    }
+    out.push_back(tok);
+  }
+  return true;
+}
+
+bool ToInt64(const std::string& s, int64_t& v) {
+  if (s.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  v = strtoll(s.c_str(), &end, 0);
+  return errno == 0 && *end == 0;
+}
+
+bool ToInt(const std::string& s, int& v, int lo, int hi) {
+  int64_t x;
+  if (!ToInt64(s, x) || x < lo || x > hi) return false;
+  v = (int)x;
+  return true;
+}
+
+int VkFromText(const std::string& s) {
+  static const struct {
+    const char* name;
+    int vk;
+  } kNames[] = {{"RETURN", VK_RETURN}, {"ENTER", VK_RETURN}, {"ESCAPE", VK_ESCAPE}, {"BACK", VK_BACK},
+                {"TAB", VK_TAB},       {"SPACE", VK_SPACE},  {"LEFT", VK_LEFT},     {"RIGHT", VK_RIGHT},
+                {"UP", VK_UP},         {"DOWN", VK_DOWN},    {"HOME", VK_HOME},     {"END", VK_END},
+                {"DELETE", VK_DELETE}};
+  std::string name = s;
+  if (name.rfind("VK_", 0) == 0) name = name.substr(3);
+  for (auto& n : kNames)
+    if (EqualNoCaseAscii(name, n.name)) return n.vk;
+  if (s.size() == 1 && isalnum((unsigned char)s[0])) return toupper((unsigned char)s[0]);
+  int v;
+  if (ToInt(s, v, 1, 255)) return v;
+  return 0;
+}
+
+}  // namespace
+
+bool ParseScriptLine(const std::string& line, ScriptStep& step, std::string& error) {
+  step = ScriptStep();
+  std::vector<std::string> t;
+  if (!Tokenize(line, t, error)) return false;
+  if (t.empty() || t[0][0] == '#') return true;
+  const std::string& cmd = t[0];
+  size_t args = t.size() - 1;
+  auto want = [&](size_t n) {
+    if (args == n) return true;
+    error = cmd + " takes " + std::to_string(n) + " value" + (n == 1 ? "" : "s") + ", not " + std::to_string(args);
+    return false;
+  };
+  auto coord = [&](size_t i, int& v) {
+    if (ToInt(t[i], v, -32768, 32767)) return true;
+    error = "bad coordinate '" + t[i] + "'";
+    return false;
+  };
+  auto ms = [&](size_t i, uint32_t& v) {
+    int64_t x;
+    if (ToInt64(t[i], x) && x >= 0 && x <= 0x7FFFFFFF) {
+      v = (uint32_t)x;
+      return true;
+    }
+    error = "bad time '" + t[i] + "'";
+    return false;
+  };
+  auto params = [&](size_t i) {
+    int64_t w, l;
+    if (!ToInt64(t[i], w) || !ToInt64(t[i + 1], l)) {
+      error = "bad message parameter";
+      return false;
+    }
+    step.wParam = (uint64_t)w;
+    step.lParam = l;
+    return true;
+  };
+  if (cmd == "wait") {
+    step.kind = ScriptStep::Wait;
+    return want(1) && ms(1, step.ms);
+  }
+  if (cmd == "tap" || cmd == "down" || cmd == "move" || cmd == "up") {
+    step.kind = cmd == "tap" ? ScriptStep::Tap : cmd == "down" ? ScriptStep::Down
+                : cmd == "move" ? ScriptStep::Move : ScriptStep::Up;
+    return want(2) && coord(1, step.x1) && coord(2, step.y1);
+  }
+  if (cmd == "drag") {
+    step.kind = ScriptStep::Drag;
+    return want(5) && coord(1, step.x1) && coord(2, step.y1) && coord(3, step.x2) && coord(4, step.y2) &&
+           ms(5, step.ms);
+  }
+  if (cmd == "key") {
+    step.kind = ScriptStep::Key;
+    if (!want(1)) return false;
+    step.vk = VkFromText(t[1]);
+    if (!step.vk) error = "bad key '" + t[1] + "'";
+    return step.vk != 0;
+  }
+  if (cmd == "post") {
+    step.kind = ScriptStep::Post;
+    if (!want(4)) return false;
+    step.target = t[1];
+    step.message = t[2];
+    return params(3);
+  }
+  if (cmd == "broadcast") {
+    step.kind = ScriptStep::Broadcast;
+    if (!want(3)) return false;
+    step.message = t[1];
+    return params(2);
+  }
+  if (cmd == "event") {
+    step.kind = ScriptStep::Event;
+    if (!want(1)) return false;
+    step.text = t[1];
+    return true;
+  }
+  if (cmd == "power") {
+    step.kind = ScriptStep::Power;
+    if (!want(1)) return false;
+    if (t[1] != "suspend" && t[1] != "resume") {
+      error = "power takes suspend or resume";
+      return false;
+    }
+    step.suspend = t[1] == "suspend";
+    return true;
+  }
+  if (cmd == "shot") {
+    step.kind = ScriptStep::Shot;
+    if (!want(1)) return false;
+    step.text = t[1];
+    return true;
+  }
+  if (cmd == "exit") {
+    step.kind = ScriptStep::Exit;
+    return want(0);
+  }
+  error = "unknown step '" + cmd + "'";
+  return false;
+}
+
+}  // namespace wcesim
+
+namespace user {
+
+namespace {
+
+struct PenStep {
+  uint64_t at;
+  UINT msg;
+  int x, y;
+};
+
+// The script's state; guarded by the window manager's lock.
+struct Player {
+  bool loaded = false;
+  std::vector<wcesim::ScriptStep> steps;
+  size_t next = 0;
+  uint64_t nextAt = 0;          // when the next step may run
+  std::vector<PenStep> pen;     // the rest of a drag
+  size_t penNext = 0;
+  uint64_t endedAt = 0;         // when the last step ran (0: no script)
+  std::function<void(const std::string&)> onEvent;
+  std::function<void(bool)> onPower;
+};
+
+Player& P() {
+  static Player* p = new Player;
+  return *p;
+}
+
+int Load(Player& p, const std::string& text, const std::string& name) {
+  p.loaded = true;
+  p.steps.clear();
+  p.next = 0;
+  p.pen.clear();
+  p.penNext = 0;
+  p.nextAt = wcesim::ClockElapsedMs();
+  int bad = 0, number = 0;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    wcesim::ScriptStep step;
+    std::string error;
+    if (!wcesim::ParseScriptLine(line, step, error)) {
+      ++bad;
+      std::string msg = name + " line " + std::to_string(number) + ": " + error + ": " + line;
+      fprintf(stderr, "%s: %s (skipped)\n", wcesim::ProgramName().c_str(), msg.c_str());
+      wcesim::Journal("debug", msg + " (skipped)");
+      continue;
+    }
+    if (step.kind != wcesim::ScriptStep::Blank) p.steps.push_back(step);
+  }
+  p.endedAt = p.nextAt;
+  return bad;
+}
+
+void LoadFromEnvironment(Player& p) {
+  p.loaded = true;
+  const char* path = getenv("WCE_SCRIPT");
+  if (!path || !*path) return;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    fprintf(stderr, "%s: cannot read the script %s: %s\n", wcesim::ProgramName().c_str(), path, strerror(errno));
+    wcesim::Journal("debug", std::string("cannot read the script ") + path);
+    return;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Load(p, text, path);
+}
+
+UINT MessageNumber(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long v = strtoul(text.c_str(), &end, 0);
+  if (!text.empty() && isdigit((unsigned char)text[0]) && *end == 0 && errno == 0) return (UINT)v;
+  return RegisterWindowMessageW(wcesim::FromUtf8(text).c_str());
+}
+
+std::string HostPathOfShot(const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  std::string host;
+  if (!name.empty() && name[0] == '\\' && wcesim::HostPathFromCe(wcesim::FromUtf8(name), host)) return host;
+  return wcesim::UnitRoot() + "/" + name;
+}
+
+// Runs one step (lock not held). True when it gave the program input.
+bool Perform(Player& p, const wcesim::ScriptStep& st) {
+  using K = wcesim::ScriptStep;
+  switch (st.kind) {
+    case K::Blank:
+    case K::Wait:
+      return false;
+    case K::Tap:
+      PenInput(WM_LBUTTONDOWN, st.x1, st.y1);
+      PenInput(WM_LBUTTONUP, st.x1, st.y1);
+      return true;
+    case K::Down: PenInput(WM_LBUTTONDOWN, st.x1, st.y1); return true;
+    case K::Move: PenInput(WM_MOUSEMOVE, st.x1, st.y1); return true;
+    case K::Up: PenInput(WM_LBUTTONUP, st.x1, st.y1); return true;
+    case K::Drag: PenInput(WM_LBUTTONDOWN, st.x1, st.y1); return true;
+    case K::Key:
+      KeyInput((BYTE)st.vk, false);
+      KeyInput((BYTE)st.vk, true);
+      return true;
+    case K::Post: {
+      std::u16string target = wcesim::FromUtf8(st.target);
+      HWND h = FindWindowW(target.c_str(), nullptr);
+      if (!h) h = FindWindowW(nullptr, target.c_str());
+      UINT msg = MessageNumber(st.message);
+      std::string details = "\"" + st.target + "\" " + MessageName(msg) + " " + std::to_string(st.wParam) + " " +
+                            std::to_string(st.lParam);
+      if (!h || !PostMessageW(h, msg, (WPARAM)st.wParam, (LPARAM)st.lParam)) {
+        fprintf(stderr, "%s: script: no window \"%s\" to post to\n", wcesim::ProgramName().c_str(), st.target.c_str());
+        details += " (no such window)";
+      }
+      wcesim::Journal("post", details);
+      return true;
+    }
+    case K::Broadcast:
+      PostMessageW(HWND_BROADCAST, MessageNumber(st.message), (WPARAM)st.wParam, (LPARAM)st.lParam);
+      return true;
+    case K::Event:
+      wcesim::Journal("event", st.text);
+      if (p.onEvent) p.onEvent(st.text);
+      return true;
+    case K::Power:
+      wcesim::Journal("power", st.suspend ? "suspend" : "resume");
+      if (p.onPower) p.onPower(st.suspend);
+      return true;
+    case K::Shot: {
+      std::string path = HostPathOfShot(st.text);
+      std::error_code ec;
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+      if (!wcesim::WriteScreenPng(path))
+        fprintf(stderr, "%s: script: cannot write the screen to %s\n", wcesim::ProgramName().c_str(), path.c_str());
+      return false;
+    }
+    case K::Exit:
+      wcesim::Journal("exit", "script");
+      fflush(stdout);
+      fflush(stderr);
+      _exit(0);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ScriptPlayDue(Lock& lk) {
+  Player& p = P();
+  if (!p.loaded) LoadFromEnvironment(p);
+  for (;;) {
+    uint64_t now = wcesim::ClockElapsedMs();
+    if (p.penNext < p.pen.size()) {
+      // The rest of a drag: its moves are spread over the drag's time.
+      PenStep ps = p.pen[p.penNext];
+      if (ps.at > now) return false;
+      p.penNext++;
+      if (p.penNext == p.pen.size()) {
+        p.pen.clear();
+        p.penNext = 0;
+        if (p.next >= p.steps.size()) p.endedAt = now;
+      }
+      lk.unlock();
+      PenInput(ps.msg, ps.x, ps.y);
+      lk.lock();
+      return true;
+    }
+    if (p.next >= p.steps.size() || p.nextAt > now) return false;
+    wcesim::ScriptStep st = p.steps[p.next++];
+    if (st.kind == wcesim::ScriptStep::Wait) p.nextAt = now + st.ms;
+    if (st.kind == wcesim::ScriptStep::Drag) {
+      int n = std::max<int>(1, (int)(st.ms / 20));
+      for (int i = 1; i <= n; ++i) {
+        int x = st.x1 + (int)((int64_t)(st.x2 - st.x1) * i / n);
+        int y = st.y1 + (int)((int64_t)(st.y2 - st.y1) * i / n);
+        p.pen.push_back(PenStep{now + (uint64_t)st.ms * (uint64_t)i / (uint64_t)n, WM_MOUSEMOVE, x, y});
+      }
+      p.pen.push_back(PenStep{now + st.ms, WM_LBUTTONUP, st.x2, st.y2});
+      p.penNext = 0;
+      p.nextAt = now + st.ms;
+    }
+    if (p.next >= p.steps.size() && p.pen.empty()) p.endedAt = std::max(now, p.nextAt);
+    lk.unlock();
+    bool input = Perform(p, st);
+    lk.lock();
+    if (input) return true;
+  }
+}
+
+uint64_t ScriptNextStep() {
+  Player& p = P();
+  if (!p.loaded) LoadFromEnvironment(p);
+  if (p.penNext < p.pen.size()) return p.pen[p.penNext].at;
+  if (p.next < p.steps.size()) return p.nextAt;
+  return kNever;
+}
+
+bool ScriptActive(uint64_t* endMs) {
+  Player& p = P();
+  if (!p.loaded) LoadFromEnvironment(p);
+  *endMs = p.endedAt;
+  return p.next < p.steps.size() || p.penNext < p.pen.size() || p.nextAt > wcesim::ClockElapsedMs();
+}
+
+}  // namespace user
+
+namespace wcesim {
+
+int ScriptStart(const std::string& text, const std::string& name) {
+  user::State& s = user::S();
+  user::Lock lk(s.mu);
+  int bad = user::Load(user::P(), text, name);
+  s.cv.notify_all();
+  return bad;
+}
+
+void SetScriptEventHandler(std::function<void(const std::string& name)> handler) {
+  user::State& s = user::S();
+  user::Lock lk(s.mu);
+  user::P().onEvent = std::move(handler);
+}
+
+void SetScriptPowerHandler(std::function<void(bool suspend)> handler) {
+  user::State& s = user::S();
+  user::Lock lk(s.mu);
+  user::P().onPower = std::move(handler);
+}
+
+}  // namespace wcesim

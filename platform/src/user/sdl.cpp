@@ -1,0 +1,152 @@
+// The window backend of the unit's screen: an SDL2 window that shows the framebuffer,
+// scaled to fit, and turns the mouse into the pen. Used when unit.ini says
+// [display] backend=window and a display exists; otherwise the unit is headless.
+#include <wcesim/unit.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include <unistd.h>
+
+#include "user/user_internal.h"
+
+#ifdef WCE_HAVE_SDL2
+#include <SDL.h>
+#include <wcesim/screen.h>
+
+#include <thread>
+#include <vector>
+
+namespace user {
+
+namespace {
+
+void Run(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture) {
+  const wcesim::Framebuffer& fb = wcesim::Screen();
+  std::vector<uint8_t> copy((size_t)fb.stride * (size_t)fb.height);
+  bool down = false;
+  for (;;) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+          wcesim::Journal("exit", "window closed");
+          fflush(stdout);
+          fflush(stderr);
+          _exit(0);
+        case SDL_MOUSEBUTTONDOWN:
+          if (e.button.button == SDL_BUTTON_LEFT) {
+            down = true;
+            PenInput(WM_LBUTTONDOWN, e.button.x, e.button.y);
+          }
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.button == SDL_BUTTON_LEFT && down) {
+            down = false;
+            PenInput(WM_LBUTTONUP, e.button.x, e.button.y);
+          }
+          break;
+        case SDL_MOUSEMOTION:
+          if (down) PenInput(WM_MOUSEMOVE, e.motion.x, e.motion.y);
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          SDL_Keycode k = e.key.keysym.sym;
+          int vk = 0;
+          if (k >= 'a' && k <= 'z') vk = (int)(k - 'a' + 'A');
+          else if ((k >= '0' && k <= '9') || k == ' ') vk = (int)k;
+          else if (k == SDLK_RETURN) vk = VK_RETURN;
+          else if (k == SDLK_ESCAPE) vk = VK_ESCAPE;
+          else if (k == SDLK_BACKSPACE) vk = VK_BACK;
+          else if (k == SDLK_LEFT) vk = VK_LEFT;
+          else if (k == SDLK_RIGHT) vk = VK_RIGHT;
+          else if (k == SDLK_UP) vk = VK_UP;
+          else if (k == SDLK_DOWN) vk = VK_DOWN;
+          if (vk) KeyInput((BYTE)vk, e.type == SDL_KEYUP);
+          break;
+        }
+      }
+    }
+    {
+      std::lock_guard<std::recursive_mutex> g(wcesim::GdiLock());
+      memcpy(copy.data(), fb.pixels, copy.size());
+    }
+    SDL_UpdateTexture(texture, nullptr, copy.data(), fb.stride);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    SDL_Delay(30);
+  }
+  (void)window;
+}
+
+void Start() {
+  std::string backend = wcesim::IniGet("display", "backend", "headless");
+  if (!wcesim::EqualNoCaseAscii(backend, "window")) return;
+  const char* x11 = getenv("DISPLAY");
+  const char* wl = getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wl || !*wl)) {
+    fprintf(stderr, "%s: [display] backend=window but no display; running headless\n", wcesim::ProgramName().c_str());
+    return;
+  }
+  std::thread([] {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      fprintf(stderr, "%s: no window display (%s); running headless\n", wcesim::ProgramName().c_str(),
+              SDL_GetError());
+      return;
+    }
+    const wcesim::Framebuffer& fb = wcesim::Screen();
+    int w = fb.width, h = fb.height;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      // Scaled to fit the desktop, keeping the shape of the screen.
+      while (w > mode.w * 9 / 10 || h > mode.h * 9 / 10) w = w * 3 / 4, h = h * 3 / 4;
+    }
+    std::string title = "unit: " + wcesim::ProgramName();
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                                          SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    Uint32 format = fb.bitsPerPixel == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+    SDL_Texture* texture =
+        renderer ? SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, fb.width, fb.height) : nullptr;
+    if (!texture) {
+      fprintf(stderr, "%s: cannot open the display window (%s); running headless\n", wcesim::ProgramName().c_str(),
+              SDL_GetError());
+      return;
+    }
+    // The mouse reports framebuffer coordinates whatever the window's size.
+    SDL_RenderSetLogicalSize(renderer, fb.width, fb.height);
+    Run(window, renderer, texture);
+  }).detach();
+}
+
+}  // namespace
+
+void DisplayStart() {
+  static std::once_flag once;
+  std::call_once(once, Start);
+}
+
+}  // namespace user
+
+#else
+
+namespace user {
+
+void DisplayStart() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::string backend = wcesim::IniGet("display", "backend", "headless");
+    if (wcesim::EqualNoCaseAscii(backend, "window"))
+      fprintf(stderr, "%s: built without the window display; running headless\n", wcesim::ProgramName().c_str());
+  });
+}
+
+}  // namespace user
+
+#endif
+
+namespace user {
+void DisplayRefresh() {}
+}  // namespace user

@@ -1,0 +1,171 @@
+// The inside of the window manager: windows, per-thread message queues, timers and
+// the state of input, all kept under one lock. Window procedures are never called
+// with the lock held.
+#pragma once
+#include <windows.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace user {
+
+constexpr uint64_t kNever = UINT64_MAX;
+
+struct WndClass {
+  std::u16string name;
+  WNDCLASSW wc = {};
+  int windows = 0;  // windows of the class still alive
+};
+
+struct Queue;
+
+struct Window {
+  HWND handle = nullptr;
+  std::shared_ptr<WndClass> cls;
+  WNDPROC proc = nullptr;
+  std::u16string text;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HINSTANCE instance = nullptr;
+  LONG_PTR id = 0;
+  LONG_PTR userData = 0;
+  std::vector<uint8_t> extra;
+  HWND parent = nullptr;  // WS_CHILD windows
+  HWND owner = nullptr;   // top-level windows made with a parent
+  std::vector<HWND> children;  // topmost first
+  RECT rc = {};  // in the parent's client coordinates (the screen for top-level windows)
+  Queue* queue = nullptr;
+  bool needPaint = false;
+  RECT update = {};  // client coordinates, valid while needPaint
+  bool erase = false;
+  bool destroying = false;
+};
+
+// A message sent from another thread, waiting for the owner thread to take it.
+struct Sent {
+  Queue* from;  // the sending thread's queue
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  LRESULT result = 0;
+  bool done = false;
+};
+
+struct Queue {
+  DWORD threadId = 0;
+  std::deque<MSG> posted;  // posted and input messages, one FIFO
+  std::deque<std::shared_ptr<Sent>> sent;
+  bool quit = false;
+  int quitCode = 0;
+  int inSend = 0;  // depth of sent messages being handled
+  MSG last = {};   // the last message taken (GetMessageTime/Pos)
+  bool blocked = false;
+  uint64_t deadline = kNever;
+};
+
+struct Timer {
+  HWND hwnd;
+  UINT_PTR id;
+  UINT elapse;
+  TIMERPROC proc;
+  uint64_t due;
+  Queue* queue;
+  uint64_t order;  // ties of due times go in the order the timers were set
+};
+
+struct State {
+  std::mutex mu;
+  std::condition_variable cv;  // anything changed: new messages, clock jumps
+  std::map<std::u16string, std::shared_ptr<WndClass>> classes;  // key: folded name
+  std::unordered_map<HWND, std::unique_ptr<Window>> windows;
+  std::vector<HWND> topLevel;  // topmost first
+  std::vector<Timer> timers;
+  std::vector<Queue*> queues;
+  Queue* uiQueue = nullptr;  // the program's UI thread: the first one that made a window
+  HWND capture = nullptr;
+  HWND foreground = nullptr;
+  HWND active = nullptr;
+  HWND focus = nullptr;
+  uintptr_t nextHandle = 0x10010;
+  UINT_PTR nextTimerId = 0x7F00;
+  uint64_t timerOrder = 0;
+  // Runnable threads for the virtual clock.
+  int known = 0;      // threads that count: with a queue, or announced to the scheduler
+  int blocked = 0;    // of those, the ones waiting
+  int announced = 0;  // threads announced by their creator that have not begun yet
+  std::vector<Queue*> waiters;  // waits outside the window manager (SchedWait)
+  POINT cursor = {0, 0};  // the last pen position (screen)
+  bool penDown = false;
+  uint8_t keys[256] = {};
+};
+
+State& S();
+using Lock = std::unique_lock<std::mutex>;
+
+// The calling thread's queue, made on first use (with the lock held).
+Queue& MyQueueLocked();
+DWORD CurrentThreadId();
+
+Window* Find(HWND h);  // lock held; null for dead windows
+Window* FindAlive(HWND h);  // lock held; null also while WM_DESTROY runs? (no: only dead ones)
+std::u16string Fold(const std::u16string& s);
+
+// Geometry (lock held).
+RECT ScreenRect(const Window* w);
+// The part of a window that can show on screen: its rectangle within its ancestors
+// and the screen, in screen coordinates.
+RECT VisibleScreenRect(const Window* w);
+bool IsShown(const Window* w);  // visible with all its ancestors
+void InvalidateLocked(Window* w, const RECT* clientRc, bool erase);
+// Invalidates what a window leaves or covers in the windows around it (screen rect).
+void InvalidateBelow(const RECT& screenRc, HWND except);
+void InvalidateAbove(HWND hwnd, const RECT& screenRc);
+
+// Messages (lock held).
+void PostLocked(Queue* q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Calls a window procedure: directly on its own thread, else through the owner's queue.
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Lock held: the next due timer of a queue, or kNever.
+uint64_t NextTimerDue(Queue* q);
+void DropTimersLocked(HWND hwnd);
+// Completes every message sent to a window that is going away (or to a dead queue).
+void FailPendingSends(Queue* q, HWND hwnd);
+
+// A message as the journal shows it: a registered name in quotes, else its number.
+std::string MessageName(UINT msg);
+
+// Pen and key input (script, display backend, keybd_event). Lock not held.
+void PenInput(UINT msg, int x, int y);
+void KeyInput(BYTE vk, bool up);
+
+// The virtual-clock scheduler (lock held): waits until something may have changed for
+// the calling thread, or its deadline (unit clock, ms since start) has come. On the
+// virtual clock, when every known thread waits, the clock jumps to the nearest deadline.
+void WaitLocked(Lock& lk, Queue& q, uint64_t deadline);
+// Counts the calling thread as one of the program's threads (lock held; once).
+void CountThisThreadLocked();
+// Something changed for a queue: it no longer counts as waiting (lock held).
+void Unblock(Queue* q);
+HWND PenTargetLocked(POINT screenPt);
+
+// The script (lock held): runs the due lines for the UI thread. True when it did
+// something that may have given the queue new messages.
+bool ScriptPlayDue(Lock& lk);
+// The time of the next script step (kNever when none is pending).
+uint64_t ScriptNextStep();
+// True while script lines remain; the end time of the script (for the idle limit).
+bool ScriptActive(uint64_t* endMs);
+
+// The display backend (SDL): started with the first window when unit.ini asks for it.
+void DisplayStart();
+void DisplayRefresh();
+
+}  // namespace user

@@ -1,0 +1,229 @@
+// The window manager's queues: message order, sending across threads, timers on the
+// virtual clock, capture, registered and broadcast messages.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "user_fixture.h"
+
+TEST_F(WindowTest, PostedBeforePaintBeforeTimer) {
+  HWND h = Make(0, 0, 100, 100);
+  UpdateWindow(h);  // paints at once, before any message is taken
+  ASSERT_EQ(Only(WM_PAINT).size(), 1u);
+  Log().clear();
+  SetTimer(h, 7, 10, nullptr);
+  Sleep(20);  // the timer is due
+  InvalidateRect(h, nullptr, TRUE);
+  PostMessageW(h, WM_USER + 1, 0, 0);
+  PostMessageW(h, WM_USER + 2, 0, 0);
+  RunUntil([&] { return Log().size() >= 4; });
+  ASSERT_EQ(Log().size(), 4u);
+  EXPECT_EQ(Log()[0].msg, (UINT)WM_USER + 1);
+  EXPECT_EQ(Log()[1].msg, (UINT)WM_USER + 2);
+  EXPECT_EQ(Log()[2].msg, (UINT)WM_PAINT);
+  EXPECT_EQ(Log()[3].msg, (UINT)WM_TIMER);
+  EXPECT_EQ(Log()[3].wParam, 7u);
+  // The paint validated the window: no second WM_PAINT is made.
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  DestroyWindow(h);
+}
+
+TEST_F(WindowTest, PeekNoRemoveLeavesTheMessage) {
+  HWND h = Make(0, 0, 10, 10, nullptr, 0);
+  PostMessageW(h, WM_USER + 5, 1, 2);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(msg.message, (UINT)WM_USER + 5);
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, (UINT)WM_USER + 5);
+  EXPECT_EQ(msg.wParam, 1u);
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  PostQuitMessage(4);
+  EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), 0);
+  EXPECT_EQ(msg.wParam, 4u);
+  DestroyWindow(h);
+}
+
+TEST_F(WindowTest, SendMessageFromAnotherThreadRunsOnTheOwnerThread) {
+  HWND h = Make(0, 0, 10, 10, nullptr, 0);
+  // The worker adds wParam to a sum through the window; the window procedure records
+  // the thread it ran on.
+  static std::thread::id ranOn;
+  static long long sum = 0;
+  struct Local {
+    static LRESULT CALLBACK Proc(HWND hw, UINT m, WPARAM w, LPARAM l) {
+      if (m == WM_USER) {
+        ranOn = std::this_thread::get_id();
+        sum += (long long)w;
+        return (LRESULT)w * 2;
+      }
+      return WindowTest::Proc(hw, m, w, l);
+    }
+  };
+  SetWindowLongPtrW(h, GWL_WNDPROC, (LONG_PTR)Local::Proc);
+  bool allRight = true;
+  wcesim::SchedThreadAnnounce();
+  std::thread worker([&] {
+    wcesim::SchedThreadBegin();
+    for (WPARAM i = 1; i <= 50; ++i) allRight = allRight && SendMessageW(h, WM_USER, i, 0) == (LRESULT)i * 2;
+    PostMessageW(h, WM_USER + 9, 0, 0);
+    wcesim::SchedThreadEnd();
+  });
+  RunUntil([&] { return !Only(WM_USER + 9).empty(); });
+  worker.join();
+  EXPECT_TRUE(allRight);
+  EXPECT_EQ(sum, 50 * 51 / 2);
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  DestroyWindow(h);
+}
+
+TEST_F(WindowTest, TwelveSecondsOfTimersTakeNoRealTime) {
+  auto start = std::chrono::steady_clock::now();
+  HWND h = Make(0, 0, 10, 10, nullptr, 0);
+  DWORD t0 = GetTickCount();
+  SetTimer(h, 1, 1000, nullptr);
+  SetTimer(h, 2, 3000, nullptr);
+  RunUntil([&] { return Only(WM_TIMER).size() >= 16; });
+  std::vector<Got> ticks = Only(WM_TIMER);
+  ASSERT_EQ(ticks.size(), 16u);
+  // Timer 1 at every second, timer 2 at every third; the earlier-set one first on ties.
+  std::vector<std::pair<UINT_PTR, DWORD>> want;
+  for (DWORD s = 1; s <= 12; ++s) {
+    want.push_back({1, s * 1000});
+    if (s % 3 == 0) want.push_back({2, s * 1000});
+  }
+  for (size_t i = 0; i < ticks.size(); ++i) {
+    EXPECT_EQ(ticks[i].wParam, want[i].first) << i;
+    EXPECT_EQ(ticks[i].time - t0, want[i].second) << i;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  DestroyWindow(h);
+}
+
+TEST_F(WindowTest, KillTimerDropsAWmTimerNotYetTaken) {
+  HWND h = Make(0, 0, 10, 10, nullptr, 0);
+  SetTimer(h, 3, 10, nullptr);
+  Sleep(50);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+  EXPECT_TRUE(KillTimer(h, 3));
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(KillTimer(h, 3));
+  // A destroyed window takes its timers along.
+  SetTimer(h, 4, 10, nullptr);
+  DestroyWindow(h);
+  Sleep(50);
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(WindowTest, CaptureChangesTellTheLoser) {
+  HWND a = Make(0, 0, 10, 10);
+  HWND b = Make(20, 0, 10, 10);
+  EXPECT_EQ(SetCapture(a), nullptr);
+  EXPECT_EQ(SetCapture(a), a);  // the same holder: no notice
+  EXPECT_TRUE(Only(WM_CAPTURECHANGED).empty());
+  EXPECT_EQ(SetCapture(b), a);
+  ASSERT_EQ(Only(WM_CAPTURECHANGED).size(), 1u);
+  EXPECT_EQ(Only(WM_CAPTURECHANGED)[0].hwnd, a);
+  EXPECT_EQ((HWND)Only(WM_CAPTURECHANGED)[0].lParam, b);
+  EXPECT_EQ(GetCapture(), b);
+  ReleaseCapture();
+  ASSERT_EQ(Only(WM_CAPTURECHANGED).size(), 2u);
+  EXPECT_EQ(Only(WM_CAPTURECHANGED)[1].hwnd, b);
+  EXPECT_EQ(Only(WM_CAPTURECHANGED)[1].lParam, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+  SetCapture(a);
+  DestroyWindow(a);
+  EXPECT_EQ(GetCapture(), nullptr);
+  DestroyWindow(b);
+}
+
+TEST_F(WindowTest, BroadcastReachesTopLevelWindowsAndTheJournal) {
+  std::string name = "UserTestBroadcast" + std::to_string(getpid());
+  UINT msg = RegisterWindowMessageW(wcesim::FromUtf8(name).c_str());
+  ASSERT_GE(msg, 0xC000u);
+  HWND a = Make(0, 0, 10, 10);
+  HWND b = Make(0, 0, 10, 10, nullptr, 0);  // hidden ones too
+  HWND child = Make(0, 0, 5, 5, a);
+  PostMessageW(HWND_BROADCAST, msg, 5, 6);
+  PostMessageW(a, WM_USER + 9, 0, 0);
+  RunUntil([&] { return !Only(WM_USER + 9).empty(); });
+  std::vector<Got> got = Only(msg);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE((got[0].hwnd == a && got[1].hwnd == b) || (got[0].hwnd == b && got[1].hwnd == a));
+  EXPECT_EQ(got[0].wParam, 5u);
+  EXPECT_NE(JournalText().find(wcesim::ProgramName() + " broadcast \"" + name + "\" 5 6"), std::string::npos);
+  DestroyWindow(child);
+  DestroyWindow(a);
+  DestroyWindow(b);
+}
+
+TEST_F(WindowTest, RegisteredNumbersAreTheSameInEveryProgram) {
+  std::string base = "UserTestShared" + std::to_string(getpid());
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    UINT n[2] = {RegisterWindowMessageW(wcesim::FromUtf8(base + "B").c_str()),
+                 RegisterWindowMessageW(wcesim::FromUtf8(base + "A").c_str())};
+    ssize_t w = write(fds[1], n, sizeof n);
+    _exit(w == sizeof n ? 0 : 1);
+  }
+  UINT n[2] = {};
+  ASSERT_EQ(read(fds[0], n, sizeof n), (ssize_t)sizeof n);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(fds[0]);
+  close(fds[1]);
+  // This process asks in the other order, and without regard to case.
+  UINT a = RegisterWindowMessageW(wcesim::FromUtf8(base + "a").c_str());
+  UINT b = RegisterWindowMessageW(wcesim::FromUtf8(base + "B").c_str());
+  EXPECT_EQ(b, n[0]);
+  EXPECT_EQ(a, n[1]);
+  EXPECT_NE(a, b);
+  EXPECT_GE(a, 0xC000u);
+  EXPECT_EQ(RegisterWindowMessageW(u""), 0u);
+}
+
+TEST_F(WindowTest, WindowsAndClasses) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = Proc;
+  wc.lpszClassName = u"usertestwnd";
+  EXPECT_EQ(RegisterClassW(&wc), 0);  // exists, whatever the case
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CLASS_ALREADY_EXISTS);
+  HWND h = Make(10, 20, 30, 40);
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(h, &r));
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.bottom, 60);
+  HWND c = Make(5, 5, 10, 10, h);
+  POINT p = {20, 30};
+  ScreenToClient(c, &p);
+  EXPECT_EQ(p.x, 5);
+  EXPECT_EQ(p.y, 5);
+  EXPECT_EQ(GetParent(c), h);
+  EXPECT_TRUE(SetWindowTextW(h, u"Main"));
+  WCHAR text[8];
+  EXPECT_EQ(GetWindowTextW(h, text, 8), 4);
+  EXPECT_EQ(FindWindowW(nullptr, u"main"), h);
+  EXPECT_EQ(FindWindowW(u"UserTestWnd", nullptr), h);
+  EXPECT_EQ(GetForegroundWindow(), h);
+  EXPECT_EQ(UnregisterClassW(u"UserTestWnd", nullptr), FALSE);  // windows are left
+  EXPECT_TRUE(DestroyWindow(h));
+  EXPECT_FALSE(IsWindow(c));  // children go with their parent
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_FALSE(DestroyWindow(h));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_TRUE(UnregisterClassW(u"UserTestWnd", nullptr));
+}
+
+TEST_F(WindowTest, MessageBoxGoesToTheJournal) {
+  std::u16string text = u"Saved " + wcesim::FromUtf8(std::to_string(getpid()));
+  EXPECT_EQ(MessageBoxW(nullptr, text.c_str(), u"Note", MB_OK), IDOK);
+  EXPECT_EQ(MessageBoxW(nullptr, text.c_str(), u"Ask", MB_YESNO), IDYES);
+  EXPECT_NE(JournalText().find("msgbox \"Note\" \"" + wcesim::ToUtf8(text) + "\""), std::string::npos);
+}

@@ -1,0 +1,180 @@
+// The unit's script: its grammar, pen routing to the window under the point, drags
+// spread over time, the idle end of a program, and screenshots.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "user_fixture.h"
+
+TEST(ScriptGrammar, LinesAndBadLines) {
+  using K = wcesim::ScriptStep;
+  struct Case {
+    const char* line;
+    bool ok;
+    K::Kind kind;
+  } cases[] = {
+      {"wait 250", true, K::Wait},
+      {"tap 10 20", true, K::Tap},
+      {"down -5 7", true, K::Down},
+      {"move 1 2", true, K::Move},
+      {"up 1 2", true, K::Up},
+      {"drag 0 0 100 50 300", true, K::Drag},
+      {"key RETURN", true, K::Key},
+      {"key 0x41", true, K::Key},
+      {"post \"Main Window\" 0x8001 1 -2", true, K::Post},
+      {"broadcast WM_SOMETHING_CHANGED 0 0", true, K::Broadcast},
+      {"event GpsReady", true, K::Event},
+      {"power suspend", true, K::Power},
+      {"shot shots/a.png", true, K::Shot},
+      {"exit", true, K::Exit},
+      {"", true, K::Blank},
+      {"   # a comment", true, K::Blank},
+      {"wait", false, K::Wait},
+      {"wait -1", false, K::Wait},
+      {"wait soon", false, K::Wait},
+      {"tap 10", false, K::Tap},
+      {"tap 10 y", false, K::Tap},
+      {"tap 10 99999", false, K::Tap},
+      {"drag 0 0 1 1", false, K::Drag},
+      {"key NOSUCHKEY", false, K::Key},
+      {"post Main 1 2", false, K::Post},
+      {"broadcast 1 x 0", false, K::Broadcast},
+      {"power off", false, K::Power},
+      {"exit now", false, K::Exit},
+      {"jump 1 2", false, K::Blank},
+      {"post \"Main 1 2 3", false, K::Blank},
+  };
+  for (const Case& c : cases) {
+    wcesim::ScriptStep step;
+    std::string error;
+    bool ok = wcesim::ParseScriptLine(c.line, step, error);
+    EXPECT_EQ(ok, c.ok) << c.line << ": " << error;
+    if (ok) EXPECT_EQ(step.kind, c.kind) << c.line;
+    else EXPECT_FALSE(error.empty()) << c.line;
+  }
+  wcesim::ScriptStep step;
+  std::string error;
+  ASSERT_TRUE(wcesim::ParseScriptLine("post \"Main Window\" 0x8001 1 -2", step, error));
+  EXPECT_EQ(step.target, "Main Window");
+  EXPECT_EQ(step.lParam, -2);
+  ASSERT_TRUE(wcesim::ParseScriptLine("key a", step, error));
+  EXPECT_EQ(step.vk, 'A');
+}
+
+TEST_F(WindowTest, PenGoesToTheWindowUnderThePointOrTheCapture) {
+  HWND back = Make(0, 0, 800, 480);
+  HWND child = Make(500, 300, 100, 100, back);
+  HWND front = Make(100, 100, 200, 100);
+  HWND off = Make(0, 400, 50, 50, nullptr, WS_VISIBLE | WS_DISABLED);
+  EXPECT_EQ(wcesim::ScriptStart("tap 150 150\ntap 550 350\n# bad line next\ntap x\ntap 10 10\ntap 10 410\n"
+                                "wait 5\nmove 700 5"),
+            1);
+  RunUntil([&] { return Only(WM_MOUSEMOVE).size() >= 1; });
+  std::vector<Got> downs = Only(WM_LBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 3u);  // the disabled window swallows its tap
+  EXPECT_EQ(downs[0].hwnd, front);
+  EXPECT_EQ(downs[0].lParam, MAKELPARAM(50, 50));
+  EXPECT_EQ(downs[0].wParam, (WPARAM)MK_LBUTTON);
+  EXPECT_EQ(downs[1].hwnd, child);
+  EXPECT_EQ(downs[1].lParam, MAKELPARAM(50, 50));
+  EXPECT_EQ(downs[2].hwnd, back);
+  EXPECT_EQ(Only(WM_LBUTTONUP).size(), 3u);
+  EXPECT_EQ(Only(WM_MOUSEMOVE)[0].time, downs[0].time + 5);
+
+  // With the capture, all pen input goes to its holder, in its client coordinates.
+  Log().clear();
+  SetCapture(child);
+  wcesim::ScriptStart("tap 150 150");
+  RunUntil([&] { return Only(WM_LBUTTONUP).size() >= 1; });
+  ASSERT_EQ(Only(WM_LBUTTONDOWN).size(), 1u);
+  EXPECT_EQ(Only(WM_LBUTTONDOWN)[0].hwnd, child);
+  EXPECT_EQ(GET_X_LPARAM(Only(WM_LBUTTONDOWN)[0].lParam), -350);
+  EXPECT_EQ(GET_Y_LPARAM(Only(WM_LBUTTONDOWN)[0].lParam), -150);
+  ReleaseCapture();
+  DestroyWindow(off);
+  DestroyWindow(front);
+  DestroyWindow(back);
+}
+
+TEST_F(WindowTest, DragSpreadsItsMovesOverItsTime) {
+  HWND h = Make(0, 0, 800, 480);
+  wcesim::ScriptStart("drag 100 100 200 100 100\nkey A");
+  RunUntil([&] { return !Only(WM_KEYUP).empty(); });
+  std::vector<Got> down = Only(WM_LBUTTONDOWN), moves = Only(WM_MOUSEMOVE), up = Only(WM_LBUTTONUP);
+  ASSERT_EQ(down.size(), 1u);
+  ASSERT_EQ(moves.size(), 5u);
+  ASSERT_EQ(up.size(), 1u);
+  for (size_t i = 0; i < moves.size(); ++i) {
+    EXPECT_EQ(moves[i].time - down[0].time, 20 * (i + 1));
+    EXPECT_EQ(GET_X_LPARAM(moves[i].lParam), 100 + 20 * (int)(i + 1));
+  }
+  EXPECT_EQ(up[0].time - down[0].time, 100u);
+  EXPECT_EQ(GET_X_LPARAM(up[0].lParam), 200);
+  // The key comes after the drag, to the active window.
+  EXPECT_EQ(Only(WM_KEYDOWN)[0].wParam, (WPARAM)'A');
+  EXPECT_GE(Only(WM_KEYDOWN)[0].time, up[0].time);
+  DestroyWindow(h);
+}
+
+// A program that only waits is ended by the platform at the idle limit.
+TEST_F(WindowTest, IdleProgramEndsWithExitIdle) {
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HWND h = Make(0, 0, 10, 10);
+    SetTimer(h, 1, 30000, nullptr);  // timers do not keep a program alive past the limit
+    wcesim::ScriptStart("wait 1000\ntap 5 5");
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), wcesim::kIdleExitCode);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // The script ended at 1000 ms; the idle limit of the test unit is the default.
+  std::string journal = JournalText();
+  EXPECT_NE(journal.find("61000 " + wcesim::ProgramName() + " exit idle"), std::string::npos);
+}
+
+TEST_F(WindowTest, ShotWritesTheScreenAsPng) {
+  struct Local {
+    static LRESULT CALLBACK Proc(HWND hw, UINT m, WPARAM w, LPARAM l) {
+      if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hw, &ps);
+        RECT r = {0, 0, 10, 10};
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &r, red);
+        DeleteObject(red);
+        EndPaint(hw, &ps);
+        WindowTest::Log().push_back({hw, m, 0, 0, 0});
+        return 0;
+      }
+      return WindowTest::Proc(hw, m, w, l);
+    }
+  };
+  HWND h = Make(30, 40, 10, 10);
+  SetWindowLongPtrW(h, GWL_WNDPROC, (LONG_PTR)Local::Proc);
+  std::string name = "tmp/user_shot_" + std::to_string(getpid()) + ".png";
+  std::string host = wcesim::UnitRoot() + "/" + name;
+  wcesim::ScriptStart("shot " + name + "\ntap 35 45");
+  RunUntil([&] { return !Only(WM_LBUTTONUP).empty() || !Only(WM_LBUTTONDOWN).empty(); });
+  ASSERT_FALSE(Only(WM_PAINT).empty());
+  std::string png = ReadFile(host);
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  // The window drew at its place on the screen: its DC's origin is the window's corner.
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(GetPixel(screen, 30, 40), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(screen, 39, 49), RGB(255, 0, 0));
+  EXPECT_NE(GetPixel(screen, 29, 40), RGB(255, 0, 0));
+  ReleaseDC(nullptr, screen);
+  std::filesystem::remove(host);
+  DestroyWindow(h);
+}
