@@ -52,7 +52,8 @@ TEST_F(WindowTest, SendMessageFromAnotherThreadRunsOnTheOwnerThread) {
   // The worker adds wParam to a sum through the window; the window procedure records
   // the thread it ran on.
   static std::thread::id ranOn;
-  static long long sum = 0;
+  static long long sum;
+  sum = 0;
   struct Local {
     static LRESULT CALLBACK Proc(HWND hw, UINT m, WPARAM w, LPARAM l) {
       if (m == WM_USER) {
