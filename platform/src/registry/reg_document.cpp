@@ -239,7 +239,12 @@ std::string ValueLine(const RegValue& v) {
 void WriteKey(const RegKeyNode& node, const std::string& path, int depth, std::string& out) {
   if (depth > 1 || !node.items.empty()) {
     out += "[" + path + "]\n";
-    for (const RegKeyNode::Item& item : node.items) out += (item.isRaw ? item.raw : ValueLine(item.value)) + "\n";
+    // Lines after an unreadable key line come last, so that they never swallow a
+    // value of this key when the file is read again.
+    for (const RegKeyNode::Item& item : node.items)
+      if (!item.afterBadKey) out += (item.isRaw ? item.raw : ValueLine(item.value)) + "\n";
+    for (const RegKeyNode::Item& item : node.items)
+      if (item.afterBadKey) out += item.raw + "\n";
     out += "\n";
   }
   for (const auto& child : node.children) WriteKey(*child, path + "\\" + ToUtf8(child->name), depth + 1, out);
@@ -369,6 +374,7 @@ void RegDocument::Parse(const std::string& text, std::vector<std::string>* probl
     if (current) {
       RegKeyNode::Item item;
       item.isRaw = true;
+      item.afterBadKey = lost;
       item.raw = raw;
       current->items.push_back(std::move(item));
     } else {
@@ -376,7 +382,7 @@ void RegDocument::Parse(const std::string& text, std::vector<std::string>* probl
     }
   };
   auto report = [&](size_t n, const std::string& why) {
-    if (problems) problems->push_back("line " + std::to_string(n + 1) + ": " + why);
+    if (problems) problems->push_back("line " + std::to_string(n + 1) + ": " + why + ": " + lines[n]);
   };
 
   for (size_t i = 0; i < lines.size(); ++i) {

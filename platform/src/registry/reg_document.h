@@ -33,6 +33,7 @@ struct RegKeyNode {
   // Values and unreadable lines, in file order; raw lines have isRaw set.
   struct Item {
     bool isRaw = false;
+    bool afterBadKey = false;  // a raw line that follows an unreadable key line
     std::string raw;
     RegValue value;
   };
@@ -51,7 +52,7 @@ struct RegKeyNode {
 
 class RegDocument {
  public:
-  // Parses text; every unreadable line is added to problems as "line N: reason".
+  // Parses text; every unreadable line is added to problems as "line N: reason: line".
   explicit RegDocument(const std::string& text = "", std::vector<std::string>* problems = nullptr);
   std::string Text() const;
 

@@ -58,8 +58,8 @@ class Store {
     std::vector<std::string> problems;
     m_doc = RegDocument(exists ? ReadFile(path) : std::string(), &problems);
     for (const std::string& p : problems)
-      if (m_warned.insert(p).second)
-        fprintf(stderr, "%s: registry.reg %s; the line is kept but not read\n", ProgramName().c_str(), p.c_str());
+      if (m_warned.insert(p.substr(p.find(": ") + 2)).second)  // once per line, wherever it moves
+        fprintf(stderr, "%s: registry.reg %s (kept, not read)\n", ProgramName().c_str(), p.c_str());
     m_loaded = true;
     m_exists = exists;
     if (exists) {
