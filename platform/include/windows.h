@@ -7,3 +7,6 @@
 #include "wce/gdi.h"
 #include "wce/user.h"
 #include "wce/registry.h"
+#include "wce/devices.h"
+#include "wce/sound.h"
+#include "wce/com.h"

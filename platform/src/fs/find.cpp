@@ -16,7 +16,7 @@ using namespace wcesim;
 namespace {
 
 // The entries found, taken when the search starts, in name order.
-class FindObject : public KernelObject {
+class FindObject : public FindHandleObject {
  public:
   std::mutex mutex;
   std::vector<WIN32_FIND_DATAW> entries;
@@ -137,7 +137,7 @@ BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data) {
 }
 
 BOOL FindClose(HANDLE find) {
-  if (!HandleRemoveIf<FindObject>(find)) {
+  if (!HandleRemoveIf<FindHandleObject>(find)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

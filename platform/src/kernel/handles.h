@@ -16,6 +16,9 @@ class KernelObject {
   virtual ~KernelObject() = default;
 };
 
+// The searches that FindClose ends: folder searches and device searches.
+class FindHandleObject : public KernelObject {};
+
 // Makes a new handle for obj (several handles may name the same object). NULL, with
 // ERROR_NOT_ENOUGH_MEMORY, when obj is empty or the table is full.
 HANDLE HandleInsert(std::shared_ptr<KernelObject> obj);

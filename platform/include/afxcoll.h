@@ -1,0 +1,5 @@
+// CStringArray: an array of CString.
+#pragma once
+#include <afxtempl.h>
+
+class CStringArray : public CArray<CString, const CString&> {};

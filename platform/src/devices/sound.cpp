@@ -1,0 +1,46 @@
+// The wave output. unit.ini [wave]: volume=0x.... (default 0xFFFFFFFF),
+// fm_route=0|1 (the last FM route message: 0 to the speakers, 1 away).
+#include <wcesim/unit.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <windows.h>
+
+using namespace wcesim;
+
+namespace {
+
+std::string Hex32(DWORD v) {
+  char buf[16];
+  snprintf(buf, sizeof buf, "0x%08X", v);
+  return buf;
+}
+
+}  // namespace
+
+DWORD waveOutMessage(HWAVEOUT h, UINT msg, DWORD param1, DWORD param2) {
+  Journal("sound", "waveOutMessage " + Hex32(msg) + " " + Hex32(param1) + " " + Hex32(param2));
+  if (h) return MMSYSERR_INVALHANDLE;  // no wave output is ever opened
+  if (msg != WAVEOUT_MSG_FM_ROUTE) return MMSYSERR_NOTSUPPORTED;
+  std::string route = std::to_string(param1);
+  if (IniGet("wave", "fm_route") != route) IniSet("wave", "fm_route", route);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutGetVolume(HWAVEOUT h, LPDWORD volume) {
+  if (h) return MMSYSERR_INVALHANDLE;
+  if (!volume) return MMSYSERR_INVALPARAM;
+  std::string text = IniGet("wave", "volume", "0xFFFFFFFF");
+  char* end = nullptr;
+  unsigned long v = strtoul(text.c_str(), &end, 0);
+  *volume = end != text.c_str() && !*end ? (DWORD)v : 0xFFFFFFFFu;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutSetVolume(HWAVEOUT h, DWORD volume) {
+  Journal("volume", Hex32(volume));
+  if (h) return MMSYSERR_INVALHANDLE;
+  if (IniGet("wave", "volume") != Hex32(volume)) IniSet("wave", "volume", Hex32(volume));
+  return MMSYSERR_NOERROR;
+}

@@ -1,0 +1,464 @@
+// Reading and writing the text of registry.reg.
+#include "registry/reg_document.h"
+
+#include <wcesim/unit.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace wcesim {
+namespace {
+
+const char kHeader[] = "REGEDIT4";
+
+std::string TrimBlanks(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return s.substr(b, e - b);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads a quoted string at s[pos] (which is '"'), with \\ and \" escapes; pos ends
+// after the closing quote. Another backslash is kept as it is.
+bool ReadQuoted(const std::string& s, size_t& pos, std::string& out) {
+  if (pos >= s.size() || s[pos] != '"') return false;
+  ++pos;
+  out.clear();
+  while (pos < s.size()) {
+    char c = s[pos++];
+    if (c == '"') return true;
+    if (c == '\\' && pos < s.size() && (s[pos] == '\\' || s[pos] == '"')) c = s[pos++];
+    out += c;
+  }
+  return false;
+}
+
+void SkipBlanks(const std::string& s, size_t& pos) {
+  while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
+}
+
+// "01,02, ff" -> bytes.
+bool ReadHexBytes(const std::string& s, std::vector<BYTE>& out) {
+  out.clear();
+  size_t pos = 0;
+  SkipBlanks(s, pos);
+  if (pos == s.size()) return true;
+  for (;;) {
+    SkipBlanks(s, pos);
+    int hi = pos < s.size() ? HexDigit(s[pos]) : -1;
+    if (hi < 0) return false;
+    ++pos;
+    int lo = pos < s.size() ? HexDigit(s[pos]) : -1;
+    int byte = hi;
+    if (lo >= 0) {
+      byte = hi * 16 + lo;
+      ++pos;
+    }
+    out.push_back((BYTE)byte);
+    SkipBlanks(s, pos);
+    if (pos == s.size()) return true;
+    if (s[pos] != ',') return false;
+    ++pos;
+    SkipBlanks(s, pos);
+    if (pos == s.size()) return true;  // a trailing comma
+  }
+}
+
+std::vector<BYTE> TextBytes(const std::u16string& text) {
+  std::vector<BYTE> bytes;
+  bytes.reserve(text.size() * 2 + 2);
+  for (char16_t c : text) {
+    bytes.push_back((BYTE)(c & 0xFF));
+    bytes.push_back((BYTE)(c >> 8));
+  }
+  bytes.push_back(0);
+  bytes.push_back(0);
+  return bytes;
+}
+
+// Parses one value line (continuations already joined). False with why set.
+bool ParseValueLine(const std::string& line, RegValue& value, bool& isDelete, std::string& why) {
+  size_t pos = 0;
+  std::string name;
+  if (line[0] == '@') {
+    pos = 1;
+  } else if (!ReadQuoted(line, pos, name)) {
+    why = "value name without closing quote";
+    return false;
+  }
+  SkipBlanks(line, pos);
+  if (pos >= line.size() || line[pos] != '=') {
+    why = "no '=' after the value name";
+    return false;
+  }
+  ++pos;
+  SkipBlanks(line, pos);
+  std::string rest = line.substr(pos);
+  value.name = FromUtf8(name);
+  isDelete = false;
+  if (rest == "-") {
+    isDelete = true;
+    return true;
+  }
+  if (!rest.empty() && rest[0] == '"') {
+    size_t p = 0;
+    std::string text;
+    if (!ReadQuoted(rest, p, text)) {
+      why = "string without closing quote";
+      return false;
+    }
+    SkipBlanks(rest, p);
+    if (p != rest.size()) {
+      why = "text after the closing quote";
+      return false;
+    }
+    value.type = REG_SZ;
+    value.data = TextBytes(FromUtf8(text));
+    return true;
+  }
+  std::string lower = rest;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return (char)tolower((unsigned char)c); });
+  if (lower.compare(0, 6, "dword:") == 0) {
+    std::string digits = TrimBlanks(rest.substr(6));
+    if (digits.empty() || digits.size() > 8) {
+      why = "dword needs 1 to 8 hex digits";
+      return false;
+    }
+    DWORD v = 0;
+    for (char c : digits) {
+      int d = HexDigit(c);
+      if (d < 0) {
+        why = "dword needs 1 to 8 hex digits";
+        return false;
+      }
+      v = v * 16 + (DWORD)d;
+    }
+    value.type = REG_DWORD;
+    value.data = {(BYTE)v, (BYTE)(v >> 8), (BYTE)(v >> 16), (BYTE)(v >> 24)};
+    return true;
+  }
+  if (lower.compare(0, 3, "hex") == 0) {
+    size_t p = 3;
+    DWORD type = REG_BINARY;
+    if (p < lower.size() && lower[p] == '(') {
+      size_t close = lower.find(')', p);
+      if (close == std::string::npos || close == p + 1 || close - p - 1 > 8) {
+        why = "bad hex(type)";
+        return false;
+      }
+      type = 0;
+      for (size_t i = p + 1; i < close; ++i) {
+        int d = HexDigit(lower[i]);
+        if (d < 0) {
+          why = "bad hex(type)";
+          return false;
+        }
+        type = type * 16 + (DWORD)d;
+      }
+      p = close + 1;
+    }
+    if (p >= lower.size() || lower[p] != ':') {
+      why = "no ':' after hex";
+      return false;
+    }
+    if (!ReadHexBytes(rest.substr(p + 1), value.data)) {
+      why = "bad hex bytes";
+      return false;
+    }
+    value.type = type;
+    return true;
+  }
+  why = "unknown value data";
+  return false;
+}
+
+std::string Quote(const std::u16string& text) {
+  std::string out = "\"";
+  for (char c : ToUtf8(text)) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The text of REG_SZ data when it can be written as a quoted string: one
+// terminator at the end, no other NUL, no control characters, no lone surrogates.
+bool PlainText(const std::vector<BYTE>& data, std::u16string& text) {
+  if (data.size() < 2 || data.size() % 2 != 0) return false;
+  size_t n = data.size() / 2 - 1;
+  if (data[n * 2] != 0 || data[n * 2 + 1] != 0) return false;
+  text.clear();
+  for (size_t i = 0; i < n; ++i) {
+    char16_t c = (char16_t)(data[i * 2] | (data[i * 2 + 1] << 8));
+    if (c < 0x20 || c == 0x7F) return false;
+    text += c;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string ValueLine(const RegValue& v) {
+  std::string line = v.name.empty() ? "@" : Quote(v.name);
+  line += '=';
+  std::u16string text;
+  char buf[32];
+  if (v.type == REG_SZ && PlainText(v.data, text)) return line + Quote(text);
+  if (v.type == REG_DWORD && v.data.size() == 4) {
+    DWORD d = (DWORD)v.data[0] | ((DWORD)v.data[1] << 8) | ((DWORD)v.data[2] << 16) | ((DWORD)v.data[3] << 24);
+    snprintf(buf, sizeof buf, "dword:%08x", d);
+    return line + buf;
+  }
+  if (v.type == REG_BINARY) {
+    line += "hex:";
+  } else {
+    snprintf(buf, sizeof buf, "hex(%x):", v.type);
+    line += buf;
+  }
+  for (size_t i = 0; i < v.data.size(); ++i) {
+    snprintf(buf, sizeof buf, i ? ",%02x" : "%02x", v.data[i]);
+    line += buf;
+  }
+  return line;
+}
+
+void WriteKey(const RegKeyNode& node, const std::string& path, int depth, std::string& out) {
+  if (depth > 1 || !node.items.empty()) {
+    out += "[" + path + "]\n";
+    // Lines after an unreadable key line come last, so that they never swallow a
+    // value of this key when the file is read again.
+    for (const RegKeyNode::Item& item : node.items)
+      if (!item.afterBadKey) out += (item.isRaw ? item.raw : ValueLine(item.value)) + "\n";
+    for (const RegKeyNode::Item& item : node.items)
+      if (item.afterBadKey) out += item.raw + "\n";
+    out += "\n";
+  }
+  for (const auto& child : node.children) WriteKey(*child, path + "\\" + ToUtf8(child->name), depth + 1, out);
+}
+
+}  // namespace
+
+std::vector<std::u16string> SplitRegPath(const std::u16string& path) {
+  std::vector<std::u16string> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(u'\\', start);
+    if (end == std::u16string::npos) end = path.size();
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+// ---- RegKeyNode ----
+
+RegKeyNode* RegKeyNode::Child(const std::u16string& childName) const {
+  for (const auto& c : children)
+    if (EqualNoCase(c->name, childName)) return c.get();
+  return nullptr;
+}
+
+RegKeyNode* RegKeyNode::AddChild(const std::u16string& childName) {
+  children.push_back(std::make_unique<RegKeyNode>());
+  children.back()->name = childName;
+  return children.back().get();
+}
+
+bool RegKeyNode::RemoveChild(const std::u16string& childName) {
+  for (auto it = children.begin(); it != children.end(); ++it)
+    if (EqualNoCase((*it)->name, childName)) {
+      children.erase(it);
+      return true;
+    }
+  return false;
+}
+
+RegValue* RegKeyNode::Value(const std::u16string& valueName) {
+  for (Item& item : items)
+    if (!item.isRaw && EqualNoCase(item.value.name, valueName)) return &item.value;
+  return nullptr;
+}
+
+void RegKeyNode::SetValue(RegValue value) {
+  if (RegValue* v = Value(value.name)) {
+    v->type = value.type;
+    v->data = std::move(value.data);
+    return;
+  }
+  Item item;
+  item.value = std::move(value);
+  items.push_back(std::move(item));
+}
+
+bool RegKeyNode::RemoveValue(const std::u16string& valueName) {
+  for (auto it = items.begin(); it != items.end(); ++it)
+    if (!it->isRaw && EqualNoCase(it->value.name, valueName)) {
+      items.erase(it);
+      return true;
+    }
+  return false;
+}
+
+std::vector<const RegValue*> RegKeyNode::Values() const {
+  std::vector<const RegValue*> values;
+  for (const Item& item : items)
+    if (!item.isRaw) values.push_back(&item.value);
+  return values;
+}
+
+// ---- RegDocument ----
+
+RegDocument::RegDocument(const std::string& text, std::vector<std::string>* problems) { Parse(text, problems); }
+
+RegKeyNode* RegDocument::Find(const std::vector<std::u16string>& path) const {
+  const RegKeyNode* node = &m_top;
+  for (const std::u16string& name : path) {
+    node = node->Child(name);
+    if (!node) return nullptr;
+  }
+  return const_cast<RegKeyNode*>(node);
+}
+
+RegKeyNode* RegDocument::Create(const std::vector<std::u16string>& path, bool* created) {
+  RegKeyNode* node = &m_top;
+  bool made = false;
+  for (const std::u16string& name : path) {
+    RegKeyNode* child = node->Child(name);
+    if (!child) {
+      child = node->AddChild(name);
+      made = true;
+    }
+    node = child;
+  }
+  if (created) *created = made;
+  return node;
+}
+
+bool RegDocument::Remove(const std::vector<std::u16string>& path) {
+  if (path.empty()) return false;
+  std::vector<std::u16string> parentPath(path.begin(), path.end() - 1);
+  RegKeyNode* parent = Find(parentPath);
+  return parent && parent->RemoveChild(path.back());
+}
+
+void RegDocument::Parse(const std::string& text, std::vector<std::string>* problems) {
+  // Physical lines, without a byte order mark and CRs.
+  std::vector<std::string> lines;
+  size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = nl + 1;
+  }
+
+  RegKeyNode* current = nullptr;  // the key whose lines follow
+  bool lost = false;              // after an unreadable key line: lines are kept, not read
+  auto keepRaw = [&](const std::string& raw) {
+    if (current) {
+      RegKeyNode::Item item;
+      item.isRaw = true;
+      item.afterBadKey = lost;
+      item.raw = raw;
+      current->items.push_back(std::move(item));
+    } else {
+      m_preamble.push_back(raw);
+    }
+  };
+  auto report = [&](size_t n, const std::string& why) {
+    if (problems) problems->push_back("line " + std::to_string(n + 1) + ": " + why + ": " + lines[n]);
+  };
+
+  for (size_t i = 0; i < lines.size(); ++i) {
+    size_t first = i;
+    std::string raw = lines[i];
+    std::string line = TrimBlanks(raw);
+    // A line ending in '\' goes on in the next one (long hex data).
+    while (!line.empty() && line.back() == '\\' && line[0] != '[' && i + 1 < lines.size()) {
+      ++i;
+      raw += "\n" + lines[i];
+      line.pop_back();
+      line += TrimBlanks(lines[i]);
+    }
+    if (line.empty()) continue;
+    if (line[0] == ';') {
+      keepRaw(raw);
+      continue;
+    }
+    if (!current && !lost && m_top.children.empty() && (line == kHeader || line == "Windows Registry Editor Version 5.00")) continue;
+    if (line[0] == '[') {
+      if (line.back() != ']' || line.size() < 3) {
+        report(first, "key line without closing ']'");
+        lost = true;
+        keepRaw(raw);
+        continue;
+      }
+      std::u16string path = FromUtf8(line.substr(1, line.size() - 2));
+      bool remove = !path.empty() && path[0] == u'-';
+      std::vector<std::u16string> names = SplitRegPath(remove ? path.substr(1) : path);
+      if (names.empty()) {
+        report(first, "key line without a name");
+        lost = true;
+        keepRaw(raw);
+        continue;
+      }
+      lost = false;
+      if (remove) {
+        Remove(names);
+        current = nullptr;
+        lost = true;  // values after a removal have no key; they are kept as they are
+        continue;
+      }
+      current = Create(names);
+      continue;
+    }
+    if (lost || !current) {
+      report(first, lost ? "line after an unreadable key line" : "line outside a key");
+      keepRaw(raw);
+      continue;
+    }
+    if (line[0] != '"' && line[0] != '@') {
+      report(first, "not a value line");
+      keepRaw(raw);
+      continue;
+    }
+    RegValue value;
+    bool isDelete = false;
+    std::string why;
+    if (!ParseValueLine(line, value, isDelete, why)) {
+      report(first, why);
+      keepRaw(raw);
+      continue;
+    }
+    if (isDelete)
+      current->RemoveValue(value.name);
+    else
+      current->SetValue(std::move(value));
+  }
+}
+
+std::string RegDocument::Text() const {
+  std::string out = std::string(kHeader) + "\n";
+  for (const std::string& line : m_preamble) out += line + "\n";
+  out += "\n";
+  for (const auto& root : m_top.children) WriteKey(*root, ToUtf8(root->name), 1, out);
+  return out;
+}
+
+}  // namespace wcesim

@@ -1,0 +1,76 @@
+// The registry as the text of registry.reg: a tree of keys with their values, read
+// from and written back to the .reg format (UTF-8):
+//
+//   REGEDIT4
+//
+//   [HKEY_CURRENT_USER\OEM\ShellEx]
+//   "Language"="English.xml"          REG_SZ, \\ and \" escaped
+//   "FunExOne"=dword:00000010         REG_DWORD
+//   "Blob"=hex:01,02,ff               REG_BINARY; a line may go on after a trailing '\'
+//   "List"=hex(7):41,00,00,00,00,00   any other type: its bytes as stored (text in UTF-16LE)
+//   @="default value"
+//   "Gone"=-                          deletes a value when read; [-KEY] deletes a key
+//
+// Lines that cannot be read are reported once on stderr and kept as they are, so
+// writing the registry back never loses them. Key and value names match without case.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace wcesim {
+
+struct RegValue {
+  std::u16string name;  // "" is the default value ("@")
+  DWORD type = REG_NONE;
+  std::vector<BYTE> data;
+};
+
+struct RegKeyNode {
+  std::u16string name;
+  // Values and unreadable lines, in file order; raw lines have isRaw set.
+  struct Item {
+    bool isRaw = false;
+    bool afterBadKey = false;  // a raw line that follows an unreadable key line
+    std::string raw;
+    RegValue value;
+  };
+  std::vector<Item> items;
+  std::vector<std::unique_ptr<RegKeyNode>> children;
+
+  RegKeyNode* Child(const std::u16string& childName) const;
+  RegKeyNode* AddChild(const std::u16string& childName);
+  bool RemoveChild(const std::u16string& childName);
+  RegValue* Value(const std::u16string& valueName);
+  void SetValue(RegValue value);
+  bool RemoveValue(const std::u16string& valueName);
+  // The values only (without raw lines), in order.
+  std::vector<const RegValue*> Values() const;
+};
+
+class RegDocument {
+ public:
+  // Parses text; every unreadable line is added to problems as "line N: reason: line".
+  explicit RegDocument(const std::string& text = "", std::vector<std::string>* problems = nullptr);
+  std::string Text() const;
+
+  // The key at path (the root name first, e.g. {"HKEY_CURRENT_USER", "OEM"}), or null.
+  RegKeyNode* Find(const std::vector<std::u16string>& path) const;
+  // Creates the key and its missing parents; created tells whether the key was new.
+  RegKeyNode* Create(const std::vector<std::u16string>& path, bool* created = nullptr);
+  // Removes the key with everything below it; false when it does not exist.
+  bool Remove(const std::vector<std::u16string>& path);
+
+ private:
+  void Parse(const std::string& text, std::vector<std::string>* problems);
+
+  std::vector<std::string> m_preamble;  // the header and lines before the first key
+  RegKeyNode m_top;                     // its children are the roots
+};
+
+// Splits "A\B\\C" into its names, skipping empty ones.
+std::vector<std::u16string> SplitRegPath(const std::u16string& path);
+
+}  // namespace wcesim

@@ -1,0 +1,379 @@
+// The registry functions on the unit's registry.reg. Every call reads the file again
+// when another program (or thread) has replaced it since the last read; every change
+// is made on the file's current text under its lock and written back atomically
+// (wcesim::UpdateFileLocked), so programs of the unit never lose each other's changes.
+#include <wcesim/unit.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <set>
+
+#include "kernel/handles.h"
+#include "registry/reg_document.h"
+
+namespace wcesim {
+namespace {
+
+class RegKeyObject : public KernelObject {
+ public:
+  explicit RegKeyObject(std::vector<std::u16string> p) : path(std::move(p)) {}
+  const std::vector<std::u16string> path;  // the root's name first
+};
+
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, (size_t)n);
+  }
+  close(fd);
+  return text;
+}
+
+class Store {
+ public:
+  std::mutex mutex;
+
+  // The registry as the file holds it now. Caller holds mutex.
+  const RegDocument& Current() {
+    std::string path = Path();
+    struct stat st;
+    bool exists = stat(path.c_str(), &st) == 0;
+    if (m_loaded && exists == m_exists &&
+        (!exists || (st.st_dev == m_dev && st.st_ino == m_ino && st.st_size == m_size &&
+                     st.st_mtim.tv_sec == m_mtime.tv_sec && st.st_mtim.tv_nsec == m_mtime.tv_nsec)))
+      return m_doc;
+    std::vector<std::string> problems;
+    m_doc = RegDocument(exists ? ReadFile(path) : std::string(), &problems);
+    for (const std::string& p : problems)
+      if (m_warned.insert(p.substr(p.find(": ") + 2)).second)  // once per line, wherever it moves
+        fprintf(stderr, "%s: registry.reg %s (kept, not read)\n", ProgramName().c_str(), p.c_str());
+    m_loaded = true;
+    m_exists = exists;
+    if (exists) {
+      m_dev = st.st_dev;
+      m_ino = st.st_ino;
+      m_size = st.st_size;
+      m_mtime = st.st_mtim;
+    }
+    return m_doc;
+  }
+
+  // Applies edit to the file's current text under its lock; the file is written
+  // when edit succeeds and changed something. Caller holds mutex.
+  LONG Update(const std::function<LONG(RegDocument&)>& edit) {
+    LONG result = ERROR_SUCCESS;
+    bool ok = UpdateFileLocked(Path(), [&](std::string& text) {
+      RegDocument doc(text);
+      result = edit(doc);
+      if (result != ERROR_SUCCESS) return false;
+      std::string updated = doc.Text();
+      if (updated == text) return false;
+      text = std::move(updated);
+      return true;
+    });
+    m_loaded = false;
+    if (result == ERROR_SUCCESS && !ok) result = ERROR_CANTWRITE;
+    return result;
+  }
+
+ private:
+  static std::string Path() { return UnitRoot() + "/registry.reg"; }
+
+  RegDocument m_doc;
+  bool m_loaded = false;
+  bool m_exists = false;
+  dev_t m_dev = 0;
+  ino_t m_ino = 0;
+  off_t m_size = 0;
+  struct timespec m_mtime {};
+  std::set<std::string> m_warned;
+};
+
+Store& TheStore() {
+  static Store* store = new Store;  // kept to the end: destructors of other statics may use the registry
+  return *store;
+}
+
+LONG Done(LONG err) {
+  SetLastError((DWORD)err);
+  return err;
+}
+
+// The path of an open key or a predefined root.
+bool KeyPath(HKEY key, std::vector<std::u16string>& path) {
+  static const struct {
+    HKEY key;
+    const char16_t* name;
+  } kRoots[] = {{HKEY_CLASSES_ROOT, u"HKEY_CLASSES_ROOT"},
+                {HKEY_CURRENT_USER, u"HKEY_CURRENT_USER"},
+                {HKEY_LOCAL_MACHINE, u"HKEY_LOCAL_MACHINE"},
+                {HKEY_USERS, u"HKEY_USERS"}};
+  for (const auto& r : kRoots)
+    if (r.key == key) {
+      path = {r.name};
+      return true;
+    }
+  std::shared_ptr<RegKeyObject> obj = HandleGet<RegKeyObject>((HANDLE)key);
+  if (!obj) return false;
+  path = obj->path;
+  return true;
+}
+
+bool IsRoot(HKEY key) {
+  auto v = (ULONG_PTR)key;
+  return v >= (ULONG_PTR)HKEY_CLASSES_ROOT && v <= (ULONG_PTR)HKEY_USERS;
+}
+
+// The key at path; a root always exists, also when the file names nothing below it.
+const RegKeyNode* Node(const RegDocument& doc, const std::vector<std::u16string>& path) {
+  static const RegKeyNode kEmpty;
+  const RegKeyNode* node = doc.Find(path);
+  if (!node && path.size() == 1) return &kEmpty;
+  return node;
+}
+
+std::vector<std::u16string> Join(std::vector<std::u16string> path, LPCWSTR subKey) {
+  if (subKey)
+    for (std::u16string& name : SplitRegPath(subKey)) path.push_back(std::move(name));
+  return path;
+}
+
+HKEY NewHandle(std::vector<std::u16string> path) {
+  return (HKEY)HandleInsert(std::make_shared<RegKeyObject>(std::move(path)));
+}
+
+// Copies name with a terminator into buf of *len characters; *len becomes its length.
+LONG PutName(const std::u16string& name, LPWSTR buf, LPDWORD len) {
+  if (!buf || !len) return ERROR_INVALID_PARAMETER;
+  if (name.size() + 1 > *len) {
+    *len = (DWORD)name.size() + 1;
+    return ERROR_MORE_DATA;
+  }
+  std::memcpy(buf, name.data(), name.size() * sizeof(WCHAR));
+  buf[name.size()] = 0;
+  *len = (DWORD)name.size();
+  return ERROR_SUCCESS;
+}
+
+LONG PutData(const RegValue& v, LPDWORD type, LPBYTE data, LPDWORD size) {
+  if (data && !size) return ERROR_INVALID_PARAMETER;
+  if (type) *type = v.type;
+  DWORD needed = (DWORD)v.data.size();
+  if (!size) return ERROR_SUCCESS;
+  if (data) {
+    if (*size < needed) {
+      *size = needed;
+      return ERROR_MORE_DATA;
+    }
+    if (needed) std::memcpy(data, v.data.data(), needed);
+  }
+  *size = needed;
+  return ERROR_SUCCESS;
+}
+
+// The data as stored: text types get exactly one terminator (two for REG_MULTI_SZ),
+// whatever size and terminator the caller gave.
+std::vector<BYTE> StoredData(DWORD type, const BYTE* data, DWORD size) {
+  std::vector<BYTE> bytes(data, data + size);
+  if (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ) return bytes;
+  size_t units = size / 2;
+  if (type == REG_MULTI_SZ) {
+    while (units > 0 && bytes[units * 2 - 1] == 0 && bytes[units * 2 - 2] == 0) --units;
+    bytes.resize(units * 2);
+    bytes.insert(bytes.end(), 4, 0);
+    return bytes;
+  }
+  size_t n = 0;
+  while (n < units && (bytes[n * 2] || bytes[n * 2 + 1])) ++n;
+  bytes.resize(n * 2);
+  bytes.insert(bytes.end(), 2, 0);
+  return bytes;
+}
+
+}  // namespace
+}  // namespace wcesim
+
+using namespace wcesim;
+
+LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result) {
+  if (!result) return Done(ERROR_INVALID_PARAMETER);
+  *result = NULL;
+  std::vector<std::u16string> path;
+  if (!KeyPath(key, path)) return Done(ERROR_INVALID_HANDLE);
+  path = Join(std::move(path), subKey);
+  Store& store = TheStore();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  if (!Node(store.Current(), path)) return Done(ERROR_FILE_NOT_FOUND);
+  HKEY h = NewHandle(std::move(path));
+  if (!h) return Done(ERROR_NOT_ENOUGH_MEMORY);
+  *result = h;
+  return Done(ERROR_SUCCESS);
+}
+
+LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY result,
+                     LPDWORD disposition) {
+  if (!result || !subKey) return Done(ERROR_INVALID_PARAMETER);
+  *result = NULL;
+  std::vector<std::u16string> base;
+  if (!KeyPath(key, base)) return Done(ERROR_INVALID_HANDLE);
+  std::vector<std::u16string> path = Join(base, subKey);
+  Store& store = TheStore();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  bool created = false;
+  LONG err = ERROR_SUCCESS;
+  if (!Node(store.Current(), path)) {
+    err = store.Update([&](RegDocument& doc) -> LONG {
+      if (!Node(doc, base)) return ERROR_KEY_DELETED;
+      doc.Create(path, &created);
+      return ERROR_SUCCESS;
+    });
+  }
+  if (err != ERROR_SUCCESS) return Done(err);
+  HKEY h = NewHandle(std::move(path));
+  if (!h) return Done(ERROR_NOT_ENOUGH_MEMORY);
+  *result = h;
+  if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  return Done(ERROR_SUCCESS);
+}
+
+LONG RegCloseKey(HKEY key) {
+  if (IsRoot(key)) return Done(ERROR_SUCCESS);
+  return Done(HandleRemoveIf<RegKeyObject>((HANDLE)key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
+}
+
+LONG RegFlushKey(HKEY key) {
+  std::vector<std::u16string> path;
+  // Every change is on disk when its call returns.
+  return Done(KeyPath(key, path) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
+}
+
+LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
+  std::vector<std::u16string> path;
+  if (!KeyPath(key, path)) return Done(ERROR_INVALID_HANDLE);
+  if (data && !size) return Done(ERROR_INVALID_PARAMETER);
+  Store& store = TheStore();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  const RegKeyNode* node = Node(store.Current(), path);
+  if (!node) return Done(ERROR_KEY_DELETED);
+  const RegValue* value = const_cast<RegKeyNode*>(node)->Value(name ? name : u"");
+  if (!value) return Done(ERROR_FILE_NOT_FOUND);
+  return Done(PutData(*value, type, data, size));
+}
+
+LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+  std::vector<std::u16string> path;
+  if (!KeyPath(key, path)) return Done(ERROR_INVALID_HANDLE);
+  if (!data && size) return Done(ERROR_INVALID_PARAMETER);
+  RegValue value;
+  value.name = name ? name : u"";
+  value.type = type;
+  value.data = StoredData(type, data, data ? size : 0);
+  Store& store = TheStore();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  return Done(store.Update([&](RegDocument& doc) -> LONG {
+    RegKeyNode* node = doc.Find(path);
+    if (!node && path.size() == 1) node = doc.Create(path);
+    if (!node) return ERROR_KEY_DELETED;
+    node->SetValue(value);
+    return ERROR_SUCCESS;
+  }));
+}
+
+LONG RegDeleteValueW(HKEY key, LPCWSTR name) {
+  std::vector<std::u16string> path;
+  if (!KeyPath(key, path)) return Done(ERROR_INVALID_HANDLE);
+  Store& store = TheStore();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  return Done(store.Update([&](RegDocument& doc) -> LONG {
+    RegKeyNode* node = doc.Find(path);
+    if (!node) return path.size() == 1 ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    return node->RemoveValue(name ? name : u"") ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  }));
+}
+
+LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
+  if (!subKey) return Done(ERROR_INVALID_PARAMETER);
+  std::vector<std::u16string> path;
+  if (!KeyPath(key, path)) return Done(ERROR_INVALID_HANDLE);
+  path = Join(std::move(path), subKey);
+  if (path.size() < 2) return Done(ERROR_ACCESS_DENIED);  // a root stays
+  Store& store = TheStore();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  return Done(store.Update([&](RegDocument& doc) -> LONG {
+    return doc.Remove(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  }));
+}
+
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLen, LPDWORD, LPWSTR keyClass, LPDWORD classLen,
+                   PFILETIME lastWrite) {
+  std::vector<std::u16string> path;
+  if (!KeyPath(key, path)) return Done(ERROR_INVALID_HANDLE);
+  Store& store = TheStore();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  const RegKeyNode* node = Node(store.Current(), path);
+  if (!node) return Done(ERROR_KEY_DELETED);
+  if (index >= node->children.size()) return Done(ERROR_NO_MORE_ITEMS);
+  LONG err = PutName(node->children[index]->name, name, nameLen);
+  if (err != ERROR_SUCCESS) return Done(err);
+  if (keyClass && classLen && *classLen > 0) keyClass[0] = 0;
+  if (classLen) *classLen = 0;
+  if (lastWrite) *lastWrite = FILETIME{0, 0};
+  return Done(ERROR_SUCCESS);
+}
+
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLen, LPDWORD, LPDWORD type, LPBYTE data,
+                   LPDWORD dataSize) {
+  std::vector<std::u16string> path;
+  if (!KeyPath(key, path)) return Done(ERROR_INVALID_HANDLE);
+  Store& store = TheStore();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  const RegKeyNode* node = Node(store.Current(), path);
+  if (!node) return Done(ERROR_KEY_DELETED);
+  std::vector<const RegValue*> values = node->Values();
+  if (index >= values.size()) return Done(ERROR_NO_MORE_ITEMS);
+  LONG err = PutName(values[index]->name, name, nameLen);
+  if (err != ERROR_SUCCESS) return Done(err);
+  return Done(PutData(*values[index], type, data, dataSize));
+}
+
+LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLen, LPDWORD, LPDWORD subKeys, LPDWORD maxSubKeyLen,
+                      LPDWORD maxClassLen, LPDWORD values, LPDWORD maxValueNameLen, LPDWORD maxValueLen,
+                      LPDWORD securityDescriptor, PFILETIME lastWrite) {
+  std::vector<std::u16string> path;
+  if (!KeyPath(key, path)) return Done(ERROR_INVALID_HANDLE);
+  Store& store = TheStore();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  const RegKeyNode* node = Node(store.Current(), path);
+  if (!node) return Done(ERROR_KEY_DELETED);
+  DWORD maxKey = 0, maxName = 0, maxData = 0;
+  for (const auto& c : node->children) maxKey = std::max(maxKey, (DWORD)c->name.size());
+  std::vector<const RegValue*> vals = node->Values();
+  for (const RegValue* v : vals) {
+    maxName = std::max(maxName, (DWORD)v->name.size());
+    maxData = std::max(maxData, (DWORD)v->data.size());
+  }
+  if (keyClass && classLen && *classLen > 0) keyClass[0] = 0;
+  if (classLen) *classLen = 0;
+  if (subKeys) *subKeys = (DWORD)node->children.size();
+  if (maxSubKeyLen) *maxSubKeyLen = maxKey;
+  if (maxClassLen) *maxClassLen = 0;
+  if (values) *values = (DWORD)vals.size();
+  if (maxValueNameLen) *maxValueNameLen = maxName;
+  if (maxValueLen) *maxValueLen = maxData;
+  if (securityDescriptor) *securityDescriptor = 0;
+  if (lastWrite) *lastWrite = FILETIME{0, 0};
+  return Done(ERROR_SUCCESS);
+}

@@ -1,0 +1,228 @@
+// The stream drivers. Each case runs in child processes inside a unit of its own, since the drivers keep their state in unit.ini; the parent then reads the
+// unit's journal and unit.ini.
+#include "unit_fixture.h"
+
+#include <regex>
+
+namespace {
+
+class DevDrivers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Forked children: the parent never uses the platform, so each child finds its unit
+    // afresh, and the unit's files are made once, by the parent.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    m_unit = HostTestUnit() + "/tmp/DevDrivers_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+  void TearDown() override { std::filesystem::remove_all(m_unit); }
+
+  // Makes the unit with this unit.ini (only in the parent: children keep its files).
+  void MakeUnit(const std::string& ini) {
+    std::filesystem::remove_all(m_unit);
+    WriteHostFile(m_unit + "/unit.ini", "[clock]\nmode=virtual\n" + ini);
+  }
+  // To be called first in a child.
+  void Enter() { setenv("WCE_UNIT", m_unit.c_str(), 1); }
+  std::string Ini() { return ReadHostFile(m_unit + "/unit.ini"); }
+  std::vector<std::string> Journal(const std::string& kind) {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadHostFile(m_unit + "/journal.log"));
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (std::regex_match(line, m, std::regex("[0-9]+ test_platform " + kind + " (.*)"))) lines.push_back(m[1]);
+    }
+    return lines;
+  }
+
+  std::string m_unit;
+};
+
+HANDLE OpenFm() {
+  return CreateFileW(u"fmc1:", GENERIC_READ | GENERIC_WRITE, 3, NULL, OPEN_ALWAYS, 0, NULL);
+}
+
+BOOL Ioctl(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out = nullptr, DWORD outSize = 0) {
+  DWORD got = 0;
+  return DeviceIoControl(h, code, const_cast<void*>(in), inSize, out, outSize, &got, NULL);
+}
+
+std::vector<BYTE> NameBlock(const std::u16string& name) {
+  std::vector<BYTE> block(256, 0);
+  for (size_t i = 0; i < name.size(); ++i) {
+    block[i * 2] = (BYTE)(name[i] & 0xFF);
+    block[i * 2 + 1] = (BYTE)(name[i] >> 8);
+  }
+  return block;
+}
+
+const GUID kUsbFnBus = {0xE2BDC372, 0x598F, 0x4619, {0xBC, 0x50, 0x54, 0xB3, 0xF7, 0x84, 0x8D, 0x35}};
+
+// The bus found by its device class, opened by the record's bus name.
+HANDLE OpenUsbBus() {
+  DEVMGR_DEVICE_INFORMATION di;
+  memset(&di, 0, sizeof di);
+  di.dwSize = 1584;
+  HANDLE search = FindFirstDevice(DeviceSearchByGuid, &kUsbFnBus, &di);
+  if (search == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
+  FindClose(search);
+  return CreateFileW(di.szBusName, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+}
+
+std::u16string CurrentClient(HANDLE bus) {
+  BYTE record[756] = {0};
+  if (!Ioctl(bus, 0x220014, nullptr, 0, record, sizeof record)) return u"(failed)";
+  std::u16string name;
+  for (int i = 0; i < 128 && (record[i * 2] || record[i * 2 + 1]); ++i)
+    name += (char16_t)(record[i * 2] | (record[i * 2 + 1] << 8));
+  return name;
+}
+
+TEST_F(DevDrivers, FmCallsAreJournaledAndItsStateStays) {
+  MakeUnit("");
+  {
+    auto child = [&] {
+        Enter();
+        HANDLE h = OpenFm();
+        if (h == INVALID_HANDLE_VALUE) exit(3);
+        BYTE freq[4] = {0xD5, 0x03, 0, 0};  // 981
+        bool ok = Ioctl(h, 0x22401C, nullptr, 0) && Ioctl(h, 0x224004, freq, 4);
+        BYTE low[4] = {100, 0, 0, 0};
+        ok = ok && !Ioctl(h, 0x224004, low, 4) && GetLastError() == ERROR_INVALID_PARAMETER;
+        ok = ok && !Ioctl(h, 0x224004, freq, 2) && !Ioctl(h, 0x224999, nullptr, 0);
+        ok = ok && !Ioctl(h, 0x22401C, nullptr, 4);  // NULL input with a size
+        CloseHandle(h);
+        ok = ok && !Ioctl(h, 0x22401C, nullptr, 0) && GetLastError() == ERROR_INVALID_HANDLE;
+        exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  }
+  EXPECT_EQ(Journal("ioctl"), (std::vector<std::string>{
+                                  "fmc1: 0x0022401C - -> ok",
+                                  "fmc1: 0x00224004 D5030000 -> ok",
+                                  "fmc1: 0x00224004 64000000 -> error 87",
+                                  "fmc1: 0x00224004 D503 -> error 87",
+                                  "fmc1: 0x00224999 - -> error 50",
+                              }));
+  EXPECT_NE(Ini().find("[fmc1]\npower=1\nfreq=981\n"), std::string::npos) << Ini();
+
+  // A later run powers off; the state it finds is the one the first run left.
+  {
+    auto child = [&] {
+        Enter();
+        if (wcesim::IniGet("fmc1", "freq") != "981") exit(4);
+        HANDLE h = CreateFileW(u"\\FMC1:", GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+        exit(h != INVALID_HANDLE_VALUE && Ioctl(h, 0x224020, nullptr, 0) ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  }
+  EXPECT_NE(Ini().find("[fmc1]\npower=0\nfreq=981\n"), std::string::npos) << Ini();
+}
+
+TEST_F(DevDrivers, UnitIniRemovesDriversAndMakesCallsFail) {
+  MakeUnit("[fmc1]\npresent=0\n[UFN1]\nfail_ioctl=0x220010, 0x220018\nfail_error=0\n");
+  {
+    auto child = [&] {
+        Enter();
+        // A missing driver is never a file, even when one of that name exists.
+        WriteHostFile(m_unit + "/fmc1:", "x");
+        if (OpenFm() != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) exit(3);
+        HANDLE bus = OpenUsbBus();
+        if (bus == INVALID_HANDLE_VALUE) exit(4);
+        std::vector<BYTE> block = NameBlock(u"Serial_Class");
+        SetLastError(1234);
+        if (Ioctl(bus, 0x220010, block.data(), 256)) exit(5);
+        if (GetLastError() != 0) exit(6);  // the failure the section asked for, error 0 included
+        if (CurrentClient(bus) != u"Mass_Storage_Class") exit(7);
+        CloseHandle(bus);
+        exit(0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  }
+  std::vector<std::string> calls = Journal("ioctl");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "UFN1: 0x00220010 530065007200690061006C005F0043006C006100730073" + std::string(512 - 46, '0') +
+                          " -> error 0");
+  EXPECT_EQ(calls[1], "UFN1: 0x00220014 - -> ok");
+}
+
+TEST_F(DevDrivers, UsbBusSwitchesClientsAndKeepsThemAcrossRuns) {
+  MakeUnit("[UFN1]\nclient=serial_class\n");
+  {
+    auto child = [&] {
+        Enter();
+        HANDLE bus = OpenUsbBus();
+        if (bus == INVALID_HANDLE_VALUE) exit(3);
+        if (CurrentClient(bus) != u"serial_class") exit(4);
+        std::vector<BYTE> storage = NameBlock(u"Mass_Storage_Class");
+        std::vector<BYTE> unknown = NameBlock(u"Printer_Class");
+        std::vector<BYTE> unterminated(256, 'A');
+        if (!Ioctl(bus, 0x220018, storage.data(), 256) || !Ioctl(bus, 0x220010, storage.data(), 256)) exit(5);
+        if (Ioctl(bus, 0x220010, unknown.data(), 256) || GetLastError() != ERROR_INVALID_PARAMETER) exit(6);
+        if (Ioctl(bus, 0x220010, unterminated.data(), 256)) exit(7);
+        BYTE small[100];
+        if (Ioctl(bus, 0x220014, nullptr, 0, small, sizeof small)) exit(8);
+        CloseHandle(bus);
+        exit(0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  }
+  EXPECT_NE(Ini().find("client=Mass_Storage_Class\ndefault=Mass_Storage_Class\n"), std::string::npos) << Ini();
+  {
+    auto child = [&] {
+        Enter();
+        HANDLE bus = OpenUsbBus();
+        exit(bus != INVALID_HANDLE_VALUE && CurrentClient(bus) == u"Mass_Storage_Class" ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST_F(DevDrivers, DeviceSearch) {
+  MakeUnit("[fmc1]\npresent=0\n");
+  {
+    auto child = [&] {
+        Enter();
+        DEVMGR_DEVICE_INFORMATION di;
+        memset(&di, 0, sizeof di);
+        di.dwSize = sizeof di;
+        HANDLE s = FindFirstDevice(DeviceSearchByLegacyName, u"*", &di);
+        if (s == INVALID_HANDLE_VALUE || std::u16string(di.szLegacyName) != u"UFN1:") exit(3);
+        if (FindNextDevice(s, &di) || GetLastError() != ERROR_NO_MORE_ITEMS) exit(4);  // fmc1 is removed
+        if (!FindClose(s)) exit(5);
+        GUID other = kUsbFnBus;
+        other.Data1 ^= 1;
+        if (FindFirstDevice(DeviceSearchByGuid, &other, &di) != INVALID_HANDLE_VALUE) exit(6);
+        di.dwSize = 100;
+        if (FindFirstDevice(DeviceSearchByGuid, &kUsbFnBus, &di) != INVALID_HANDLE_VALUE ||
+            GetLastError() != ERROR_INVALID_PARAMETER)
+          exit(7);
+        exit(0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST_F(DevDrivers, WaveOutput) {
+  MakeUnit("");
+  {
+    auto child = [&] {
+        Enter();
+        DWORD vol = 0;
+        bool ok = waveOutMessage(NULL, 0x41C, 0, 0) == MMSYSERR_NOERROR &&
+                  waveOutMessage(NULL, 0x41C, 1, 0) == MMSYSERR_NOERROR &&
+                  waveOutMessage(NULL, 0x999, 0, 0) == MMSYSERR_NOTSUPPORTED &&
+                  waveOutGetVolume(NULL, &vol) == MMSYSERR_NOERROR && vol == 0xFFFFFFFFu &&
+                  waveOutSetVolume(NULL, 0x80008000u) == MMSYSERR_NOERROR &&
+                  waveOutGetVolume(NULL, &vol) == MMSYSERR_NOERROR && vol == 0x80008000u;
+        exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  }
+  EXPECT_EQ(Journal("sound"), (std::vector<std::string>{"waveOutMessage 0x0000041C 0x00000000 0x00000000",
+                                                        "waveOutMessage 0x0000041C 0x00000001 0x00000000",
+                                                        "waveOutMessage 0x00000999 0x00000000 0x00000000"}));
+  EXPECT_EQ(Journal("volume"), (std::vector<std::string>{"0x80008000"}));
+  EXPECT_NE(Ini().find("[wave]\nfm_route=1\nvolume=0x80008000\n"), std::string::npos) << Ini();
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The text form of the registry: reading, writing back, and lines it cannot read.
+#include <gtest/gtest.h>
+
+#include "../../platform/src/registry/reg_document.h"
+
+#include <wcesim/unit.h>
+
+using wcesim::RegDocument;
+using wcesim::RegValue;
+
+namespace {
+
+const RegValue* Value(const RegDocument& doc, std::vector<std::u16string> path, const std::u16string& name) {
+  wcesim::RegKeyNode* key = doc.Find(path);
+  return key ? key->Value(name) : nullptr;
+}
+
+std::vector<BYTE> Bytes(std::initializer_list<int> b) {
+  std::vector<BYTE> v;
+  for (int x : b) v.push_back((BYTE)x);
+  return v;
+}
+
+TEST(RegDocument, ReadsEveryValueForm) {
+  std::vector<std::string> problems;
+  RegDocument doc(
+      "\xEF\xBB\xBFREGEDIT4\r\n"
+      "\r\n"
+      "[HKEY_CURRENT_USER\\OEM\\ShellEx]\r\n"
+      "\"Language\"=\"English.xml\"\r\n"
+      "\"Path\"=\"C:\\\\dir\\\\\\\"q\\\"\"\n"
+      "\"FunExOne\"=dword:00000010\n"
+      "\"Blob\"=hex:01,02,\\\n"
+      "  ff\n"
+      "\"Multi\"=hex(7):41,00,00,00,00,00\n"
+      "@=\"default\"\n"
+      "\"Gr\xC3\xBC\xC3\x9F\"=\"\xD0\x9C\xD0\xB8\xD1\x80\"\n"
+      "[hkey_current_user\\oem\\SHELLEX]\n"
+      "\"fm\"=dword:314\n",
+      &problems);
+  EXPECT_TRUE(problems.empty()) << problems[0];
+  std::vector<std::u16string> key = {u"HKEY_CURRENT_USER", u"OEM", u"ShellEx"};
+  struct Case {
+    const char16_t* name;
+    DWORD type;
+    std::vector<BYTE> data;
+  } cases[] = {
+      {u"language", REG_SZ, Bytes({'E', 0, 'n', 0, 'g', 0, 'l', 0, 'i', 0, 's', 0, 'h', 0, '.', 0, 'x', 0, 'm', 0, 'l', 0, 0, 0})},
+      {u"Path", REG_SZ, Bytes({'C', 0, ':', 0, '\\', 0, 'd', 0, 'i', 0, 'r', 0, '\\', 0, '"', 0, 'q', 0, '"', 0, 0, 0})},
+      {u"FUNEXONE", REG_DWORD, Bytes({0x10, 0, 0, 0})},
+      {u"Blob", REG_BINARY, Bytes({1, 2, 0xff})},
+      {u"Multi", REG_MULTI_SZ, Bytes({0x41, 0, 0, 0, 0, 0})},
+      {u"", REG_SZ, Bytes({'d', 0, 'e', 0, 'f', 0, 'a', 0, 'u', 0, 'l', 0, 't', 0, 0, 0})},
+      {u"GR\u00dc\u00df", REG_SZ, Bytes({0x1C, 4, 0x38, 4, 0x40, 4, 0, 0})},
+      {u"FM", REG_DWORD, Bytes({0x14, 3, 0, 0})},
+  };
+  for (const Case& c : cases) {
+    const RegValue* v = Value(doc, key, c.name);
+    ASSERT_NE(v, nullptr) << wcesim::ToUtf8(c.name);
+    EXPECT_EQ(v->type, c.type) << wcesim::ToUtf8(c.name);
+    EXPECT_EQ(v->data, c.data) << wcesim::ToUtf8(c.name);
+  }
+  // Written back and read again, every value is the same.
+  RegDocument again(doc.Text(), &problems);
+  EXPECT_TRUE(problems.empty());
+  for (const Case& c : cases) {
+    const RegValue* v = Value(again, key, c.name);
+    ASSERT_NE(v, nullptr) << doc.Text();
+    EXPECT_EQ(v->type, c.type);
+    EXPECT_EQ(v->data, c.data);
+  }
+}
+
+TEST(RegDocument, UnreadableLinesAreReportedAndKeptOnWriteBack) {
+  const std::string text =
+      "REGEDIT4\n"
+      "stray words\n"
+      "\n"
+      "[HKEY_CURRENT_USER\\A]\n"
+      "\"Good\"=dword:00000001\n"
+      "\"NoEnd=\"x\"\n"
+      "\"Big\"=dword:123456789\n"
+      "\"Hex\"=hex:0g\n"
+      "; a comment\n"
+      "[HKEY_CURRENT_USER\\B\n"
+      "\"Orphan\"=\"o\"\n"
+      "[HKEY_CURRENT_USER\\C]\n"
+      "\"Fine\"=\"f\"\n";
+  std::vector<std::string> problems;
+  RegDocument doc(text, &problems);
+  EXPECT_EQ(problems.size(), 6u);
+  for (const char* n : {"line 2:", "line 6:", "line 7:", "line 8:", "line 10:", "line 11:"}) {
+    bool found = false;
+    for (const std::string& p : problems) found |= p.rfind(n, 0) == 0;
+    EXPECT_TRUE(found) << n;
+  }
+  ASSERT_NE(Value(doc, {u"HKEY_CURRENT_USER", u"A"}, u"Good"), nullptr);
+  ASSERT_NE(Value(doc, {u"HKEY_CURRENT_USER", u"C"}, u"Fine"), nullptr);
+  EXPECT_EQ(doc.Find({u"HKEY_CURRENT_USER", u"B"}), nullptr);
+
+  // A change elsewhere keeps every line that could not be read, in its place.
+  doc.Create({u"HKEY_CURRENT_USER", u"A"})->SetValue(RegValue{u"New", REG_DWORD, Bytes({2, 0, 0, 0})});
+  std::string out = doc.Text();
+  for (const char* line : {"stray words\n", "\"NoEnd=\"x\"\n", "\"Big\"=dword:123456789\n", "\"Hex\"=hex:0g\n",
+                           "; a comment\n", "[HKEY_CURRENT_USER\\B\n", "\"Orphan\"=\"o\"\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  EXPECT_NE(out.find("\"New\"=dword:00000002"), std::string::npos);
+  problems.clear();
+  RegDocument again(out, &problems);
+  EXPECT_EQ(problems.size(), 6u) << out;
+}
+
+TEST(RegDocument, TextThatIsNoPlainStringIsWrittenAsItsBytes) {
+  RegDocument doc;
+  wcesim::RegKeyNode* key = doc.Create({u"HKEY_LOCAL_MACHINE", u"K"});
+  const std::vector<BYTE> odd = Bytes({'a', 0, 'b'});                  // odd size, no terminator
+  const std::vector<BYTE> lines = Bytes({'a', 0, '\n', 0, 'b', 0, 0, 0});  // a line break
+  key->SetValue(RegValue{u"Odd", REG_SZ, odd});
+  key->SetValue(RegValue{u"Lines", REG_SZ, lines});
+  key->SetValue(RegValue{u"Short", REG_DWORD, Bytes({1, 2})});
+  key->SetValue(RegValue{u"Q", 11, Bytes({1, 2, 3, 4, 5, 6, 7, 8})});
+  std::string text = doc.Text();
+  EXPECT_NE(text.find("\"Odd\"=hex(1):61,00,62\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"Short\"=hex(4):01,02\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"Q\"=hex(b):01,02,03,04,05,06,07,08\n"), std::string::npos) << text;
+  RegDocument again(text);
+  EXPECT_EQ(Value(again, {u"HKEY_LOCAL_MACHINE", u"K"}, u"Odd")->data, odd);
+  EXPECT_EQ(Value(again, {u"HKEY_LOCAL_MACHINE", u"K"}, u"Lines")->data, lines);
+}
+
+TEST(RegDocument, RemovalLinesDeleteKeysAndValues) {
+  RegDocument doc(
+      "REGEDIT4\n[HKEY_CURRENT_USER\\X]\n\"a\"=\"1\"\n\"b\"=\"2\"\n[HKEY_CURRENT_USER\\X\\Y]\n"
+      "[HKEY_CURRENT_USER\\X]\n\"a\"=-\n[-HKEY_CURRENT_USER\\X\\Y]\n");
+  EXPECT_EQ(Value(doc, {u"HKEY_CURRENT_USER", u"X"}, u"a"), nullptr);
+  EXPECT_NE(Value(doc, {u"HKEY_CURRENT_USER", u"X"}, u"b"), nullptr);
+  EXPECT_EQ(doc.Find({u"HKEY_CURRENT_USER", u"X", u"Y"}), nullptr);
+}
+
+}  // namespace
