@@ -1,0 +1,6 @@
+#include "RealGenericWnd.h"
+
+CJvWndHelper::CJvWndHelper() {}
+
+CJvWndHelper::~CJvWndHelper() {}
+

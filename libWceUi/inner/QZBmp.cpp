@@ -1,0 +1,6 @@
+#include "QZBmp.h"
+
+CInitQzBitmapData::CInitQzBitmapData() {}
+
+CInitQzBitmapData::~CInitQzBitmapData() {}
+

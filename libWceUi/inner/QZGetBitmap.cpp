@@ -1,0 +1,7 @@
+#include "QZGetBitmap.h"
+
+CQzBitmapResLoader::CQzBitmapResLoader() {}
+
+CQzBitmapResLoader::~CQzBitmapResLoader() {}
+
+BOOL CQzBitmapResLoader::ReLoad() { return TRUE; }

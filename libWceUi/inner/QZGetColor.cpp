@@ -1,0 +1,7 @@
+#include "QZGetColor.h"
+
+CQzColorResLoader::CQzColorResLoader() {}
+
+CQzColorResLoader::~CQzColorResLoader() {}
+
+BOOL CQzColorResLoader::ReLoad() { return TRUE; }

@@ -1,0 +1,7 @@
+#include "QZGetFont.h"
+
+CQzFontResLoader::CQzFontResLoader() {}
+
+CQzFontResLoader::~CQzFontResLoader() {}
+
+BOOL CQzFontResLoader::ReLoad() { return TRUE; }

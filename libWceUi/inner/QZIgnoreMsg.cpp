@@ -1,0 +1,6 @@
+#include "QZIgnoreMsg.h"
+
+CQzIgnoreMsg::CQzIgnoreMsg() {}
+
+CQzIgnoreMsg::~CQzIgnoreMsg() {}
+

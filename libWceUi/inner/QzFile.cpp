@@ -1,0 +1,6 @@
+#include "QzFile.h"
+
+CQzPackedFileMgr::CQzPackedFileMgr() {}
+
+CQzPackedFileMgr::~CQzPackedFileMgr() {}
+
