@@ -95,7 +95,9 @@ TEST(ConfDoc, FileFormatTable) {
   for (const Case& c : cases) {
     CQzConfDoc doc;
     EXPECT_EQ(doc.LoadData(u"test.ini", c.data.data(), (DWORD)c.data.size(), FALSE), c.logged.empty() ? TRUE : FALSE);
-    if (!c.logged.empty()) EXPECT_TRUE(log.Has(c.logged)) << Narrow(c.logged);
+    if (!c.logged.empty()) {
+      EXPECT_TRUE(log.Has(c.logged)) << Narrow(c.logged);
+    }
   }
 }
 

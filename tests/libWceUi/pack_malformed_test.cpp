@@ -10,7 +10,11 @@ using namespace packtest;
 namespace {
 
 // Two items; "b.txt" is the second (last) record.
-std::vector<uint8_t> GoodPack() { return MakePack({{"a.txt", "alpha alpha alpha"}, {"b.txt", "beta"}}, {{}, u"good"}); }
+std::vector<uint8_t> GoodPack() {
+  packwriter::Options options;
+  options.name = u"good";
+  return MakePack({{"a.txt", "alpha alpha alpha"}, {"b.txt", "beta"}}, options);
+}
 
 using Mutation = std::function<std::vector<uint8_t>(PackImage&)>;
 
@@ -40,7 +44,6 @@ Mutation Truncate(std::function<size_t(const PackImage&)> size) {
     return out;
   };
 }
-uint32_t Fixed(uint32_t v) { return v; }
 
 }  // namespace
 
@@ -86,7 +89,7 @@ TEST(PackMalformed, EachFieldWrongInTurn) {
       {"truncated after the plain header", Truncate([](const PackImage&) { return 12; }), failed2},
       {"truncated in the header area", Truncate([](const PackImage& p) { return p.Head(QZ_PACK_HEAD_SIZE) - 1; }), failed2},
       {"truncated after the header area", Truncate([](const PackImage& p) { return p.Head(QZ_PACK_HEAD_SIZE); }), failed2},
-      {"truncated in the last item", Truncate([](const PackImage& p) { return p.Bytes().size() - 1; }), failed2},
+      {"truncated in the last item", Truncate([](const PackImage& p) { return p.Size() - 1; }), failed2},
   };
 
   int index = 0;

@@ -21,7 +21,9 @@ ReadResult Read(const std::u16string& path, LPCWSTR password = NULL) {
 std::string ReadText(const std::u16string& path, LPCWSTR password = NULL) {
   ReadResult r = Read(path, password);
   std::string text = r.Text();
-  if (!r.data) EXPECT_EQ(r.size, 0u);
+  if (!r.data) {
+    EXPECT_EQ(r.size, 0u);
+  }
   delete[] r.data;
   return text;
 }
@@ -67,10 +69,14 @@ TEST(PackRead, PathsTable) {
     SCOPED_TRACE(Narrow(c.path));
     ReadResult r = Read(c.path);
     EXPECT_EQ(r.Text(), c.expected);
-    if (c.expected != "<null>") EXPECT_NE(r.data, nullptr);
+    if (c.expected != "<null>") {
+      EXPECT_NE(r.data, nullptr);
+    }
     if (!r.data) EXPECT_EQ(r.size, 0u);
     delete[] r.data;
-    if (!c.logged.empty()) EXPECT_TRUE(log.Has(c.logged)) << Narrow(c.logged);
+    if (!c.logged.empty()) {
+      EXPECT_TRUE(log.Has(c.logged)) << Narrow(c.logged);
+    }
   }
 }
 

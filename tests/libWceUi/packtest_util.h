@@ -69,6 +69,7 @@ class PackImage {
     Cipher();
   }
   uint32_t Head(uint32_t offset) const { return QzReadLE32(m_bytes.data() + offset); }
+  size_t Size() const { return m_bytes.size(); }
   void SetHead(uint32_t offset, uint32_t value) { QzWriteLE32(m_bytes.data() + offset, value); }
   uint32_t Body(uint32_t offset) const { return Head(QZ_PACK_PLAIN_HEAD_SIZE + offset); }
   void SetBody(uint32_t offset, uint32_t value) { SetHead(QZ_PACK_PLAIN_HEAD_SIZE + offset, value); }
