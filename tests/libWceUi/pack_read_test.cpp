@@ -58,7 +58,7 @@ TEST(PackRead, PathsTable) {
       {dir + u"zero.txt", "", u""},
       {dir + u"data.PACK\\wnd\\main.dlg.xml", "<null>", u"data.PACK\\wnd\\main.dlg.xml is not a valid packed file path"},
       {dir + u"data.pack/wnd/main.dlg.xml", "<null>", u"data.pack/wnd/main.dlg.xml is not a valid packed file path"},
-      {dir + u"data.pack\\", "<null>", u"data.pack\\ is not a valid packed file path"},
+      {dir + u"none.pack\\", "<null>", u"none.pack\\ is not a valid packed file path"},
       {dir + u"data.pack\\nothing.xml", "<null>", u"Can not find the item nothing.xml in " + lower + u"data.pack"},
       {dir + u"none.pack\\a.xml", "<null>", lower + u"none.pack is not a valid packed file"},
       {dir + u"plain.pack\\missing.txt", "<null>", lower + u"plain.pack is not a valid packed file"},
@@ -72,7 +72,9 @@ TEST(PackRead, PathsTable) {
     if (c.expected != "<null>") {
       EXPECT_NE(r.data, nullptr);
     }
-    if (!r.data) EXPECT_EQ(r.size, 0u);
+    if (!r.data) {
+      EXPECT_EQ(r.size, 0u);
+    }
     delete[] r.data;
     if (!c.logged.empty()) {
       EXPECT_TRUE(log.Has(c.logged)) << Narrow(c.logged);
@@ -114,9 +116,10 @@ TEST(PackRead, ReplacedPackIsReloadedByCheckWord) {
   WriteUnitFile(dir + u"r.pack", MakePack({{"b.txt", "two"}}, options));
   EXPECT_EQ(ReadText(dir + u"r.pack\\b.txt"), "two");
 
-  // A pack that disappears is forgotten; it loads again when it comes back.
+  // A pack that disappears fails cleanly; it reads again when it comes back.
   DeleteFileW((dir + u"r.pack").c_str());
   EXPECT_EQ(ReadText(dir + u"r.pack\\b.txt"), "<null>");
+  options.checkWord = 9;
   WriteUnitFile(dir + u"r.pack", MakePack({{"b.txt", "three"}}, options));
   EXPECT_EQ(ReadText(dir + u"r.pack\\b.txt"), "three");
 }

@@ -105,8 +105,10 @@ class LogCapture {
   explicit LogCapture(const std::u16string& dir) {
     EXPECT_TRUE(WceUiSetLogFile(dir.c_str(), QZ_LOG_MAX_MAX_SIZE));
     m_path = QzGetGVar()->GetWriteLogFile()->GetLogPath();
+    m_start = ReadAll().size();  // lines of earlier runs do not count
   }
-  std::u16string Text() const {
+  std::u16string Text() const { return ReadAll().substr(m_start); }
+  std::u16string ReadAll() const {
     std::u16string text;
     HANDLE h = CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0,
                            NULL);
@@ -130,6 +132,7 @@ class LogCapture {
 
  private:
   std::u16string m_path;
+  size_t m_start = 0;
 };
 
 inline std::string Narrow(const std::u16string& s) {
