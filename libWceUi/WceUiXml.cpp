@@ -328,13 +328,17 @@ BOOL CWceUiXmlDoc::ExpandIncludes() {
     BOOL bAbsolute = (nPathLen >= 2 && (szPath[0] == u'\\' || szPath[1] == u':')) ||
                      (nPathLen == 1 && (szPath[0] == u'\\' || szPath[0] == u'/'));
     if (!bAbsolute && nBase + nPathLen + 2 > MAX_PATH) {
-      QzWriteLogW(3, u"%s::LoadXmlFile, the include path %.64s... in %.64s... is too long", kClassName, szPath,
-                  m_strPath);
+      QzWriteLogW(3, u"%s::LoadXmlFile, the include path %.64s... does not fit a path buffer", kClassName,
+                  szPath);
       bOk = FALSE;
       break;
     }
     WCHAR szRealPath[MAX_PATH];
-    QzGetRealPath(szRealPath, szPath, szBase);
+    if (!QzGetRealPath(szRealPath, szPath, szBase)) {
+      QzWriteLogW(3, u"%s::LoadXmlFile, the include path %.64s... can not be resolved", kClassName, szPath);
+      bOk = FALSE;
+      break;
+    }
     DWORD nIncSize = 0;
     BYTE* pInc = ReadIncludeFile(szRealPath, &nIncSize);
     if (pInc == NULL || bufList.AddTail(pInc) == NULL) {

@@ -200,7 +200,7 @@ void CalcAlignRect(LPRECT lpRect, LPCRECT lpContainer, UINT nAlign) {
 }
 
 int CalcAnidisplacement(int nCurFrame, int nFrameCount, int nStotal) {
-  if (!QZ_CHECK((nCurFrame >= 0) && (nCurFrame < nFrameCount))) return 0;
+  if (!QZ_CHECK(((nCurFrame >= 0) && (nCurFrame < nFrameCount)))) return 0;
   if (!QZ_CHECK(nFrameCount > 0)) return 0;
   if (!QZ_CHECK(nStotal > 0)) return 0;
   int k = nCurFrame + 1;
