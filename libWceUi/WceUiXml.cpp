@@ -658,13 +658,14 @@ class CXmlWriter {
   size_t m_n = 0;
 };
 
-// A tag name the parser reads back as the same opening or self-closing tag.
-bool IsWritableTagName(LPCWSTR p) {
+// A tag name the parser reads back as the same tag. A name ending in '/' can only
+// be written self-closing: its closing tag would end in "/>".
+bool IsWritableTagName(LPCWSTR p, bool bHasChildren) {
   if (p == NULL || p[0] == 0 || p[0] == u'/' || p[0] == u'!' || p[0] == u'?') return false;
   size_t n = 0;
   for (; p[n] != 0; ++n)
     if (IsXmlSpace(p[n]) || p[n] == u'>' || p[n] == u'=') return false;
-  return p[n - 1] != u'/';
+  return !(bHasChildren && p[n - 1] == u'/');
 }
 
 bool IsWritableAttrName(LPCWSTR p) {
@@ -721,7 +722,7 @@ int CWceUiXmlDoc::WriteRecords(CWceUiXmlElem* pStart, LPWSTR pOut) {
       for (CWceUiXmlElem* p = pPrev->m_pParent; p != NULL && p->m_nDepth >= pRec->m_nDepth; p = p->m_pParent)
         w.Close(p);
     }
-    if (!IsWritableTagName(pRec->m_pTagName)) return -1;
+    if (!IsWritableTagName(pRec->m_pTagName, pRec->m_ChildList.GetCount() != 0)) return -1;
     w.Tabs(pRec->m_nDepth);
     w.Put(u'<');
     w.Put(pRec->m_pTagName);

@@ -104,9 +104,16 @@ TEST(XmlWriter, QuotesInValues) {
     EXPECT_EQ(Save(d), u"(failed)");
     EXPECT_EQ(d.GetSaveLength(), -1);
   }
-  CWceUiXmlDoc badTag;
-  badTag.CreateRootElem(u"r/");
-  EXPECT_EQ(Save(badTag), u"(failed)");
+  // A tag ending in '/' can be written self-closing only.
+  CWceUiXmlDoc slashTag;
+  CWceUiXmlElem* pSlash = slashTag.CreateRootElem(u"r/");
+  pSlash->SetAttribute(u"a", u"1");
+  EXPECT_EQ(Save(slashTag), u"<r/ a=\"1\"/>\r\n");
+  CWceUiXmlDoc slashAgain;
+  ASSERT_TRUE(slashAgain.LoadXmlStr(Save(slashTag).c_str(), FALSE));
+  EXPECT_EQ(Dump(slashAgain.GetRootElem()), u"r/ a=[1]");
+  pSlash->InsertChildAfter(NULL, u"c");
+  EXPECT_EQ(Save(slashTag), u"(failed)");
   CWceUiXmlDoc badComment;
   badComment.CreateRootElem(u"r")->AddComment(u"a --> b");
   EXPECT_EQ(Save(badComment), u"(failed)");
