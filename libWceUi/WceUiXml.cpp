@@ -164,6 +164,7 @@ BOOL CWceUiXmlDoc::LoadXmlFile(LPCWSTR pFilePath, BOOL bKeepComments) {
     QzWriteLogW(3, u"%s::LoadXmlFile, can not load %s, call clean first", kClassName, pFilePath);
     return FALSE;
   }
+  m_szSyntaxError[0] = 0;
   DWORD nSize = 0;
   BYTE* pData = WceUiReadFile(pFilePath, &nSize, WceUiGetPackPassword());
   if (pData == NULL) {
@@ -203,7 +204,7 @@ BOOL CWceUiXmlDoc::LoadXmlMem(const BYTE* pData, DWORD nSize, LPCWSTR pFilePath,
     return FALSE;
   }
   int nUnits = (int)(nSize / 2 - 1);
-  m_pMemXmlStr = new (std::nothrow) WCHAR[nUnits + 1];
+  m_pMemXmlStr = nSize < 0x7FFFFFFF ? new (std::nothrow) WCHAR[nUnits + 1] : NULL;
   if (m_pMemXmlStr == NULL) {
     QzWriteLogW(3, u"%s::LoadXmlFile, no memory for %s", kClassName, pFilePath);
     return FALSE;
@@ -824,9 +825,7 @@ BOOL CWceUiXmlDoc::SaveFile(LPCWSTR pFilePath) {
 
 BOOL CWceUiXmlDoc::Save() {
   if (m_strPath[0] == 0) return FALSE;
-  WCHAR szPath[MAX_PATH];
-  memcpy(szPath, m_strPath, sizeof(szPath));
-  return SaveFile(szPath);
+  return SaveFile(m_strPath);
 }
 
 // ---------------------------------------------------------------------------
