@@ -1,0 +1,184 @@
+// The pixel kernels of both depths: the blending levels at their edges, and the
+// fast row kernels against the plain reference arithmetic.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "QZBmp.h"
+#include "QZBmp32.h"
+#include "QZBmp565.h"
+
+namespace {
+
+TEST(BitmapAlphaLevel, ClassEdges) {
+  const struct {
+    int nAlpha, nLevel;
+  } cases[] = {{0, 0},   {8, 0},   {9, 5},   {55, 5},  {56, 1},  {72, 1},  {73, 5},  {119, 5},
+               {120, 2}, {136, 2}, {137, 5}, {183, 5}, {184, 3}, {200, 3}, {201, 5}, {246, 5},
+               {247, 4}, {255, 4}};
+  for (const auto& c : cases) EXPECT_EQ(c.nLevel, QzGetAlphaLevel(c.nAlpha)) << c.nAlpha;
+}
+
+// White under black at every edge of every level, in both depths; the 32-bit
+// destination's alpha byte 0xAA is kept.
+TEST(BitmapKernels, ConstantAlphaAtTheClassEdges) {
+  const struct {
+    int nAlpha;
+    WORD w565;
+    BYTE b32;
+  } cases[] = {
+      {8, 0xFFFF, 0xFF},   {9, 0xEF9D, 0xF5},   {55, 0xC638, 0xC7},  {56, 0xBDF7, 0xBF}, {72, 0xBDF7, 0xBF},
+      {73, 0xAD95, 0xB5},  {120, 0x7BEF, 0x7F}, {136, 0x7BEF, 0x7F}, {137, 0x738E, 0x75}, {183, 0x4228, 0x47},
+      {184, 0x39E7, 0x3F}, {200, 0x39E7, 0x3F}, {201, 0x3186, 0x35}, {246, 0x0020, 0x08}, {247, 0x0000, 0x00},
+      {255, 0x0000, 0x00},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nAlpha);
+    for (size_t n : {1u, 9u}) {  // the plain tail and the wide path
+      std::vector<WORD> d16(n, 0xFFFF), s16(n, 0x0000);
+      QzRow565ConstAlphaBlend(d16.data(), s16.data(), n, c.nAlpha);
+      EXPECT_EQ(c.w565, d16[0]);
+      EXPECT_EQ(c.w565, d16[n - 1]);
+      std::vector<DWORD> d32(n, 0xAAFFFFFF), s32(n, 0x11000000);
+      QzRow32ConstAlphaBlend(d32.data(), s32.data(), n, c.nAlpha);
+      const DWORD want = 0xAA000000u | c.b32 * 0x010101u;
+      EXPECT_EQ(want, d32[0]);
+      EXPECT_EQ(want, d32[n - 1]);
+    }
+  }
+}
+
+TEST(BitmapKernels, PerPixelAlpha565) {
+  // 63 copies the source, 0 keeps the destination, 32 scales by 31/64 and adds.
+  WORD d[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+  const WORD s[3] = {0x1234, 0x0821, 0x0821};
+  const BYTE a[3] = {63, 0, 32};
+  QzRow565AlphaBlend(d, s, a, 3);
+  EXPECT_EQ(0x1234, d[0]);
+  EXPECT_EQ(0xFFFF, d[1]);
+  EXPECT_EQ(0x83F0, d[2]);
+}
+
+TEST(BitmapKernels, PerPixelAlpha32) {
+  // A source of alpha 0 and colour 0 still scales by 255/256: 200 -> 199.
+  DWORD d[5] = {0x80C8C8C8, 0x80C8C8C8, 0x80C8C8C8, 0x80C8C8C8, 0x80C8C8C8};
+  const DWORD s[5] = {0x00000000, 0xFF123456, 0, 0, 0x00000000};
+  QzRow32AlphaBlend(d, s, 5);
+  EXPECT_EQ(0x80C7C7C7u, d[0]);
+  EXPECT_EQ(0x80123456u, d[1]);
+  EXPECT_EQ(0x80C7C7C7u, d[4]);
+}
+
+TEST(BitmapKernels, MixColorAndBlack) {
+  // White at 255 fills with 0xFFFF, black at 255 clears.
+  WORD d[10];
+  std::fill(d, d + 10, 0x1234);
+  QzRow565MixColor(d, 10, QzColorTo565(0xFFFFFF), 255);
+  EXPECT_EQ(0xFFFF, d[9]);
+  QzRow565MixBlack(d, 10, 255);
+  EXPECT_EQ(0, d[0]);
+  EXPECT_EQ(0x001F, QzColorTo565(RGB(0, 0, 255)));
+  EXPECT_EQ(0xF800, QzColorTo565(RGB(255, 0, 0)));
+  EXPECT_EQ(0x07E0, QzColorTo565(RGB(0, 255, 0)));
+  // The whole-bitmap half level halves both sides before adding: 1 + 1 -> 0 in
+  // blue, where the rectangle form gives (1 + 1) >> 1 = 1.
+  WORD w = 0x0001, r = 0x0001;
+  wceui::ref::QzRow565MixColorWhole(&w, 1, 0x0001, 128);
+  wceui::ref::QzRow565MixColor(&r, 1, 0x0001, 128);
+  EXPECT_EQ(0, w);
+  EXPECT_EQ(1, r);
+  // 32 bits: pure red (COLORREF 0x0000FF) pulls the red byte only; alpha kept.
+  DWORD p[5] = {0x40000000, 0x40000000, 0x40000000, 0x40000000, 0x40000000};
+  QzRow32MixColor(p, 5, 0xFF0000, 128);
+  EXPECT_EQ(0x407F0000u, p[0]);
+  EXPECT_EQ(0x407F0000u, p[4]);
+  QzRow32MixBlack(p, 5, 255);
+  EXPECT_EQ(0x40000000u, p[3]);
+}
+
+// The fast rows give exactly the reference bits for every alpha, every length
+// around the vector width and random pixels (alpha planes with runs of 0 and 63
+// and some damaged bytes above 63).
+class KernelEquivalence : public ::testing::Test {
+ protected:
+  std::mt19937 rng{12345};
+  WORD Word() { return (WORD)rng(); }
+  DWORD Dword() { return (DWORD)rng(); }
+  BYTE AlphaByte() {
+    const unsigned r = rng() % 16;
+    if (r < 4) return 0;
+    if (r < 8) return 63;
+    if (r == 8) return (BYTE)(64 + rng() % 192);
+    return (BYTE)(rng() % 64);
+  }
+};
+
+TEST_F(KernelEquivalence, Rows565) {
+  for (int nAlpha = 0; nAlpha <= 255; ++nAlpha) {
+    for (size_t n = 0; n <= 35; n += (n < 18 ? 1 : 17)) {
+      std::vector<WORD> d(n), s(n);
+      std::vector<BYTE> a(n);
+      for (size_t i = 0; i < n; ++i) d[i] = Word(), s[i] = Word(), a[i] = AlphaByte();
+      const WORD c = (WORD)(Word() | 1);
+      auto fast = d, ref = d;
+      QzRow565ConstAlphaBlend(fast.data(), s.data(), n, nAlpha);
+      wceui::ref::QzRow565ConstAlphaBlend(ref.data(), s.data(), n, nAlpha);
+      ASSERT_EQ(ref, fast) << "const " << nAlpha << " n " << n;
+      fast = d, ref = d;
+      QzRow565MixColor(fast.data(), n, c, nAlpha);
+      wceui::ref::QzRow565MixColor(ref.data(), n, c, nAlpha);
+      ASSERT_EQ(ref, fast) << "mix " << nAlpha;
+      fast = d, ref = d;
+      QzRow565MixColorWhole(fast.data(), n, c, nAlpha);
+      wceui::ref::QzRow565MixColorWhole(ref.data(), n, c, nAlpha);
+      ASSERT_EQ(ref, fast) << "mix whole " << nAlpha;
+      fast = d, ref = d;
+      QzRow565MixBlack(fast.data(), n, nAlpha);
+      wceui::ref::QzRow565MixBlack(ref.data(), n, nAlpha);
+      ASSERT_EQ(ref, fast) << "black " << nAlpha;
+      if (nAlpha == 0) {
+        fast = d, ref = d;
+        QzRow565AlphaBlend(fast.data(), s.data(), a.data(), n);
+        wceui::ref::QzRow565AlphaBlend(ref.data(), s.data(), a.data(), n);
+        ASSERT_EQ(ref, fast) << "per-pixel n " << n;
+      }
+    }
+  }
+  // The per-pixel blend over every alpha value and many pixels.
+  std::vector<WORD> d(4096), s(4096);
+  std::vector<BYTE> a(4096);
+  for (size_t i = 0; i < d.size(); ++i) d[i] = Word(), s[i] = Word(), a[i] = (BYTE)(i % 7 ? i % 64 : AlphaByte());
+  auto fast = d, ref = d;
+  QzRow565AlphaBlend(fast.data(), s.data(), a.data(), d.size());
+  wceui::ref::QzRow565AlphaBlend(ref.data(), s.data(), a.data(), d.size());
+  EXPECT_EQ(ref, fast);
+}
+
+TEST_F(KernelEquivalence, Rows32) {
+  for (int nAlpha = 0; nAlpha <= 255; ++nAlpha) {
+    for (size_t n = 0; n <= 19; n += (n < 10 ? 1 : 9)) {
+      std::vector<DWORD> d(n), s(n);
+      for (size_t i = 0; i < n; ++i) d[i] = Dword(), s[i] = Dword();
+      const DWORD c = Dword() & 0xFFFFFF;
+      auto fast = d, ref = d;
+      QzRow32ConstAlphaBlend(fast.data(), s.data(), n, nAlpha);
+      wceui::ref::QzRow32ConstAlphaBlend(ref.data(), s.data(), n, nAlpha);
+      ASSERT_EQ(ref, fast) << "const " << nAlpha << " n " << n;
+      fast = d, ref = d;
+      QzRow32MixColor(fast.data(), n, c, nAlpha);
+      wceui::ref::QzRow32MixColor(ref.data(), n, c, nAlpha);
+      ASSERT_EQ(ref, fast) << "mix " << nAlpha;
+      fast = d, ref = d;
+      QzRow32MixBlack(fast.data(), n, nAlpha);
+      wceui::ref::QzRow32MixBlack(ref.data(), n, nAlpha);
+      ASSERT_EQ(ref, fast) << "black " << nAlpha;
+      fast = d, ref = d;
+      QzRow32AlphaBlend(fast.data(), s.data(), n);
+      wceui::ref::QzRow32AlphaBlend(ref.data(), s.data(), n);
+      ASSERT_EQ(ref, fast) << "per-pixel";
+    }
+  }
+}
+
+}  // namespace
