@@ -1,0 +1,355 @@
+#include "WceUi565Bitmap.h"
+
+#include <cstring>
+#include <new>
+
+#include "QZBmp565.h"
+#include "QZCheck.h"
+#include "QZGlobal.h"
+#include "QZWriteLogFile.h"
+#include "QzFile.h"
+#include "WceUiCommon.h"
+
+namespace {
+const char* const kName = "CWceUi565Bitmap";
+const char16_t* const kNameW = u"CWceUi565Bitmap";
+}  // namespace
+
+CWceUi565Bitmap::CWceUi565Bitmap() {}
+
+CWceUi565Bitmap::CWceUi565Bitmap(const CWceUi565Bitmap& bmpSrc) : CWceUiGenericBitmap() {
+  const CQzBmpData* pSrc = bmpSrc.GetData();
+  QZ_ASSERT(pSrc->nRefs != 0);
+  if (!m_pQzBmp) return;
+  if (pSrc->nRefs >= 1) {
+    if (!QZ_ASSERT(pSrc != wceui::GetBmpDataNil())) return;
+    InterlockedIncrement(&bmpSrc.m_pQzBmp->m_pData->nRefs);
+    m_pQzBmp->m_pData = bmpSrc.m_pQzBmp->m_pData;
+    CopyAttributes(bmpSrc);
+    return;
+  }
+  // A locked source (raw pointers are out) or an empty one: the copy gets its own pixels.
+  if (!pSrc->hBitmap) return;
+  if (!QZ_ASSERT(pSrc->pBmpBits != NULL)) return;
+  if (!CreateDIB565(pSrc->bmInfo.bmWidth, pSrc->bmInfo.bmHeight, pSrc->pBmpBits, pSrc->pAlphaBits)) {
+    QzWriteLogA(3, "%s(bmpSrc), Call CreateDIB565 failed", kName);
+    return;
+  }
+  CopyAttributes(bmpSrc);
+}
+
+CWceUi565Bitmap::CWceUi565Bitmap(HBITMAP hBitmap) {
+  if (!QZ_CHECK(NULL != hBitmap) || !m_pQzBmp) return;
+  m_pQzBmp->AllocData(TRUE);
+  if (m_pQzBmp->IsNil()) return;
+  const BOOL bTemp = m_pQzBmp->CopyHBitmap(16, hBitmap);
+  if (!QZ_ASSERT(bTemp)) {
+    QzWriteLogA(3, "%s(hBitmap), call CopyHBitmap failed", kName);
+    m_pQzBmp->Release();
+  }
+}
+
+CWceUi565Bitmap::~CWceUi565Bitmap() {}
+
+CWceUi565Bitmap& CWceUi565Bitmap::operator=(const CWceUi565Bitmap& bmpSrc) {
+  if (this == &bmpSrc || !m_pQzBmp || !bmpSrc.m_pQzBmp) return *this;
+  CopyAttributes(bmpSrc);
+  CQzBmpData* pSrc = bmpSrc.m_pQzBmp->m_pData;
+  CQzBmpData* pOwn = m_pQzBmp->m_pData;
+  if (pOwn == pSrc) return *this;
+  const bool bOwnLocked = pOwn->nRefs == -1 && !m_pQzBmp->IsNil();
+  if (!bOwnLocked && pSrc->nRefs >= 1) {
+    if (!QZ_ASSERT(pSrc != wceui::GetBmpDataNil())) return *this;
+    m_pQzBmp->Release();
+    InterlockedIncrement(&pSrc->nRefs);
+    m_pQzBmp->m_pData = pSrc;
+    return *this;
+  }
+  // Either side locked, or the source empty: a fresh private record of this
+  // bitmap's own receives the copy (the shared empty record is never written).
+  if (!m_pQzBmp->AssignCopy(pSrc)) {
+    QzWriteLogA(3, "%s::operator=, the copy of the pixels failed", kName);
+    Clean();
+  }
+  return *this;
+}
+
+BOOL CWceUi565Bitmap::CreateDIB(int nWidth, int nHeight) { return CreateDIB565(nWidth, nHeight, NULL, NULL); }
+
+BOOL CWceUi565Bitmap::CreateDIB565(int nWidth, int nHeight, const void* pBits, const BYTE* pAlphaBits) {
+  Clean();
+  if (!QZ_CHECK(nWidth > 0) || !QZ_CHECK(nHeight > 0) || !m_pQzBmp) return FALSE;
+  void* pNewBits = NULL;
+  HBITMAP hBitmap = CreateEmptyDIB565(nWidth, nHeight, &pNewBits);
+  if (!hBitmap) {
+    QzWriteLogA(3, "%s::CreateDIB565, call CreateDibSection fail, GetLastError = %d", kName, (int)GetLastError());
+    return FALSE;
+  }
+  BITMAP bm;
+  BYTE* pAlpha = NULL;
+  bool bOk = true;
+  if (0 == GetObjectW(hBitmap, sizeof bm, &bm)) {
+    QzWriteLogA(3, "%s::CreateDIB565, call GetObject fail ,GetLastError = %d", kName, (int)GetLastError());
+    bOk = false;
+  }
+  if (bOk && pBits) memcpy(pNewBits, pBits, QzGetDIBDataLen(nWidth, nHeight, 16));
+  if (bOk && pAlphaBits) {
+    const DWORD dwAlphaSize = QzGetAlphaDataLen(nWidth, nHeight);
+    pAlpha = new (std::nothrow) BYTE[dwAlphaSize];
+    if (!pAlpha) {
+      QzWriteLogA(3, "%s::CreateDIB565, new fail, dwAlphaSize = %u", kName, dwAlphaSize);
+      bOk = false;
+    } else {
+      memcpy(pAlpha, pAlphaBits, dwAlphaSize);
+    }
+  }
+  if (bOk) {
+    m_pQzBmp->AllocData(TRUE);
+    bOk = !m_pQzBmp->IsNil();
+  }
+  if (!bOk) {
+    DeleteObject(hBitmap);
+    delete[] pAlpha;
+    return FALSE;
+  }
+  CQzBmpData* pData = m_pQzBmp->m_pData;
+  pData->hBitmap = hBitmap;
+  pData->pBmpBits = pNewBits;
+  pData->bmInfo = bm;
+  pData->pAlphaBits = pAlpha;
+  m_bPerPixelAlpha = pAlpha != NULL;
+  return TRUE;
+}
+
+BOOL CWceUi565Bitmap::LoadFromFile(LPCWSTR pFilePath, LPCWSTR pAlphaPath) {
+  Clean();
+  if (!QZ_CHECK(NULL != pFilePath)) return FALSE;
+  DWORD dwSize = 0;
+  BYTE* pFile = WceUiReadFile(pFilePath, &dwSize, WceUiGetPackPassword());
+  if (!pFile) {
+    QzWriteLogW(3, u"%s::LoadFromFile, WceUiReadFile %s failed", kNameW, pFilePath);
+    return FALSE;
+  }
+  struct {
+    BITMAPINFO info;
+    DWORD masks[3];
+  } bi;
+  const BYTE* pBits = NULL;
+  BYTE* pAlpha = NULL;
+  BOOL bResult = FALSE;
+  if (!GetBitmapInfoFromBuffer(pFile, dwSize, &bi.info, &pBits)) {
+    QzWriteLogW(3, u"%s::LoadFromFile, %s is not a valid bitmap", kNameW, pFilePath);
+  } else if (bi.info.bmiHeader.biBitCount != 16) {
+    QzWriteLogW(3, u"%s::LoadFromFile, %s is not a 16 bitmap", kNameW, pFilePath);
+  } else {
+    const int nWidth = bi.info.bmiHeader.biWidth, nHeight = bi.info.bmiHeader.biHeight;
+    bool bOk = true;
+    if (pAlphaPath) {
+      DWORD dwAlphaSize = 0;
+      pAlpha = WceUiReadFile(pAlphaPath, &dwAlphaSize, WceUiGetPackPassword());
+      if (!pAlpha) {
+        QzWriteLogW(3, u"%s::LoadFromFile, WceUiReadFile %s failed", kNameW, pAlphaPath);
+        bOk = false;
+      } else if (dwAlphaSize < QzGetAlphaDataLen(nWidth, nHeight)) {
+        QzWriteLogW(3, u"%s::LoadFromFile, the length of \"%s\"is not enough", kNameW, pAlphaPath);
+        bOk = false;
+      }
+    }
+    if (bOk) {
+      bResult = CreateDIB565(nWidth, nHeight, pBits, pAlpha);
+      if (!bResult)
+        QzWriteLogW(3, u"%s::LoadFromFile %s, CreateDIB565(nWidth=%d, nHeight=%d,...) failed", kNameW, pFilePath,
+                    nWidth, nHeight);
+    }
+  }
+  delete[] pAlpha;
+  delete[] pFile;
+  return bResult;
+}
+
+BOOL CWceUi565Bitmap::LoadFromHBitmap(HBITMAP hBitmap) {
+  Clean();
+  if (!QZ_CHECK(NULL != hBitmap) || !m_pQzBmp) return FALSE;
+  m_pQzBmp->AllocData(TRUE);
+  if (m_pQzBmp->IsNil()) return FALSE;
+  if (!m_pQzBmp->CopyHBitmap(16, hBitmap)) {
+    m_pQzBmp->Release();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CWceUi565Bitmap::SaveFile(LPCWSTR pFilePath) {
+  if (!QZ_CHECK(NULL != pFilePath)) return FALSE;
+  if (!IsLoaded()) {
+    QzWriteLogW(3, u"%s::SaveFile \"%s\", IsLoaded() return FALSE", kNameW, pFilePath);
+    return FALSE;
+  }
+  const CQzBmpData* pData = GetData();
+  return Save565BmpFile(pFilePath, pData->pBmpBits, pData->bmInfo.bmWidth, pData->bmInfo.bmHeight);
+}
+
+BOOL CWceUi565Bitmap::SaveFileAndAlpha(LPCWSTR pFilePath, LPCWSTR pAlphaPath) {
+  if (!QZ_CHECK(NULL != pFilePath)) return FALSE;
+  if (!IsLoaded()) {
+    QzWriteLogW(3, u"%s::SaveFileAndAlpha(%s,...), IsLoaded() return FALSE", kNameW, pFilePath);
+    return FALSE;
+  }
+  if (!SaveFile(pFilePath)) return FALSE;
+  if (!HasPerPixelAlpha()) return TRUE;
+  const CQzBmpData* pData = GetData();
+  if (!QZ_CHECK(NULL != pAlphaPath) || !QZ_CHECK(NULL != GetData()->pAlphaBits)) return FALSE;
+  HANDLE hFile = CreateFileW(pAlphaPath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (hFile == INVALID_HANDLE_VALUE) {
+    QzWriteLogW(3, u"%s::SaveFileAndAlpha, CreateFile \"%s\" failed, GetLastError = %d", kNameW, pAlphaPath,
+                (int)GetLastError());
+    return FALSE;
+  }
+  const DWORD dwSize = QzGetAlphaDataLen(pData->bmInfo.bmWidth, pData->bmInfo.bmHeight);
+  DWORD dwWritten = 0;
+  const BOOL bResult = WriteFile(hFile, pData->pAlphaBits, dwSize, &dwWritten, NULL) && dwWritten == dwSize;
+  if (!bResult)
+    QzWriteLogW(3, u"%s::SaveFileAndAlpha, WriteFile \"%s\" failed, GetLastError = %d", kNameW, pAlphaPath,
+                (int)GetLastError());
+  CloseHandle(hFile);
+  return bResult;
+}
+
+BOOL CWceUi565Bitmap::MakeACopy(CWceUiGenericBitmap** ppCopyBmp) {
+  if (!QZ_CHECK(NULL != ppCopyBmp)) return FALSE;
+  if (*ppCopyBmp)
+    QzWriteLogA(2, "%s::MakeACopy, *ppCopyBmp should be NULL to prevent possible memory leak", kName);
+  *ppCopyBmp = NULL;
+  CWceUi565Bitmap* pCopy = new (std::nothrow) CWceUi565Bitmap(*this);
+  if (!pCopy) {
+    QzWriteLogA(3, "%s::MakeACopy, new fail, sizeof(CWceUi565Bitmap) = %u", kName, (unsigned)sizeof(CWceUi565Bitmap));
+    return FALSE;
+  }
+  // A copy that lost the pixels of a loaded source is no copy.
+  if (IsLoaded() && !pCopy->IsLoaded()) {
+    QzWriteLogA(3, "%s::MakeACopy, the copy of the pixels failed", kName);
+    delete pCopy;
+    return FALSE;
+  }
+  *ppCopyBmp = pCopy;
+  return TRUE;
+}
+
+BOOL CWceUi565Bitmap::SetPerPixelAlpha(BOOL bPerPixelAlpha) {
+  if (!IsLoaded()) {
+    QzWriteLogA(3, "%s::SetPerPixelAlpha, IsLoaded() return FALSE", kName);
+    return FALSE;
+  }
+  if (bPerPixelAlpha && !GetData()->pAlphaBits) {
+    if (!PrepareWrite("SetPerPixelAlpha")) return FALSE;
+    CQzBmpData* pData = m_pQzBmp->m_pData;
+    const DWORD dwAlphaSize = QzGetAlphaDataLen(pData->bmInfo.bmWidth, pData->bmInfo.bmHeight);
+    pData->pAlphaBits = new (std::nothrow) BYTE[dwAlphaSize]();
+    if (!pData->pAlphaBits) {
+      QzWriteLogA(3, "%s::SetPerPixelAlpha, new fail, dwAlphaSize=%u", kName, dwAlphaSize);
+      return FALSE;
+    }
+  }
+  m_bPerPixelAlpha = bPerPixelAlpha;
+  return TRUE;
+}
+
+HBITMAP CWceUi565Bitmap::GetBmpData(void** ppBits, BYTE** ppAlphaBits) {
+  if (!IsLoaded()) {
+    QzWriteLogA(3, "%s::GetBmpData, IsLoaded() return FALSE", kName);
+    return NULL;
+  }
+  if (!m_pQzBmp->Lock()) {
+    QzWriteLogA(3, "%s::GetBmpData, the private copy of the pixels failed", kName);
+    return NULL;
+  }
+  const CQzBmpData* pData = m_pQzBmp->m_pData;
+  if (ppBits) *ppBits = pData->pBmpBits;
+  if (ppAlphaBits) *ppAlphaBits = pData->pAlphaBits;
+  return pData->hBitmap;
+}
+
+BOOL CWceUi565Bitmap::AlphaBlend(int x, int y, int cx, int cy, CWceUiGenericBitmap* pSrcBmp, int xSrc, int ySrc,
+                                 BLENDFUNCTION blend) {
+  if (!CWceUiGenericBitmap::AlphaBlend(x, y, cx, cy, pSrcBmp, xSrc, ySrc, blend)) return FALSE;
+  if (!QZ_CHECK(16 == pSrcBmp->GetBitsPixel()) ||
+      !QZ_CHECK(pSrcBmp->IsKindOf(WCEUI_CLASS_NAME(CWceUi565Bitmap))))
+    return FALSE;
+  const CWceUi565Bitmap* pSrc = static_cast<const CWceUi565Bitmap*>(pSrcBmp);
+  const RECT rcDstLimit = {0, 0, GetWidth(), GetHeight()};
+  const RECT rcSrcLimit = {0, 0, pSrc->GetWidth(), pSrc->GetHeight()};
+  const RECT rcDst = {x, y, x + cx, y + cy};
+  const RECT rcSrc = {xSrc, ySrc, xSrc + cx, ySrc + cy};
+  RECT rcOutDst, rcOutSrc;
+  if (!CalcStretchBltRects(rcOutDst, rcOutSrc, rcDstLimit, rcSrcLimit, rcDst, rcSrc)) return TRUE;
+  if (!PrepareWrite("AlphaBlend")) return FALSE;
+  const bool bWhole = EqualRect(&rcOutDst, &rcDstLimit) && EqualRect(&rcOutSrc, &rcSrcLimit) &&
+                      EqualRect(&rcOutDst, &rcOutSrc);
+  const int nW = rcOutDst.right - rcOutDst.left, nH = rcOutDst.bottom - rcOutDst.top;
+  if (blend.AlphaFormat == AC_SRC_ALPHA) {
+    if (bWhole) return QzBmp565AlphaBlend(m_pQzBmp, pSrc->m_pQzBmp);
+    return QzBmp565AlphaBlendRect(m_pQzBmp, rcOutDst.left, rcOutDst.top, nW, nH, pSrc->m_pQzBmp, rcOutSrc.left,
+                                  rcOutSrc.top);
+  }
+  if (bWhole) return QzBmp565ConstAlphaBlend(m_pQzBmp, pSrc->m_pQzBmp, blend.SourceConstantAlpha);
+  return QzBmp565ConstAlphaBlendRect(m_pQzBmp, rcOutDst.left, rcOutDst.top, nW, nH, pSrc->m_pQzBmp, rcOutSrc.left,
+                                     rcOutSrc.top, blend.SourceConstantAlpha);
+}
+
+BOOL CWceUi565Bitmap::MixColor(int x, int y, int cx, int cy, COLORREF crColor, int nAlpha) {
+  if (!IsLoaded()) {
+    QzWriteLogA(3, "%s::MixColor, IsLoaded() return FALSE", kName);
+    return FALSE;
+  }
+  if (!QZ_CHECK(((nAlpha >= 0) && (nAlpha <= 255)))) return FALSE;
+  const RECT rcAll = {0, 0, GetWidth(), GetHeight()};
+  const RECT rc = {x, y, x + cx, y + cy};
+  RECT rcMix;
+  if (!IntersectRect(&rcMix, &rc, &rcAll)) return TRUE;
+  if (!PrepareWrite("MixColor")) return FALSE;
+  const COLORREF c = crColor & 0xFFFFFF;
+  const bool bWhole = EqualRect(&rcMix, &rcAll);
+  const int nW = rcMix.right - rcMix.left, nH = rcMix.bottom - rcMix.top;
+  if (c != 0) {
+    if (bWhole) return QzBmp565MixColor(m_pQzBmp, c, nAlpha);
+    return QzBmp565MixColorRect(m_pQzBmp, rcMix.left, rcMix.top, nW, nH, c, nAlpha);
+  }
+  if (bWhole) return QzBmp565MixBlack(m_pQzBmp, nAlpha);
+  return QzBmp565MixBlackRect(m_pQzBmp, rcMix.left, rcMix.top, nW, nH, nAlpha);
+}
+
+BOOL CWceUi565Bitmap::Rotate(int eAngle, CWceUiGenericBitmap** ppRotatedBmp) {
+  if (!IsLoaded()) {
+    QzWriteLogA(3, "%s::Rotate, IsLoaded() return FALSE", kName);
+    return FALSE;
+  }
+  if (!QZ_CHECK(NULL != ppRotatedBmp)) return FALSE;
+  if (eAngle < 1 || eAngle > 3) {
+    QzWriteLogA(3, "%s::Rotate, eAngle is Invalid", kName);
+    return FALSE;
+  }
+  if (*ppRotatedBmp) {
+    QzWriteLogA(2, "%s::Rotate, *ppRotatedBmp should be NULL to prevent possible memory leak", kName);
+    *ppRotatedBmp = NULL;
+  }
+  CWceUi565Bitmap* pRotated = new (std::nothrow) CWceUi565Bitmap;
+  if (!pRotated) {
+    QzWriteLogA(3, "%s::Rotate, new fail,sizeof(CWceUi565Bitmap)=%u", kName, (unsigned)sizeof(CWceUi565Bitmap));
+    return FALSE;
+  }
+  const int nW = GetWidth(), nH = GetHeight();
+  if (!(eAngle == 2 ? pRotated->CreateDIB(nW, nH) : pRotated->CreateDIB(nH, nW))) {
+    QzWriteLogA(3, "%s::Rotate,call pRotatedBmp->CreateDIB fail", kName);
+    delete pRotated;
+    return FALSE;
+  }
+  BOOL bResult = eAngle == 1   ? QzBmp565Rotate90(m_pQzBmp, pRotated->m_pQzBmp)
+                 : eAngle == 2 ? QzBmp565Rotate180(m_pQzBmp, pRotated->m_pQzBmp)
+                               : QzBmp565Rotate270(m_pQzBmp, pRotated->m_pQzBmp);
+  if (!QZ_ASSERT(bResult)) {
+    delete pRotated;
+    return FALSE;
+  }
+  *ppRotatedBmp = pRotated;
+  return TRUE;
+}

@@ -1,0 +1,95 @@
+// The abstract bitmap of the library. Its pixels live in a shared record (see
+// QZBmp.h): copies of a bitmap share them, every pixel write makes them private
+// first, and handing out raw pointers locks them. The two concrete classes are
+// CWceUi565Bitmap (16 bits) and CWceUi32Bitmap (32 bits).
+#pragma once
+#include <windows.h>
+#include "QZBmp.h"
+#include "WceUiObject.h"
+
+#define WCEUI_INVALID_TRANS_COLOR 0xFFFFFFFF
+
+class CWceUiGenericBitmap : public CWceUiObject {
+  WCEUI_DYNAMIC_BEGIN(CWceUiGenericBitmap, CWceUiObject)
+
+ public:
+  CWceUiGenericBitmap();
+  virtual ~CWceUiGenericBitmap();
+
+  virtual BOOL CreateDIB(int nWidth, int nHeight) = 0;
+  virtual BOOL SaveFile(LPCWSTR pFilePath) = 0;
+  virtual BOOL LoadFromHBitmap(HBITMAP hBitmap) = 0;
+  virtual BOOL MakeACopy(CWceUiGenericBitmap** ppCopyBmp) = 0;
+  virtual BOOL SetPerPixelAlpha(BOOL bPerPixelAlpha) = 0;
+  // The base only checks the arguments; each depth blends.
+  virtual BOOL AlphaBlend(int x, int y, int cx, int cy, CWceUiGenericBitmap* pSrcBmp, int xSrc, int ySrc,
+                          BLENDFUNCTION blend);
+  virtual BOOL MixColor(int x, int y, int cx, int cy, COLORREF crColor, int nAlpha) = 0;
+  virtual BOOL Rotate(int eAngle, CWceUiGenericBitmap** ppRotatedBmp) = 0;
+
+  BOOL IsLoaded() const;
+  const CQzBmpData* GetData() const;
+  int GetWidth() const;
+  int GetHeight() const;
+  int GetBitsPixel() const;
+  const BITMAP* GetBitMapInfo() const;
+  int GetRowLength() const;
+  int GetTotalSize() const;
+  BOOL HasPerPixelAlpha() const { return m_bPerPixelAlpha; }
+  BOOL SetTransColor(BOOL bEnable, COLORREF crTrans);
+  BOOL GetTransColor(COLORREF& crTrans) const;
+  BOOL SetConstantAlpha(BOOL bEnable, int nAlpha);
+  BOOL GetConstantAlpha(int& nAlpha) const;
+  void Clean();
+
+  BOOL Lock();
+  BOOL Unlock();
+  BOOL IsLocked() const;
+  // The section, with the data locked until Unlock; NULL when empty.
+  HBITMAP GetHBitmap(void** ppBits);
+
+  BOOL BitBlt(int x, int y, int cx, int cy, CWceUiGenericBitmap* pSrcBmp, int xSrc, int ySrc, DWORD dwRop);
+  BOOL BitBlt(int x, int y, int cx, int cy, HBITMAP hSrcBmp, int xSrc, int ySrc, DWORD dwRop);
+  BOOL StretchBlt(int x, int y, int cx, int cy, CWceUiGenericBitmap* pSrcBmp, int xSrc, int ySrc, int cxSrc, int cySrc,
+                  DWORD dwRop);
+  BOOL StretchBlt(int x, int y, int cx, int cy, HBITMAP hSrcBmp, int xSrc, int ySrc, int cxSrc, int cySrc, DWORD dwRop);
+  BOOL TransBlt(int x, int y, int cx, int cy, CWceUiGenericBitmap* pSrcBmp, int xSrc, int ySrc, int cxSrc, int cySrc,
+                COLORREF crTransparent);
+  BOOL TransBlt(int x, int y, int cx, int cy, HBITMAP hSrcBmp, int xSrc, int ySrc, int cxSrc, int cySrc,
+                COLORREF crTransparent);
+  BOOL FillColor(COLORREF crColor, LPCRECT lpRect);
+  BOOL SetHSLOffsetHue(int nOffsetHue);
+  BOOL SetGray();
+
+  BOOL BltToDc(HDC dcDst, int x, int y, int cx, int cy, int xSrc, int ySrc, DWORD dwRop);
+  BOOL StretchToDc(HDC dcDst, int x, int y, int cx, int cy, int xSrc, int ySrc, int cxSrc, int cySrc, DWORD dwRop);
+  BOOL TransToDc(HDC dcDst, int x, int y, int cx, int cy, int xSrc, int ySrc, int cxSrc, int cySrc,
+                 COLORREF crTransparent);
+
+ protected:
+  // Makes the data private before a write; FALSE (logged) when that copy fails.
+  BOOL PrepareWrite(const char* pOperation);
+  // Copies the three drawing attributes of another bitmap.
+  void CopyAttributes(const CWceUiGenericBitmap& src);
+
+  CQzBmp* m_pQzBmp;
+  COLORREF m_crTrans;
+  BOOL m_bPerPixelAlpha;
+  int m_nConstantAlpha;
+
+ private:
+  CWceUiGenericBitmap(const CWceUiGenericBitmap&) = delete;
+  CWceUiGenericBitmap& operator=(const CWceUiGenericBitmap&) = delete;
+  enum EBltKind { BLT_PLAIN, BLT_STRETCH, BLT_TRANS };
+  BOOL BltFrom(EBltKind eKind, int x, int y, int cx, int cy, CWceUiGenericBitmap* pSrcBmp, HBITMAP hSrcBmp, int xSrc,
+               int ySrc, int cxSrc, int cySrc, DWORD dwRopOrColor);
+  BOOL BltTo(EBltKind eKind, HDC dcDst, int x, int y, int cx, int cy, int xSrc, int ySrc, int cxSrc, int cySrc,
+             DWORD dwRopOrColor);
+};
+WCEUI_DYNAMIC_END(CWceUiGenericBitmap)
+
+// A new empty bitmap of 16 or 32 bits per pixel; the caller deletes it.
+CWceUiGenericBitmap* WceUiCreateBitmapObject(int nBitsPixel);
+// A new bitmap loaded from a 16- or 32-bit BMP file (a 16-bit one with its
+// ".alpha" file when bPerPixelAlpha), or NULL; the caller deletes it.
+CWceUiGenericBitmap* WceUiLoadBmpFromFile(LPCWSTR pFilePath, BOOL bPerPixelAlpha, LPCWSTR pAlphaPath);
