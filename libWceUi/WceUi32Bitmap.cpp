@@ -42,7 +42,7 @@ CWceUi32Bitmap::CWceUi32Bitmap(HBITMAP hBitmap) {
   if (!QZ_CHECK(NULL != hBitmap) || !m_pQzBmp) return;
   m_pQzBmp->AllocData(TRUE);
   if (m_pQzBmp->IsNil()) return;
-  const BOOL bTemp = m_pQzBmp->CopyHBitmap(16, hBitmap);
+  const BOOL bTemp = m_pQzBmp->CopyHBitmap(32, hBitmap);
   if (!QZ_ASSERT(bTemp)) {
     QzWriteLogA(3, "%s(hBitmap), call CopyHBitmap failed", kName);
     m_pQzBmp->Release();
@@ -143,7 +143,7 @@ BOOL CWceUi32Bitmap::LoadFromHBitmap(HBITMAP hBitmap) {
   if (!QZ_CHECK(NULL != hBitmap) || !m_pQzBmp) return FALSE;
   m_pQzBmp->AllocData(TRUE);
   if (m_pQzBmp->IsNil()) return FALSE;
-  if (!m_pQzBmp->CopyHBitmap(16, hBitmap)) {
+  if (!m_pQzBmp->CopyHBitmap(32, hBitmap)) {
     m_pQzBmp->Release();
     return FALSE;
   }
@@ -208,7 +208,7 @@ BOOL CWceUi32Bitmap::PreMulAlpha() {
 BOOL CWceUi32Bitmap::AlphaBlend(int x, int y, int cx, int cy, CWceUiGenericBitmap* pSrcBmp, int xSrc, int ySrc,
                                  BLENDFUNCTION blend) {
   if (!CWceUiGenericBitmap::AlphaBlend(x, y, cx, cy, pSrcBmp, xSrc, ySrc, blend)) return FALSE;
-  if (!QZ_CHECK(16 == pSrcBmp->GetBitsPixel()) ||
+  if (!QZ_CHECK(32 == pSrcBmp->GetBitsPixel()) ||
       !QZ_CHECK(pSrcBmp->IsKindOf(WCEUI_CLASS_NAME(CWceUi32Bitmap))))
     return FALSE;
   const CWceUi32Bitmap* pSrc = static_cast<const CWceUi32Bitmap*>(pSrcBmp);
