@@ -247,7 +247,7 @@ void QzRow565ConstAlphaBlend(WORD* pDst, const WORD* pSrc, size_t n, int nAlpha)
   const int nLevel = QzGetAlphaLevel(nAlpha);
   if (nLevel == 0) return;
   if (nLevel == 4) {
-    memmove(pDst, pSrc, n * sizeof(WORD));
+    if (n) memmove(pDst, pSrc, n * sizeof(WORD));
     return;
   }
   size_t i = 0;
@@ -302,7 +302,7 @@ void QzRow565MixBlack(WORD* pDst, size_t n, int nAlpha) {
   const int nLevel = QzGetAlphaLevel(nAlpha);
   if (nLevel == 0) return;
   if (nLevel == 4) {
-    memset(pDst, 0, n * sizeof(WORD));
+    if (n) memset(pDst, 0, n * sizeof(WORD));
     return;
   }
   size_t i = 0;
