@@ -1,0 +1,277 @@
+// The bitmap kernels on a full 800 x 480 surface, beside the same operation
+// through pixman and a memcpy of the destination's bytes. Each of our
+// benchmarks reports the counters "x_pixman" (our time / pixman's) and
+// "x_memcpy" (our time / memcpy's); below 1 means faster.
+//
+// Pixman equivalents: the per-pixel blends are OVER of a premultiplied
+// a8r8g8b8 source onto r5g6b5 (16 bits) or a8r8g8b8 (32 bits); the
+// constant-alpha blends are OVER of an r5g6b5 source through a solid alpha mask
+// (SRC for the copy level).
+#include <benchmark/benchmark.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "QZBmp32.h"
+#include "QZBmp565.h"
+#include "WceUi32Bitmap.h"
+#include "WceUi565Bitmap.h"
+
+#ifdef WCE_BENCH_PIXMAN
+#include <pixman.h>
+#endif
+
+namespace {
+
+const int W = 800, H = 480;
+
+enum AlphaPattern { ALPHA_RANDOM, ALPHA_UI };
+
+// Alpha per pixel (0..63): random, or a UI picture (a third transparent, a third
+// opaque, a third soft edges).
+std::vector<BYTE> MakeAlpha(AlphaPattern ePattern) {
+  std::mt19937 rng(42);
+  std::vector<BYTE> a((size_t)W * H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      BYTE v;
+      if (ePattern == ALPHA_RANDOM) {
+        v = (BYTE)(rng() % 64);
+      } else {
+        const int band = x * 3 / W;
+        v = band == 0 ? 0 : band == 1 ? 63 : (BYTE)((x + y) % 64);
+      }
+      a[(size_t)y * W + x] = v;
+    }
+  return a;
+}
+
+double SecondsOf(void (*pfn)(void*), void* pArg, int nRuns) {
+  double best = 1e9;
+  for (int r = 0; r < nRuns; ++r) {
+    const auto t0 = std::chrono::steady_clock::now();
+    pfn(pArg);
+    const auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+  }
+  return best;
+}
+
+struct MemcpyJob {
+  std::vector<BYTE> src, dst;
+  static void Run(void* p) {
+    MemcpyJob* j = (MemcpyJob*)p;
+    memcpy(j->dst.data(), j->src.data(), j->dst.size());
+    benchmark::ClobberMemory();
+  }
+};
+
+double MemcpySeconds(size_t nBytes) {
+  MemcpyJob job{std::vector<BYTE>(nBytes, 1), std::vector<BYTE>(nBytes, 2)};
+  return SecondsOf(&MemcpyJob::Run, &job, 50);
+}
+
+#ifdef WCE_BENCH_PIXMAN
+struct PixmanJob {
+  pixman_op_t op;
+  pixman_image_t* src;
+  pixman_image_t* mask;
+  pixman_image_t* dst;
+  static void Run(void* p) {
+    PixmanJob* j = (PixmanJob*)p;
+    pixman_image_composite32(j->op, j->src, j->mask, j->dst, 0, 0, 0, 0, 0, 0, W, H);
+    benchmark::ClobberMemory();
+  }
+};
+
+// A premultiplied a8r8g8b8 picture whose alpha is a 0..63 plane scaled to 8 bits.
+std::vector<uint32_t> Premultiplied8888(const std::vector<BYTE>& alpha63) {
+  std::mt19937 rng(7);
+  std::vector<uint32_t> px(alpha63.size());
+  for (size_t i = 0; i < px.size(); ++i) {
+    const uint32_t a = alpha63[i] * 255 / 63;
+    const uint32_t r = rng() % (a + 1), g = rng() % (a + 1), b = rng() % (a + 1);
+    px[i] = a << 24 | r << 16 | g << 8 | b;
+  }
+  return px;
+}
+
+// pixman's time for one composite of the whole surface.
+double PixmanSeconds(pixman_op_t op, pixman_format_code_t srcFormat, void* pSrc, int nSrcStride, int nMaskAlpha,
+                     pixman_format_code_t dstFormat, void* pDst, int nDstStride) {
+  PixmanJob job;
+  job.op = op;
+  job.src = pixman_image_create_bits(srcFormat, W, H, (uint32_t*)pSrc, nSrcStride);
+  job.mask = NULL;
+  if (nMaskAlpha >= 0) {
+    pixman_color_t c = {0, 0, 0, (uint16_t)(nMaskAlpha * 257)};
+    job.mask = pixman_image_create_solid_fill(&c);
+  }
+  job.dst = pixman_image_create_bits(dstFormat, W, H, (uint32_t*)pDst, nDstStride);
+  const double s = SecondsOf(&PixmanJob::Run, &job, 30);
+  pixman_image_unref(job.src);
+  if (job.mask) pixman_image_unref(job.mask);
+  pixman_image_unref(job.dst);
+  return s;
+}
+#endif
+
+// Times the benchmark's own loop and reports it against the references.
+class Ratio {
+ public:
+  explicit Ratio(benchmark::State& state) : m_state(state), m_t0(std::chrono::steady_clock::now()) {}
+  void Report(double dPixman, double dMemcpy) {
+    const double dOurs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_t0).count() / (double)m_state.iterations();
+    if (dPixman > 0) m_state.counters["x_pixman"] = dOurs / dPixman;
+    m_state.counters["x_memcpy"] = dOurs / dMemcpy;
+    m_state.counters["Mpix_s"] = (double)W * H / 1e6 / dOurs;
+  }
+
+ private:
+  benchmark::State& m_state;
+  std::chrono::steady_clock::time_point m_t0;
+};
+
+void BM_Blend565PerPixel(benchmark::State& state) {
+  const auto alpha = MakeAlpha((AlphaPattern)state.range(0));
+  std::mt19937 rng(3);
+  // A premultiplied source: each channel at most its alpha's share.
+  std::vector<WORD> src((size_t)W * H);
+  for (size_t i = 0; i < src.size(); ++i) {
+    const unsigned a = alpha[i];
+    src[i] = (WORD)(((rng() % 32) * a / 63) << 11 | ((rng() % 64) * a / 63) << 5 | (rng() % 32) * a / 63);
+  }
+  CWceUi565Bitmap bmpSrc, bmpDst;
+  bmpSrc.CreateDIB565(W, H, src.data(), alpha.data());
+  bmpDst.CreateDIB(W, H);
+  bmpDst.FillColor(RGB(40, 90, 200), NULL);
+  double dPixman = 0;
+#ifdef WCE_BENCH_PIXMAN
+  auto src8888 = Premultiplied8888(alpha);
+  std::vector<WORD> dst565((size_t)W * H, 0x4567);
+  dPixman = PixmanSeconds(PIXMAN_OP_OVER, PIXMAN_a8r8g8b8, src8888.data(), W * 4, -1, PIXMAN_r5g6b5, dst565.data(),
+                          W * 2);
+#endif
+  const double dMemcpy = MemcpySeconds((size_t)W * H * 2);
+  const BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  Ratio ratio(state);
+  for (auto _ : state) {
+    bmpDst.AlphaBlend(0, 0, W, H, &bmpSrc, 0, 0, bf);
+    benchmark::ClobberMemory();
+  }
+  ratio.Report(dPixman, dMemcpy);
+}
+BENCHMARK(BM_Blend565PerPixel)->Arg(ALPHA_RANDOM)->Arg(ALPHA_UI)->ArgName("ui_alpha");
+
+void BM_Blend565Constant(benchmark::State& state) {
+  const int nAlpha = (int)state.range(0);
+  std::mt19937 rng(5);
+  std::vector<WORD> src((size_t)W * H);
+  for (auto& v : src) v = (WORD)rng();
+  CWceUi565Bitmap bmpSrc, bmpDst;
+  bmpSrc.CreateDIB565(W, H, src.data(), NULL);
+  bmpDst.CreateDIB(W, H);
+  bmpDst.FillColor(RGB(40, 90, 200), NULL);
+  double dPixman = 0;
+#ifdef WCE_BENCH_PIXMAN
+  std::vector<WORD> dst565((size_t)W * H, 0x4567);
+  if (nAlpha >= 247)
+    dPixman = PixmanSeconds(PIXMAN_OP_SRC, PIXMAN_r5g6b5, src.data(), W * 2, -1, PIXMAN_r5g6b5, dst565.data(), W * 2);
+  else
+    dPixman =
+        PixmanSeconds(PIXMAN_OP_OVER, PIXMAN_r5g6b5, src.data(), W * 2, nAlpha, PIXMAN_r5g6b5, dst565.data(), W * 2);
+#endif
+  const double dMemcpy = MemcpySeconds((size_t)W * H * 2);
+  const BLENDFUNCTION bf = {AC_SRC_OVER, 0, (BYTE)nAlpha, 0};
+  Ratio ratio(state);
+  for (auto _ : state) {
+    bmpDst.AlphaBlend(0, 0, W, H, &bmpSrc, 0, 0, bf);
+    benchmark::ClobberMemory();
+  }
+  ratio.Report(dPixman, dMemcpy);
+}
+// One alpha per level: nothing, a quarter, half, three quarters, copy, weighted.
+BENCHMARK(BM_Blend565Constant)->ArgName("alpha")->Arg(0)->Arg(64)->Arg(128)->Arg(192)->Arg(255)->Arg(100);
+
+void BM_Blend32PerPixel(benchmark::State& state) {
+  const auto alpha = MakeAlpha(ALPHA_RANDOM);
+  std::vector<DWORD> src((size_t)W * H);
+  {
+    std::mt19937 rng(7);
+    for (size_t i = 0; i < src.size(); ++i) {
+      const DWORD a = alpha[i] * 255 / 63;
+      src[i] = a << 24 | (rng() % (a + 1)) << 16 | (rng() % (a + 1)) << 8 | (rng() % (a + 1));
+    }
+  }
+  CWceUi32Bitmap bmpSrc, bmpDst;
+  bmpSrc.CreateDIB32(W, H, src.data(), TRUE);
+  bmpDst.CreateDIB(W, H);
+  bmpDst.FillColor(RGB(40, 90, 200), NULL);
+  double dPixman = 0;
+#ifdef WCE_BENCH_PIXMAN
+  std::vector<uint32_t> dst8888((size_t)W * H, 0xFF405060);
+  dPixman = PixmanSeconds(PIXMAN_OP_OVER, PIXMAN_a8r8g8b8, src.data(), W * 4, -1, PIXMAN_a8r8g8b8, dst8888.data(),
+                          W * 4);
+#endif
+  const double dMemcpy = MemcpySeconds((size_t)W * H * 4);
+  const BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  Ratio ratio(state);
+  for (auto _ : state) {
+    bmpDst.AlphaBlend(0, 0, W, H, &bmpSrc, 0, 0, bf);
+    benchmark::ClobberMemory();
+  }
+  ratio.Report(dPixman, dMemcpy);
+}
+BENCHMARK(BM_Blend32PerPixel);
+
+void BM_Blend32Constant(benchmark::State& state) {
+  const int nAlpha = (int)state.range(0);
+  std::mt19937 rng(9);
+  std::vector<DWORD> src((size_t)W * H);
+  for (auto& v : src) v = rng() | 0xFF000000;
+  CWceUi32Bitmap bmpSrc, bmpDst;
+  bmpSrc.CreateDIB32(W, H, src.data(), FALSE);
+  bmpDst.CreateDIB(W, H);
+  double dPixman = 0;
+#ifdef WCE_BENCH_PIXMAN
+  std::vector<uint32_t> dst8888((size_t)W * H, 0xFF405060);
+  dPixman = PixmanSeconds(nAlpha >= 247 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, PIXMAN_a8r8g8b8, src.data(), W * 4,
+                          nAlpha >= 247 ? -1 : nAlpha, PIXMAN_a8r8g8b8, dst8888.data(), W * 4);
+#endif
+  const double dMemcpy = MemcpySeconds((size_t)W * H * 4);
+  const BLENDFUNCTION bf = {AC_SRC_OVER, 0, (BYTE)nAlpha, 0};
+  Ratio ratio(state);
+  for (auto _ : state) {
+    bmpDst.AlphaBlend(0, 0, W, H, &bmpSrc, 0, 0, bf);
+    benchmark::ClobberMemory();
+  }
+  ratio.Report(dPixman, dMemcpy);
+}
+BENCHMARK(BM_Blend32Constant)->ArgName("alpha")->Arg(128)->Arg(100)->Arg(255);
+
+// The plain reference rows, to show what the wide paths gain.
+void BM_Blend565PerPixelReference(benchmark::State& state) {
+  const auto alpha = MakeAlpha(ALPHA_RANDOM);
+  std::vector<WORD> src((size_t)W * H, 0x0841), dst((size_t)W * H, 0x4567);
+  for (auto _ : state) {
+    wceui::ref::QzRow565AlphaBlend(dst.data(), src.data(), alpha.data(), dst.size());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Blend565PerPixelReference);
+
+void BM_Memcpy565Surface(benchmark::State& state) {
+  std::vector<BYTE> a((size_t)W * H * 2, 1), b((size_t)W * H * 2, 2);
+  for (auto _ : state) {
+    memcpy(b.data(), a.data(), b.size());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Memcpy565Surface);
+
+}  // namespace
