@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "QZBmpSimd.h"
 #include "QZCheck.h"
 
 #if defined(__SSE2__)
@@ -180,11 +181,13 @@ void QzRow32MixBlack(DWORD* pDst, size_t n, int nAlpha) {
 }  // namespace wceui
 
 void QzRow32AlphaBlend(DWORD* pDst, const DWORD* pSrc, size_t n) {
-  size_t i = 0;
+  const int nKernel = QzBmpKernelLevel();
+  size_t i = nKernel >= 2 ? QzAvx2Row32AlphaBlend(pDst, pSrc, n) : 0;
 #if QZ_BMP32_SSE2
   const __m128i c255 = Set(255);
   const __m128i mColour = Set(0xFFFFFF);
-  for (; i + 4 <= n; i += 4) {
+  const size_t nWide = nKernel >= 1 ? n : 0;
+  for (; i + 4 <= nWide; i += 4) {
     const __m128i s = Load(pSrc + i);
     const __m128i w = _mm_sub_epi32(c255, _mm_srli_epi32(s, 24));
     const __m128i w2 = _mm_or_si128(w, _mm_slli_epi32(w, 16));
@@ -198,10 +201,12 @@ void QzRow32AlphaBlend(DWORD* pDst, const DWORD* pSrc, size_t n) {
 void QzRow32ConstAlphaBlend(DWORD* pDst, const DWORD* pSrc, size_t n, int nAlpha) {
   const int nLevel = QzGetAlphaLevel(nAlpha);
   if (nLevel == 0) return;
-  size_t i = 0;
+  const int nKernel = QzBmpKernelLevel();
+  size_t i = nKernel >= 2 ? QzAvx2Row32ConstBlend(pDst, pSrc, n, nLevel, 255 - nAlpha, nAlpha) : 0;
 #if QZ_BMP32_SSE2
   const __m128i ws = Both16((DWORD)nAlpha), wd = Both16((DWORD)(255 - nAlpha));
-  for (; i + 4 <= n; i += 4) Store(pDst + i, ConstLevel(nLevel, Load(pDst + i), Load(pSrc + i), wd, ws));
+  const size_t nWide = nKernel >= 1 ? n : 0;
+  for (; i + 4 <= nWide; i += 4) Store(pDst + i, ConstLevel(nLevel, Load(pDst + i), Load(pSrc + i), wd, ws));
 #endif
   wceui::ref::QzRow32ConstAlphaBlend(pDst + i, pSrc + i, n - i, nAlpha);
 }
@@ -213,7 +218,8 @@ void QzRow32MixColor(DWORD* pDst, size_t n, DWORD c, int nAlpha) {
 #if QZ_BMP32_SSE2
   const __m128i s = Set(c);
   const __m128i ws = Both16((DWORD)nAlpha), wd = Both16((DWORD)(255 - nAlpha));
-  for (; i + 4 <= n; i += 4) Store(pDst + i, ConstLevel(nLevel, Load(pDst + i), s, wd, ws));
+  const size_t nWide = QzBmpKernelLevel() >= 1 ? n : 0;
+  for (; i + 4 <= nWide; i += 4) Store(pDst + i, ConstLevel(nLevel, Load(pDst + i), s, wd, ws));
 #endif
   wceui::ref::QzRow32MixColor(pDst + i, n - i, c, nAlpha);
 }
@@ -225,7 +231,8 @@ void QzRow32MixBlack(DWORD* pDst, size_t n, int nAlpha) {
 #if QZ_BMP32_SSE2
   // Three quarters of a byte is its 192/256; the weighted level scales by 255 - alpha.
   const __m128i w = Both16(nLevel == 1 ? 192u : (DWORD)(255 - nAlpha));
-  for (; i + 4 <= n; i += 4) {
+  const size_t nWide = QzBmpKernelLevel() >= 1 ? n : 0;
+  for (; i + 4 <= nWide; i += 4) {
     const __m128i d = Load(pDst + i);
     __m128i r;
     switch (nLevel) {

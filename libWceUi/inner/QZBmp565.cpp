@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "QZBmpSimd.h"
 #include "QZCheck.h"
 
 #if defined(__SSE2__)
@@ -81,6 +82,14 @@ inline __m128i ConstLevel(int nLevel, __m128i d, __m128i s, __m128i wd, __m128i 
     default:
       return Weighted565(d, s, wd, ws);
   }
+}
+
+// Whole vectors of one level; returns the pixels done.
+template <int L>
+size_t ConstRows(WORD* pDst, const WORD* pSrc, size_t n, __m128i wd, __m128i ws) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) Store(pDst + i, ConstLevel(L, Load(pDst + i), Load(pSrc + i), wd, ws));
+  return i;
 }
 #endif
 }  // namespace
@@ -202,15 +211,17 @@ void QzRow565MixBlack(WORD* pDst, size_t n, int nAlpha) {
 // ---- fast rows ----
 
 void QzRow565AlphaBlend(WORD* pDst, const WORD* pSrc, const BYTE* pAlpha, size_t n) {
-  size_t i = 0;
+  const int nKernel = QzBmpKernelLevel();
+  size_t i = nKernel >= 2 ? QzAvx2Row565AlphaBlend(pDst, pSrc, pAlpha, n) : 0;
 #if QZ_BMP565_SSE2
+  const size_t nWide = nKernel >= 1 ? n : 0;
   const __m128i zero = _mm_setzero_si128();
   const __m128i c63 = _mm_set1_epi16(63);
   const __m128i c63b = _mm_set1_epi8(63);
   const __m128i mR = _mm_set1_epi16((short)0xF800);
   const __m128i mG = _mm_set1_epi16(0x07E0);
   const __m128i mB = _mm_set1_epi16(0x001F);
-  for (; i + 8 <= n; i += 8) {
+  for (; i + 8 <= nWide; i += 8) {
     const __m128i a8 = _mm_loadl_epi64((const __m128i*)(pAlpha + i));
     // All eight transparent: nothing to do; all opaque: the source.
     const int nZero = _mm_movemask_epi8(_mm_cmpeq_epi8(a8, zero)) & 0xFF;
@@ -250,11 +261,27 @@ void QzRow565ConstAlphaBlend(WORD* pDst, const WORD* pSrc, size_t n, int nAlpha)
     if (n) memmove(pDst, pSrc, n * sizeof(WORD));
     return;
   }
-  size_t i = 0;
+  const int nKernel = QzBmpKernelLevel();
+  size_t i = nKernel >= 2 ? QzAvx2Row565ConstBlend(pDst, pSrc, n, nLevel, (255 - nAlpha) >> 2, nAlpha >> 2) : 0;
 #if QZ_BMP565_SSE2
-  const __m128i ws = _mm_set1_epi16((short)(nAlpha >> 2));
-  const __m128i wd = _mm_set1_epi16((short)((255 - nAlpha) >> 2));
-  for (; i + 8 <= n; i += 8) Store(pDst + i, ConstLevel(nLevel, Load(pDst + i), Load(pSrc + i), wd, ws));
+  if (nKernel >= 1) {
+    const __m128i ws = _mm_set1_epi16((short)(nAlpha >> 2));
+    const __m128i wd = _mm_set1_epi16((short)((255 - nAlpha) >> 2));
+    switch (nLevel) {
+      case 1:
+        i += ConstRows<1>(pDst + i, pSrc + i, n - i, wd, ws);
+        break;
+      case 2:
+        i += ConstRows<2>(pDst + i, pSrc + i, n - i, wd, ws);
+        break;
+      case 3:
+        i += ConstRows<3>(pDst + i, pSrc + i, n - i, wd, ws);
+        break;
+      default:
+        i += ConstRows<5>(pDst + i, pSrc + i, n - i, wd, ws);
+        break;
+    }
+  }
 #endif
   wceui::ref::QzRow565ConstAlphaBlend(pDst + i, pSrc + i, n - i, nAlpha);
 }
@@ -263,14 +290,16 @@ void QzRow565MixColor(WORD* pDst, size_t n, WORD c, int nAlpha) {
   const int nLevel = QzGetAlphaLevel(nAlpha);
   if (nLevel == 0) return;
   size_t i = 0;
+  [[maybe_unused]] const size_t nWide = QzBmpKernelLevel() >= 1 ? n : 0;
 #if QZ_BMP565_SSE2
+  if (QzBmpKernelLevel() < 1) n = 0;
   const __m128i s = _mm_set1_epi16((short)c);
   if (nLevel == 4) {
-    for (; i + 8 <= n; i += 8) Store(pDst + i, s);
+    for (; i + 8 <= nWide; i += 8) Store(pDst + i, s);
   } else {
     const __m128i ws = _mm_set1_epi16((short)(nAlpha >> 2));
     const __m128i wd = _mm_set1_epi16((short)((255 - nAlpha) >> 2));
-    for (; i + 8 <= n; i += 8) Store(pDst + i, ConstLevel(nLevel, Load(pDst + i), s, wd, ws));
+    for (; i + 8 <= nWide; i += 8) Store(pDst + i, ConstLevel(nLevel, Load(pDst + i), s, wd, ws));
   }
 #endif
   wceui::ref::QzRow565MixColor(pDst + i, n - i, c, nAlpha);
@@ -283,16 +312,17 @@ void QzRow565MixColorWhole(WORD* pDst, size_t n, WORD c, int nAlpha) {
     return;
   }
   size_t i = 0;
+  [[maybe_unused]] const size_t nWide = QzBmpKernelLevel() >= 1 ? n : 0;
 #if QZ_BMP565_SSE2
   if (nLevel == 2) {
     const __m128i m = _mm_set1_epi16(0x7BEF);
     const __m128i c2 = _mm_set1_epi16((short)((c >> 1) & 0x7BEF));
-    for (; i + 8 <= n; i += 8) Store(pDst + i, _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(Load(pDst + i), 1), m), c2));
+    for (; i + 8 <= nWide; i += 8) Store(pDst + i, _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(Load(pDst + i), 1), m), c2));
   } else {
     const unsigned c3v = ((((unsigned)c & kRB) * 3 >> 2) & kRB) | ((((unsigned)c & kG) * 3 >> 2) & kG);
     const __m128i m = _mm_set1_epi16(0x39E7);
     const __m128i c3 = _mm_set1_epi16((short)c3v);
-    for (; i + 8 <= n; i += 8) Store(pDst + i, _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(Load(pDst + i), 2), m), c3));
+    for (; i + 8 <= nWide; i += 8) Store(pDst + i, _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(Load(pDst + i), 2), m), c3));
   }
 #endif
   wceui::ref::QzRow565MixColorWhole(pDst + i, n - i, c, nAlpha);
@@ -306,12 +336,13 @@ void QzRow565MixBlack(WORD* pDst, size_t n, int nAlpha) {
     return;
   }
   size_t i = 0;
+  [[maybe_unused]] const size_t nWide = QzBmpKernelLevel() >= 1 ? n : 0;
 #if QZ_BMP565_SSE2
   const __m128i m2 = _mm_set1_epi16(0x7BEF);
   const __m128i m4 = _mm_set1_epi16(0x39E7);
   const __m128i zero = _mm_setzero_si128();
   const __m128i wd = _mm_set1_epi16((short)((255 - nAlpha) >> 2));
-  for (; i + 8 <= n; i += 8) {
+  for (; i + 8 <= nWide; i += 8) {
     const __m128i d = Load(pDst + i);
     __m128i r;
     switch (nLevel) {

@@ -8,6 +8,7 @@
 #include "QZBmp.h"
 #include "QZBmp32.h"
 #include "QZBmp565.h"
+#include "QZBmpSimd.h"
 
 namespace {
 
@@ -98,10 +99,15 @@ TEST(BitmapKernels, MixColorAndBlack) {
 }
 
 // The fast rows give exactly the reference bits for every alpha, every length
-// around the vector width and random pixels (alpha planes with runs of 0 and 63
-// and some damaged bytes above 63).
-class KernelEquivalence : public ::testing::Test {
+// around the vector widths and random pixels (alpha planes with runs of 0 and 63
+// and some damaged bytes above 63), at every kernel width the machine has.
+class KernelEquivalence : public ::testing::TestWithParam<int> {
  protected:
+  void SetUp() override {
+    if (GetParam() > QzBmpKernelLevel()) GTEST_SKIP() << "the machine lacks kernel level " << GetParam();
+    wceui::testing::SetKernelLevel(GetParam());
+  }
+  void TearDown() override { wceui::testing::SetKernelLevel(-1); }
   std::mt19937 rng{12345};
   WORD Word() { return (WORD)rng(); }
   DWORD Dword() { return (DWORD)rng(); }
@@ -114,9 +120,9 @@ class KernelEquivalence : public ::testing::Test {
   }
 };
 
-TEST_F(KernelEquivalence, Rows565) {
+TEST_P(KernelEquivalence, Rows565) {
   for (int nAlpha = 0; nAlpha <= 255; ++nAlpha) {
-    for (size_t n = 0; n <= 35; n += (n < 18 ? 1 : 17)) {
+    for (size_t n = 0; n <= 50; n += (n < 34 ? 1 : 16)) {
       std::vector<WORD> d(n), s(n);
       std::vector<BYTE> a(n);
       for (size_t i = 0; i < n; ++i) d[i] = Word(), s[i] = Word(), a[i] = AlphaByte();
@@ -148,16 +154,23 @@ TEST_F(KernelEquivalence, Rows565) {
   // The per-pixel blend over every alpha value and many pixels.
   std::vector<WORD> d(4096), s(4096);
   std::vector<BYTE> a(4096);
-  for (size_t i = 0; i < d.size(); ++i) d[i] = Word(), s[i] = Word(), a[i] = (BYTE)(i % 7 ? i % 64 : AlphaByte());
+  for (size_t i = 0; i < d.size(); ++i) {
+    d[i] = Word(), s[i] = Word();
+    const size_t nBlock = (i / 16) % 3;  // whole vectors transparent or opaque, then mixed
+    if (i < 2048)
+      a[i] = nBlock == 0 ? 0 : nBlock == 1 ? 63 : AlphaByte();
+    else
+      a[i] = (BYTE)(i % 7 ? i % 64 : AlphaByte());
+  }
   auto fast = d, ref = d;
   QzRow565AlphaBlend(fast.data(), s.data(), a.data(), d.size());
   wceui::ref::QzRow565AlphaBlend(ref.data(), s.data(), a.data(), d.size());
   EXPECT_EQ(ref, fast);
 }
 
-TEST_F(KernelEquivalence, Rows32) {
+TEST_P(KernelEquivalence, Rows32) {
   for (int nAlpha = 0; nAlpha <= 255; ++nAlpha) {
-    for (size_t n = 0; n <= 19; n += (n < 10 ? 1 : 9)) {
+    for (size_t n = 0; n <= 27; n += (n < 18 ? 1 : 9)) {
       std::vector<DWORD> d(n), s(n);
       for (size_t i = 0; i < n; ++i) d[i] = Dword(), s[i] = Dword();
       const DWORD c = Dword() & 0xFFFFFF;
@@ -180,5 +193,8 @@ TEST_F(KernelEquivalence, Rows32) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, KernelEquivalence, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 1 ? "sse2" : "avx2"; });
 
 }  // namespace

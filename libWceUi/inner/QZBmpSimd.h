@@ -1,0 +1,23 @@
+// The wide paths of the pixel row kernels (QZBmp565, QZBmp32). Each function
+// processes the longest prefix of whole vectors and returns how many pixels it
+// did; the caller finishes the rest. Results are bit-identical to the plain rows.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// 0 plain, 1 SSE2, 2 AVX2: the widest the machine has (or the tests chose).
+int QzBmpKernelLevel();
+
+size_t QzAvx2Row565AlphaBlend(uint16_t* pDst, const uint16_t* pSrc, const uint8_t* pAlpha, size_t n);
+// Levels 1, 2, 3 and 5 of the constant-alpha blend; wd + ws = 63.
+size_t QzAvx2Row565ConstBlend(uint16_t* pDst, const uint16_t* pSrc, size_t n, int nLevel, int wd, int ws);
+size_t QzAvx2Row32AlphaBlend(uint32_t* pDst, const uint32_t* pSrc, size_t n);
+// Levels 1 to 5 of the constant-alpha blend; wd + ws = 255.
+size_t QzAvx2Row32ConstBlend(uint32_t* pDst, const uint32_t* pSrc, size_t n, int nLevel, int wd, int ws);
+
+namespace wceui {
+namespace testing {
+// Caps the kernels at a level (-1: back to the machine's own).
+void SetKernelLevel(int nLevel);
+}  // namespace testing
+}  // namespace wceui
