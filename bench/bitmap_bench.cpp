@@ -137,7 +137,7 @@ class Ratio {
   std::chrono::steady_clock::time_point m_t0;
 };
 
-void BM_Blend565PerPixel(benchmark::State& state) {
+void BM_BitmapBlend565PerPixel(benchmark::State& state) {
   const auto alpha = MakeAlpha((AlphaPattern)state.range(0));
   std::mt19937 rng(3);
   // A premultiplied source: each channel at most its alpha's share.
@@ -166,9 +166,9 @@ void BM_Blend565PerPixel(benchmark::State& state) {
   }
   ratio.Report(dPixman, dMemcpy);
 }
-BENCHMARK(BM_Blend565PerPixel)->Arg(ALPHA_RANDOM)->Arg(ALPHA_UI)->ArgName("ui_alpha");
+BENCHMARK(BM_BitmapBlend565PerPixel)->Arg(ALPHA_RANDOM)->Arg(ALPHA_UI)->ArgName("ui_alpha");
 
-void BM_Blend565Constant(benchmark::State& state) {
+void BM_BitmapBlend565Constant(benchmark::State& state) {
   const int nAlpha = (int)state.range(0);
   std::mt19937 rng(5);
   std::vector<WORD> src((size_t)W * H);
@@ -196,9 +196,9 @@ void BM_Blend565Constant(benchmark::State& state) {
   ratio.Report(dPixman, dMemcpy);
 }
 // One alpha per level: nothing, a quarter, half, three quarters, copy, weighted.
-BENCHMARK(BM_Blend565Constant)->ArgName("alpha")->Arg(0)->Arg(64)->Arg(128)->Arg(192)->Arg(255)->Arg(100);
+BENCHMARK(BM_BitmapBlend565Constant)->ArgName("alpha")->Arg(0)->Arg(64)->Arg(128)->Arg(192)->Arg(255)->Arg(100);
 
-void BM_Blend32PerPixel(benchmark::State& state) {
+void BM_BitmapBlend32PerPixel(benchmark::State& state) {
   const auto alpha = MakeAlpha(ALPHA_RANDOM);
   std::vector<DWORD> src((size_t)W * H);
   {
@@ -227,9 +227,9 @@ void BM_Blend32PerPixel(benchmark::State& state) {
   }
   ratio.Report(dPixman, dMemcpy);
 }
-BENCHMARK(BM_Blend32PerPixel);
+BENCHMARK(BM_BitmapBlend32PerPixel);
 
-void BM_Blend32Constant(benchmark::State& state) {
+void BM_BitmapBlend32Constant(benchmark::State& state) {
   const int nAlpha = (int)state.range(0);
   std::mt19937 rng(9);
   std::vector<DWORD> src((size_t)W * H);
@@ -252,10 +252,10 @@ void BM_Blend32Constant(benchmark::State& state) {
   }
   ratio.Report(dPixman, dMemcpy);
 }
-BENCHMARK(BM_Blend32Constant)->ArgName("alpha")->Arg(128)->Arg(100)->Arg(255);
+BENCHMARK(BM_BitmapBlend32Constant)->ArgName("alpha")->Arg(128)->Arg(100)->Arg(255);
 
 // The plain reference rows, to show what the wide paths gain.
-void BM_Blend565PerPixelReference(benchmark::State& state) {
+void BM_BitmapBlend565PerPixelPlainRows(benchmark::State& state) {
   const auto alpha = MakeAlpha(ALPHA_RANDOM);
   std::vector<WORD> src((size_t)W * H, 0x0841), dst((size_t)W * H, 0x4567);
   for (auto _ : state) {
@@ -263,15 +263,15 @@ void BM_Blend565PerPixelReference(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_Blend565PerPixelReference);
+BENCHMARK(BM_BitmapBlend565PerPixelPlainRows);
 
-void BM_Memcpy565Surface(benchmark::State& state) {
+void BM_BitmapMemcpy565Surface(benchmark::State& state) {
   std::vector<BYTE> a((size_t)W * H * 2, 1), b((size_t)W * H * 2, 2);
   for (auto _ : state) {
     memcpy(b.data(), a.data(), b.size());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_Memcpy565Surface);
+BENCHMARK(BM_BitmapMemcpy565Surface);
 
 }  // namespace

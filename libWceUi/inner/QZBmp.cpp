@@ -527,12 +527,8 @@ HBITMAP QzLoadBmpFile(LPCWSTR szFileName, void** ppBits) {
     bOk = h.biSize >= 40 && h.biSize <= dwInfoLen && h.biWidth > 0 && h.biHeight > 0 && h.biBitCount > 0;
     if (bOk) dwDataLen = QzGetBitmapDataLen(h.biWidth, h.biHeight, h.biBitCount);
     bOk = bOk && dwDataLen != 0 && (unsigned long long)dwOffset + dwDataLen <= dwFileSize;
-    if (bOk) {
-      // The platform reads the header as a structure: hand it one.
-      BITMAPINFOHEADER* pHeader = (BITMAPINFOHEADER*)pInfo;
-      BITMAPINFOHEADER copy = h;
-      memcpy(pHeader, &copy, sizeof copy);
-    }
+    // The section creator reads the header as a structure in the machine's order.
+    if (bOk) memcpy(pInfo, &h, sizeof h);
   }
   if (bOk) {
     hBitmap = CreateDIBSection(NULL, (const BITMAPINFO*)pInfo, DIB_RGB_COLORS, &pBits, NULL, 0);
