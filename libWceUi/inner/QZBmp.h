@@ -33,6 +33,8 @@ class CInitQzBitmapData {
   CQzBmpData* GetBmpDataNil() { return &m_data; }
 
  private:
+  CInitQzBitmapData(const CInitQzBitmapData&) = delete;
+  CInitQzBitmapData& operator=(const CInitQzBitmapData&) = delete;
   CQzBmpData m_data;
 };
 
