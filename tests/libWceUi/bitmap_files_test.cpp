@@ -11,6 +11,7 @@
 #include "WceUi32Bitmap.h"
 #include "WceUi565Bitmap.h"
 #include "bitmap_test_util.h"
+#include "log_capture.h"
 
 namespace {
 
@@ -246,6 +247,37 @@ TEST(BitmapFiles, LoadBmpFileIntoASection) {
   pBits = (void*)1;
   EXPECT_EQ(nullptr, QzLoadBmpFile(bad.c_str(), &pBits));
   EXPECT_EQ(nullptr, pBits);
+}
+
+}  // namespace
+
+namespace {
+
+// Refusals name what was refused in the library log.
+TEST(BitmapLog, RefusalsAreLogged) {
+  wceui_test::LogCapture log;
+  std::vector<BYTE> file = Good565File();
+  file[28] = 24;
+  file.resize(70 + QzGetBitmapDataLen(3, 2, 24));
+  const auto path24 = Path("log24.bmp");
+  WriteBytes(path24, file);
+  EXPECT_EQ(nullptr, WceUiLoadBmpFromFile(path24.c_str(), FALSE, NULL));
+  EXPECT_TRUE(log.Contains(u"WceUiLoadBmpFromFile, " + path24 + u" is neither  16 nor 32 bitmap"));
+  const auto path16 = Path("log16.bmp");
+  WriteBytes(path16, Good565File());
+  CWceUi32Bitmap b32;
+  EXPECT_FALSE(b32.LoadFromFile(path16.c_str(), FALSE));
+  EXPECT_TRUE(log.Contains(u"CWceUi32Bitmap::LoadFromFile, " + path16 + u" is not a 32 bitmap"));
+  CWceUi565Bitmap src, dst;
+  ASSERT_TRUE(src.CreateDIB(2, 2));
+  ASSERT_TRUE(dst.CreateDIB(2, 2));
+  EXPECT_FALSE(dst.AlphaBlend(0, 0, 2, 2, &src, 0, 0, BLENDFUNCTION{0, 0, 255, AC_SRC_ALPHA}));
+  EXPECT_TRUE(log.Contains(
+      u"CWceUiGenericBitmap::AlphaBlend, Invalid argument:use AC_SRC_ALPHA but pSrcBmp->HasPerPixelAlpha() return FALSE"));
+  EXPECT_TRUE(dst.SetConstantAlpha(TRUE, 0));
+  EXPECT_TRUE(log.Contains(u"CWceUiGenericBitmap::SetConstantAlpha,check(((nAlpha > 0) && (nAlpha <= 255)))fail"));
+  EXPECT_EQ(0u, QzGetBitmapDataLen(9000, 2, 16));
+  EXPECT_TRUE(log.Contains(u"beyond the limit of 8192 pixels a side"));
 }
 
 }  // namespace
