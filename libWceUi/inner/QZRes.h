@@ -70,8 +70,8 @@ class CQzSharedResTable {
   ~CQzSharedResTable() {
     QZPOSITION pos = m_Map.GetStartPosition();
     while (pos) {
-      LPCWSTR pKey;
-      CEntry* pEntry;
+      LPCWSTR pKey = NULL;
+      CEntry* pEntry = NULL;
       m_Map.GetNextAssoc(pos, pKey, pEntry);
       delete pEntry;
     }
@@ -109,8 +109,8 @@ class CQzSharedResTable {
   BOOL Release(T* pObject) {
     QZPOSITION pos = m_Map.GetStartPosition();
     while (pos) {
-      LPCWSTR pKey;
-      CEntry* pEntry;
+      LPCWSTR pKey = NULL;
+      CEntry* pEntry = NULL;
       m_Map.GetNextAssoc(pos, pKey, pEntry);
       if (pEntry->pObject != pObject) continue;
       if (InterlockedDecrement(&pEntry->nRefs) == 0) {
@@ -128,8 +128,8 @@ class CQzSharedResTable {
   void ForEach(F f) const {
     QZPOSITION pos = m_Map.GetStartPosition();
     while (pos) {
-      LPCWSTR pKey;
-      CEntry* pEntry;
+      LPCWSTR pKey = NULL;
+      CEntry* pEntry = NULL;
       m_Map.GetNextAssoc(pos, pKey, pEntry);
       f(pKey, pEntry->pObject);
     }
@@ -139,8 +139,8 @@ class CQzSharedResTable {
   void ReportUnreleased(LPCWSTR pFormat) const {
     QZPOSITION pos = m_Map.GetStartPosition();
     while (pos) {
-      LPCWSTR pKey;
-      CEntry* pEntry;
+      LPCWSTR pKey = NULL;
+      CEntry* pEntry = NULL;
       m_Map.GetNextAssoc(pos, pKey, pEntry);
       QzWriteLogW(3, pFormat, pKey, (int)pEntry->nRefs);
     }
