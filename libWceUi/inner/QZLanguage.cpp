@@ -1,11 +1,55 @@
 #include "QZLanguage.h"
+#include "QZCheck.h"
+#include "QZCommon.h"
+#include "QZWriteLogFile.h"
+#include "WceUiLoadString.h"
 
-CQzLanguage::CQzLanguage() {}
+CQzLanguage::CQzLanguage() : m_nCurDoc(0), m_LoadStrings(CWceUiLoadString::LinkOffset()) {}
 
-CQzLanguage::~CQzLanguage() {}
+// Handles still alive only lose their registration.
+CQzLanguage::~CQzLanguage() { m_LoadStrings.RemoveAll(); }
 
 BOOL CQzLanguage::SetLanguage(LPCWSTR pLangeFilePath, BOOL bEscape) {
-  (void)pLangeFilePath;
-  (void)bEscape;
-  return FALSE;
+  if (!QZ_CHECK(NULL != pLangeFilePath)) return FALSE;
+
+  WCHAR szRealPath[MAX_PATH];
+  if (!QzGetRealPath(szRealPath, pLangeFilePath, NULL)) {
+    QzWriteLogW(3, u"CQzLanguage::SetLanguage, cannot resolve the path %s", pLangeFilePath);
+    return FALSE;
+  }
+
+  // The current document keeps serving texts until the new one has loaded.
+  CQzConfDoc& newDoc = m_Docs[1 - m_nCurDoc];
+  newDoc.Clean();
+  if (!newDoc.LoadFile(szRealPath, bEscape)) return FALSE;  // the loader logged why
+
+  m_nCurDoc = 1 - m_nCurDoc;
+  m_Docs[1 - m_nCurDoc].Clean();
+  SetAllDirty();
+  m_LangPath.SetString(pLangeFilePath);
+  return TRUE;
+}
+
+LPCWSTR CQzLanguage::GetText(LPCWSTR pTextResID) const {
+  if (pTextResID == NULL || !Doc().IsLoaded()) return NULL;
+  return Doc().GetValue(pTextResID);
+}
+
+LPCWSTR CQzLanguage::GetText(UINT nTextResID) const {
+  if (!Doc().IsLoaded()) return NULL;
+  return Doc().GetValue(nTextResID);
+}
+
+void CQzLanguage::AddLoadStringItem(CWceUiLoadString* pLoadStringItem) {
+  if (!QZ_CHECK(NULL != pLoadStringItem)) return;
+  m_LoadStrings.AddHead(pLoadStringItem);
+}
+
+void CQzLanguage::DelLoadStringItem(CWceUiLoadString* pLoadStringItem) {
+  if (!QZ_CHECK(NULL != pLoadStringItem)) return;
+  m_LoadStrings.Remove(pLoadStringItem);
+}
+
+void CQzLanguage::SetAllDirty() {
+  for (CWceUiLoadString* p = m_LoadStrings.GetHead(); p != NULL; p = m_LoadStrings.GetNext(p)) p->SetDirty();
 }

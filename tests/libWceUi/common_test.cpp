@@ -32,8 +32,9 @@ TEST(WceUiInit, FoldersResolveAgainstTheExecutablesFolder) {
 }
 
 TEST(WceUiInit, NullArgumentIsCheckedInOrderAndStoresNothing) {
-  LogCapture log;
+  // The missing language file logs its own lines; only the checks are captured.
   ASSERT_TRUE(WceUiInit(FakeInstance(0x30), u"wnd0", u"res0", u"l.ini", FALSE));
+  LogCapture log;
   const struct {
     HINSTANCE h;
     LPCWSTR pWnd, pRes, pLang;
