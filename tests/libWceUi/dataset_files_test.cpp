@@ -1,0 +1,209 @@
+// The built datasets read by the library's own parsers: every dialog and style file
+// of the pages parses, every style, text, bitmap, font and colour id they name exists,
+// and the controls and looks that the page code asks for are there; for both screen
+// sizes, the 480X272 one from its pack file when the pack writer built one.
+#if __has_include("WceUiXml.h")
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "WceUiXml.h"
+#if __has_include("QzConfDoc.h") && __has_include("QzFile.h")
+#include "QzConfDoc.h"
+#include "QzFile.h"
+#define DATASET_CHECK_CONF 1
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string W(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::string N(LPCWSTR p) {
+  std::string s;
+  for (; p && *p; ++p) s += *p < 0x80 ? char(*p) : '?';
+  return s;
+}
+
+// What the page code needs from its dialog and style files.
+struct Page {
+  const char* cls;
+  std::vector<std::pair<const char*, const char*>> controls;  // name, type
+  std::vector<const char*> looks;                              // styles switched by the code
+};
+
+const Page kPages[] = {
+    {"CUsbSettingDlg",
+     {{"back", "CWceUiButton"}, {"storage_btn", "CWceUiButton"}, {"activesync_btn", "CWceUiButton"}},
+     {"storage_btn_check", "storage_btn_normal", "activesync_btn_check", "activesync_btn_normal"}},
+    {"CFMSettingDlg",
+     {{"back", "CWceUiButton"},
+      {"fm_slider", "CWceUiSlider"},
+      {"open_btn", "CWceUiButton"},
+      {"close_btn", "CWceUiButton"},
+      {"increase_btn", "CWceUiButton"},
+      {"decrease_btn", "CWceUiButton"},
+      {"frequency", "CWceUiLayer"}},
+     {"open_btn_check", "open_btn_normal", "close_btn_check", "close_btn_normal"}},
+};
+
+// The ids one dataset's files name, gathered while checking them.
+struct Names {
+  std::set<std::string> texts, bitmaps, fonts, colors;
+};
+
+// The built datasets, copied into a folder of this test inside the test unit (the
+// platform keeps every path inside the unit).
+class DatasetFiles : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    const char* unit = std::getenv("WCE_UNIT");
+    ASSERT_NE(unit, nullptr);
+    m_folder = std::string("dataset_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : m_folder)
+      if (c == '/') c = '_';
+    m_host = fs::path(unit) / m_folder;
+    fs::remove_all(m_host);
+    fs::create_directories(m_host);
+    const std::string pack = std::string("dataset_") + GetParam() + ".pack";
+    ASSERT_TRUE(fs::exists(fs::path(WCE_UNIT_DIR) / pack)) << pack << " is not built";
+    fs::copy(fs::path(WCE_UNIT_DIR) / pack, m_host / pack, fs::copy_options::recursive);
+    m_base = u"\\" + W(m_folder) + u"\\" + W(pack) + u"\\";
+  }
+  void TearDown() override { fs::remove_all(m_host); }
+
+  std::u16string Path(const std::string& rel) const { return m_base + W(rel); }
+
+  void CheckPage(const Page& page, Names& names) {
+    SCOPED_TRACE(page.cls);
+    CWceUiXmlDoc dlg, style;
+    ASSERT_TRUE(dlg.LoadXmlFile(Path(std::string("wnd\\") + page.cls + ".dlg.xml").c_str(), FALSE));
+    ASSERT_TRUE(style.LoadXmlFile(Path(std::string("wnd\\") + page.cls + ".style.xml").c_str(), FALSE));
+    ASSERT_NE(dlg.GetRootElem(), nullptr);
+    CWceUiXmlElem* body = dlg.GetRootElem()->GetChildByName(u"body");
+    ASSERT_NE(body, nullptr);
+    EXPECT_NE(body->GetAttribute(u"windowrect"), nullptr);
+
+    // Styles in file order; "overwrite" must name an earlier one.
+    ASSERT_NE(style.GetRootElem(), nullptr);
+    CWceUiXmlElem* styles = style.GetRootElem()->GetChildByName(u"style");
+    ASSERT_NE(styles, nullptr);
+    std::set<std::string> defined;
+    for (CWceUiXmlElem* s = styles->GetFirstChild(); s; s = s->GetNextSibling()) {
+      const std::string name = N(s->GetTagName());
+      if (LPCWSTR base = s->GetAttribute(u"overwrite")) {
+        EXPECT_TRUE(defined.count(N(base))) << name << " overwrites " << N(base);
+      }
+      EXPECT_TRUE(defined.insert(name).second) << name << " twice";
+      CollectStyleIds(s, names);
+    }
+
+    // Layers: a type each, and every style they name defined.
+    std::map<std::string, std::string> types;
+    std::vector<CWceUiXmlElem*> todo{body};
+    while (!todo.empty()) {
+      CWceUiXmlElem* e = todo.back();
+      todo.pop_back();
+      for (LPCWSTR attr : {u"style", u"common.style", u"down.style", u"focus.style"}) {
+        if (LPCWSTR v = e->GetAttribute(attr)) {
+          EXPECT_TRUE(defined.count(N(v))) << N(attr) << "=" << N(v);
+        }
+      }
+      for (LPCWSTR attr : {u"bg_bmp", u"bg_sel_bmp", u"thumb_bmp"})
+        if (LPCWSTR v = e->GetAttribute(attr)) names.bitmaps.insert(N(v));
+      if (e != body) {
+        EXPECT_NE(e->GetAttribute(u"type"), nullptr) << N(e->GetAttribute(u"name"));
+        if (LPCWSTR name = e->GetAttribute(u"name")) types[N(name)] = N(e->GetAttribute(u"type"));
+      }
+      for (CWceUiXmlElem* c = e->GetFirstChild(); c; c = c->GetNextSibling()) todo.push_back(c);
+    }
+    for (const auto& c : page.controls) EXPECT_EQ(types[c.first], c.second) << c.first;
+    for (const char* look : page.looks) EXPECT_TRUE(defined.count(look)) << look;
+  }
+
+  static void CollectStyleIds(CWceUiXmlElem* s, Names& names) {
+    if (CWceUiXmlElem* text = s->GetChildByName(u"text")) {
+      if (LPCWSTR id = text->GetAttribute(u"res-id")) names.texts.insert(N(id));
+      LPCWSTR color = text->GetAttribute(u"color");
+      if (color && std::u16string(color).rfind(u"0x", 0) != 0) names.colors.insert(N(color));
+      if (CWceUiXmlElem* font = text->GetChildByName(u"font"))
+        if (LPCWSTR id = font->GetAttribute(u"id")) names.fonts.insert(N(id));
+    }
+    if (CWceUiXmlElem* bg = s->GetChildByName(u"background")) {
+      for (CWceUiXmlElem* item = bg->GetFirstChild(); item; item = item->GetNextSibling())
+        if (LPCWSTR id = item->GetAttribute(u"id")) names.bitmaps.insert(N(id));
+    }
+  }
+
+#ifdef DATASET_CHECK_CONF
+  void CheckIds(const Names& names) {
+    for (const char* lang : {"english.ini", "Russian.ini"}) {
+      for (BOOL escape : {FALSE, TRUE}) {
+        CQzConfDoc doc;
+        ASSERT_TRUE(doc.LoadFile(Path(std::string("language\\") + lang).c_str(), escape)) << lang;
+        for (const std::string& id : names.texts) {
+          LPCWSTR text = doc.GetValue(W(id).c_str());
+          EXPECT_TRUE(text && *text) << lang << ": " << id;
+        }
+      }
+    }
+    CQzConfDoc colors;
+    ASSERT_TRUE(colors.LoadFile(Path("res\\color\\wceui.color").c_str(), FALSE));
+    for (const std::string& id : names.colors) EXPECT_NE(colors.GetValue(W(id).c_str()), nullptr) << id;
+    for (const std::string& id : names.fonts) {
+      CQzConfDoc font;
+      EXPECT_TRUE(font.LoadFile(Path("res\\font\\" + id).c_str(), FALSE)) << id;
+    }
+    for (const std::string& id : names.bitmaps) {
+      SCOPED_TRACE(id);
+      CQzConfDoc conf;
+      ASSERT_TRUE(conf.LoadFile(Path("res\\bitmap\\" + id).c_str(), FALSE));
+      LPCWSTR src = conf.GetValue(u"src");
+      ASSERT_NE(src, nullptr);
+      const std::string folder = id.substr(0, id.rfind('\\') + 1);
+      DWORD size = 0;
+      BYTE* bmp = WceUiReadFile(Path("res\\bitmap\\" + folder + N(src)).c_str(), &size, NULL);
+      ASSERT_NE(bmp, nullptr);
+      ASSERT_GT(size, 70u);
+      EXPECT_EQ(bmp[0], 'B');
+      EXPECT_EQ(bmp[28], 16);  // RGB565
+      const LONG width = LONG(bmp[18] | bmp[19] << 8), height = LONG(bmp[22] | bmp[23] << 8);
+      delete[] bmp;
+      LPCWSTR pa = conf.GetValue(u"pa");
+      if (pa && _wcsicmp(pa, u"true") == 0) {
+        std::string alpha = N(src);
+        alpha.replace(alpha.size() - 4, 4, ".alpha");
+        BYTE* plane = WceUiReadFile(Path("res\\bitmap\\" + folder + alpha).c_str(), &size, NULL);
+        ASSERT_NE(plane, nullptr);
+        EXPECT_EQ(size, DWORD((width + (width & 1)) * height));
+        delete[] plane;
+      }
+    }
+  }
+#endif
+
+  std::string m_folder;
+  fs::path m_host;
+  std::u16string m_base;
+};
+
+TEST_P(DatasetFiles, PagesParseAndEveryIdResolves) {
+  Names names;
+  for (const Page& page : kPages) CheckPage(page, names);
+  EXPECT_TRUE(names.texts.count("usb_title"));
+  EXPECT_TRUE(names.bitmaps.count("slider\\thumb.565a.conf"));
+#ifdef DATASET_CHECK_CONF
+  CheckIds(names);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DatasetFiles, ::testing::Values("800X480", "480X272"));
+
+}  // namespace
+#endif  // the XML document is in this tree
