@@ -46,17 +46,18 @@ BOOL CWceUiBarnAni::Init(CWceUiXmlElem* pElem) {
 BOOL CWceUiBarnAni::Play(CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pFromBmp, CWceUiGenericBitmap* pToBmp,
                          int nCurFrame, LPDWORD lpPlayTime) {
   RECT rc;
-  const EFrameStep eStep = BeginFrame(kClassName, pMixedBmp, pFromBmp, pToBmp, nCurFrame, lpPlayTime, rc);
-  if (eStep == FRAME_FAILED) return FALSE;
-  if (eStep == FRAME_DRAW) {
-    CFramePart parts[4];
-    int nParts = 0;
-    if (!GetFrameParts(m_nDirection, nCurFrame, rc, pFromBmp, pToBmp, parts, &nParts)) {
-      QzWriteLogA(3, "CWceUiBarnAni::Play failed , direction %u is not valid", (unsigned)m_nDirection);
-      return FALSE;
-    }
-    DrawFrameParts(kClassName, pMixedBmp, parts, nParts);
+  if (!BeginFrame(kClassName, pMixedBmp, pFromBmp, pToBmp, nCurFrame, lpPlayTime, rc)) return FALSE;
+  // A direction this class does not draw fails every frame, the last one too.
+  CFramePart parts[4];
+  int nParts = 0;
+  if (!GetFrameParts(m_nDirection, nCurFrame, rc, pFromBmp, pToBmp, parts, &nParts)) {
+    QzWriteLogA(3, "CWceUiBarnAni::Play failed , direction %u is not valid", (unsigned)m_nDirection);
+    return FALSE;
   }
+  if (IsLastFrame(nCurFrame))
+    DrawLastFrame(kClassName, pMixedBmp, pToBmp, rc);
+  else
+    DrawFrameParts(kClassName, pMixedBmp, parts, nParts);
   *lpPlayTime = (DWORD)m_nFrameLength;
   return TRUE;
 }

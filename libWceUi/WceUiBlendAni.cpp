@@ -30,9 +30,10 @@ BOOL CWceUiBlendAni::Init(CWceUiXmlElem* pElem) {
 BOOL CWceUiBlendAni::Play(CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pFromBmp, CWceUiGenericBitmap* pToBmp,
                           int nCurFrame, LPDWORD lpPlayTime) {
   RECT rc;
-  const EFrameStep eStep = BeginFrame(kClassName, pMixedBmp, pFromBmp, pToBmp, nCurFrame, lpPlayTime, rc);
-  if (eStep == FRAME_FAILED) return FALSE;
-  if (eStep == FRAME_DRAW) {
+  if (!BeginFrame(kClassName, pMixedBmp, pFromBmp, pToBmp, nCurFrame, lpPlayTime, rc)) return FALSE;
+  if (IsLastFrame(nCurFrame)) {
+    DrawLastFrame(kClassName, pMixedBmp, pToBmp, rc);
+  } else {
     // The from picture, then the to picture over it with a constant alpha that
     // rises by 255 / N each frame (it wraps to 0 beyond 255 frames).
     const CFramePart part = {pFromBmp, rc, rc.left, rc.top};

@@ -59,44 +59,52 @@ BOOL CWceUiSliderAni::Init(CWceUiXmlElem* pElem) {
 BOOL CWceUiSliderAni::Play(CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pFromBmp, CWceUiGenericBitmap* pToBmp,
                            int nCurFrame, LPDWORD lpPlayTime) {
   RECT rc;
-  const EFrameStep eStep = BeginFrame(kClassName, pMixedBmp, pFromBmp, pToBmp, nCurFrame, lpPlayTime, rc);
-  if (eStep == FRAME_FAILED) return FALSE;
-  if (eStep == FRAME_DRAW) {
-    const LONG L = rc.left, T = rc.top, R = rc.right, B = rc.bottom;
-    // Both pictures move by d the same way: the from picture leaves at the
-    // leading edge while the to picture enters at the trailing edge.
-    CFramePart parts[2];
-    switch (m_nDirection) {
-      case WCEUI_SLIDE_UP: {
-        const LONG d = FrameDisplacement(nCurFrame, B - T);
-        parts[0] = {pFromBmp, {L, T + d, R, B}, L, T};
-        parts[1] = {pToBmp, {L, T, R, T + d}, L, B - d};
-        break;
-      }
-      case WCEUI_SLIDE_DOWN: {
-        const LONG d = FrameDisplacement(nCurFrame, B - T);
-        parts[0] = {pFromBmp, {L, T, R, B - d}, L, T + d};
-        parts[1] = {pToBmp, {L, B - d, R, B}, L, T};
-        break;
-      }
-      case WCEUI_SLIDE_LEFT: {
-        const LONG d = FrameDisplacement(nCurFrame, R - L);
-        parts[0] = {pFromBmp, {L + d, T, R, B}, L, T};
-        parts[1] = {pToBmp, {L, T, L + d, B}, R - d, T};
-        break;
-      }
-      case WCEUI_SLIDE_RIGHT: {
-        const LONG d = FrameDisplacement(nCurFrame, R - L);
-        parts[0] = {pFromBmp, {L, T, R - d, B}, L + d, T};
-        parts[1] = {pToBmp, {R - d, T, R, B}, L, T};
-        break;
-      }
-      default:
-        QzWriteLogA(3, "CWceUiSliderAni::Play failed , direction %u is not valid", (unsigned)m_nDirection);
-        return FALSE;
-    }
-    DrawFrameParts(kClassName, pMixedBmp, parts, 2);
+  if (!BeginFrame(kClassName, pMixedBmp, pFromBmp, pToBmp, nCurFrame, lpPlayTime, rc)) return FALSE;
+  // A direction the slide does not know fails every frame, the last one too.
+  CFramePart parts[2];
+  if (!GetFrameParts(nCurFrame, rc, pFromBmp, pToBmp, parts)) {
+    QzWriteLogA(3, "CWceUiSliderAni::Play failed , direction %u is not valid", (unsigned)m_nDirection);
+    return FALSE;
   }
+  if (IsLastFrame(nCurFrame))
+    DrawLastFrame(kClassName, pMixedBmp, pToBmp, rc);
+  else
+    DrawFrameParts(kClassName, pMixedBmp, parts, 2);
   *lpPlayTime = (DWORD)m_nFrameLength;
   return TRUE;
+}
+
+BOOL CWceUiSliderAni::GetFrameParts(int nCurFrame, const RECT& rc, CWceUiGenericBitmap* pFrom, CWceUiGenericBitmap* pTo,
+                                    CFramePart* parts) const {
+  const LONG L = rc.left, T = rc.top, R = rc.right, B = rc.bottom;
+  // Both pictures move by d the same way: the from picture leaves at the
+  // leading edge while the to picture enters at the trailing edge.
+  switch (m_nDirection) {
+    case WCEUI_SLIDE_UP: {
+      const LONG d = FrameDisplacement(nCurFrame, B - T);
+      parts[0] = {pFrom, {L, T + d, R, B}, L, T};
+      parts[1] = {pTo, {L, T, R, T + d}, L, B - d};
+      return TRUE;
+    }
+    case WCEUI_SLIDE_DOWN: {
+      const LONG d = FrameDisplacement(nCurFrame, B - T);
+      parts[0] = {pFrom, {L, T, R, B - d}, L, T + d};
+      parts[1] = {pTo, {L, B - d, R, B}, L, T};
+      return TRUE;
+    }
+    case WCEUI_SLIDE_LEFT: {
+      const LONG d = FrameDisplacement(nCurFrame, R - L);
+      parts[0] = {pFrom, {L + d, T, R, B}, L, T};
+      parts[1] = {pTo, {L, T, L + d, B}, R - d, T};
+      return TRUE;
+    }
+    case WCEUI_SLIDE_RIGHT: {
+      const LONG d = FrameDisplacement(nCurFrame, R - L);
+      parts[0] = {pFrom, {L, T, R - d, B}, L + d, T};
+      parts[1] = {pTo, {R - d, T, R, B}, L, T};
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
 }

@@ -32,6 +32,11 @@ class CWceUiSliderAni : public CWceUiWndAnimate {
   int GetFrameLength() const { return m_nFrameLength; }
 
  private:
+  // The two blits of frame nCurFrame inside rc, the from part first; FALSE for
+  // a direction the slide does not know.
+  BOOL GetFrameParts(int nCurFrame, const RECT& rc, CWceUiGenericBitmap* pFrom, CWceUiGenericBitmap* pTo,
+                     CFramePart* parts) const;
+
   int m_nDirection;
   int m_nFrameLength;
 };

@@ -109,33 +109,33 @@ BOOL CWceUiWndAnimate::ReStart(CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitm
   return TRUE;
 }
 
-CWceUiWndAnimate::EFrameStep CWceUiWndAnimate::BeginFrame(LPCWSTR pClassName, CWceUiGenericBitmap* pMixedBmp,
-                                                          CWceUiGenericBitmap* pFromBmp, CWceUiGenericBitmap* pToBmp,
-                                                          int nCurFrame, LPDWORD lpPlayTime, RECT& rcFrame) {
+BOOL CWceUiWndAnimate::BeginFrame(LPCWSTR pClassName, CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pFromBmp,
+                                  CWceUiGenericBitmap* pToBmp, int nCurFrame, LPDWORD lpPlayTime, RECT& rcFrame) {
   if (NULL == lpPlayTime) {
     PlayCheckFailed(pClassName, u"NULL != lpPlayTime", __LINE__);
-    return FRAME_FAILED;
+    return FALSE;
   }
   // A negative frame is refused as well: it has no place in the displacement curve.
   if (nCurFrame < 0 || nCurFrame >= GetFrameCount()) {
     PlayCheckFailed(pClassName, u"(nCurFrame >= 0) && (nCurFrame < GetFrameCount())", __LINE__);
-    return FRAME_FAILED;
+    return FALSE;
   }
   if (!CheckParameter(pMixedBmp, pFromBmp, pToBmp)) {
     QzWriteLogW(3, u"%s::Play failed, CheckParameter return FALSE", pClassName);
-    return FRAME_FAILED;
+    return FALSE;
   }
   const RECT rcWndBitmap = {0, 0, pMixedBmp->GetWidth(), pMixedBmp->GetHeight()};
   if (!IntersectRect(&rcFrame, &m_rcAnimate, &rcWndBitmap)) {
     QzWriteLogW(3, u"%s::Play failed, no valid rect", pClassName);
-    return FRAME_FAILED;
+    return FALSE;
   }
-  if (nCurFrame + 1 == GetFrameCount()) {
-    const CFramePart part = {pToBmp, rcFrame, rcFrame.left, rcFrame.top};
-    DrawFrameParts(pClassName, pMixedBmp, &part, 1);
-    return FRAME_DONE;
-  }
-  return FRAME_DRAW;
+  return TRUE;
+}
+
+void CWceUiWndAnimate::DrawLastFrame(LPCWSTR pClassName, CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pToBmp,
+                                     const RECT& rcFrame) {
+  const CFramePart part = {pToBmp, rcFrame, rcFrame.left, rcFrame.top};
+  DrawFrameParts(pClassName, pMixedBmp, &part, 1);
 }
 
 void CWceUiWndAnimate::DrawFrameParts(LPCWSTR pClassName, CWceUiGenericBitmap* pMixedBmp, const CFramePart* pParts,
@@ -222,4 +222,12 @@ CWceUiAnimateRegister::CWceUiAnimateRegister(LPCWSTR pAnimateClassName) {
   for (QZPOSITION pos = names.GetHeadPosition(); pos;)
     if (wcscmp(names.GetNext(pos), pAnimateClassName) == 0) return;
   names.AddTail(pAnimateClassName);
+}
+
+int WceUiGetAnimateNameCount() { return AnimateNames().GetCount(); }
+
+LPCWSTR WceUiGetAnimateName(int nIndex) {
+  QZList<LPCWSTR>& names = AnimateNames();
+  QZPOSITION pos = names.FindIndex(nIndex);
+  return pos ? names.GetAt(pos) : NULL;
 }

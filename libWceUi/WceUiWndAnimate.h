@@ -76,13 +76,15 @@ class CWceUiWndAnimate : public CWceUiObject {
     int x;
     int y;
   };
-  enum EFrameStep { FRAME_FAILED, FRAME_DONE, FRAME_DRAW };
-
-  // The common start of every subclass's Play: checks, the frame rectangle
-  // (m_rcAnimate within the mixed bitmap) in rcFrame, and the last frame's copy
-  // of the to picture (FRAME_DONE). Failure lines name pClassName's Play.
-  EFrameStep BeginFrame(LPCWSTR pClassName, CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pFromBmp,
-                        CWceUiGenericBitmap* pToBmp, int nCurFrame, LPDWORD lpPlayTime, RECT& rcFrame);
+  // The common start of every subclass's Play: the checks, and the frame
+  // rectangle (m_rcAnimate within the mixed bitmap) in rcFrame. FALSE, logged
+  // with pClassName's Play, ends the transition.
+  BOOL BeginFrame(LPCWSTR pClassName, CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pFromBmp,
+                  CWceUiGenericBitmap* pToBmp, int nCurFrame, LPDWORD lpPlayTime, RECT& rcFrame);
+  BOOL IsLastFrame(int nCurFrame) const { return nCurFrame + 1 == GetFrameCount(); }
+  // The last frame: rcFrame of the to picture copied in place.
+  static void DrawLastFrame(LPCWSTR pClassName, CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pToBmp,
+                            const RECT& rcFrame);
   // Blits the parts into pMixedBmp in order; empty parts are skipped and a failed
   // blit is logged, the frame still counting as drawn.
   static void DrawFrameParts(LPCWSTR pClassName, CWceUiGenericBitmap* pMixedBmp, const CFramePart* pParts, int nParts);
@@ -115,3 +117,8 @@ class CWceUiAnimateRegister {
  public:
   explicit CWceUiAnimateRegister(LPCWSTR pAnimateClassName);
 };
+
+// The registered animation class names in registration order (NULL for an
+// index outside the list).
+int WceUiGetAnimateNameCount();
+LPCWSTR WceUiGetAnimateName(int nIndex);
