@@ -146,6 +146,17 @@ TEST(AnimInit, NameFrameCountAndRect) {
   EXPECT_EQ(rc.right, 65535);
   EXPECT_EQ(rc.bottom, 65535);
 
+  // "frame-count" "0" is taken by Init and refused when the transition starts.
+  {
+    LogCapture log;
+    FromElement zero(u"<in type=\"CWceUiBlendAni\" frame-count=\"0\"/>");
+    EXPECT_TRUE(zero.bInit);
+    EXPECT_EQ(zero.ani->GetFrameCount(), 0);
+    Pictures pics(16, kW, kH);
+    EXPECT_FALSE(zero.ani->ReStart(pics.mixed.get(), pics.from.get(), pics.to.get()));
+    EXPECT_TRUE(log.Contains(u"In CWceUiWndAnimate::CheckParameter, GetFrameCount() must equal or more than 1\r\n"));
+  }
+
   // Names are cut to 63 characters.
   const std::u16string sLong(70, u'n');
   plain.ani->SetName(sLong.c_str());
