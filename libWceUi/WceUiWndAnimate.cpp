@@ -1,35 +1,43 @@
 #include "WceUiWndAnimate.h"
-#include "QZCheck.h"
+
+#include <stdlib.h>
+
 #include "QZGlobal.h"
+#include "QZList.h"
 #include "QZWriteLogFile.h"
 #include "WceUiXml.h"
 
+namespace {
+
+// The class names GetRandomAnimate chooses from, made on first use (during
+// static initialisation) and destroyed at process exit.
+QZList<LPCWSTR>& AnimateNames() {
+  static QZList<LPCWSTR> s_names(10);
+  return s_names;
+}
+
+// The check line of a subclass's Play, which names that class.
+void PlayCheckFailed(LPCWSTR pClassName, LPCWSTR pExpr, int nLine) {
+  WCHAR szFunction[96];
+  swprintf(szFunction, 96, u"%s::Play", pClassName);
+  QzCheckFailedNamed(szFunction, pExpr, __FILE__, nLine);
+}
+
+}  // namespace
+
 CWceUiWndAnimate::CWceUiWndAnimate()
-    : m_bEnabled(TRUE), m_rcAnimate{-65535, -65535, 65535, 65535}, m_nFrameCount(12), m_szName{0} {}
+    : m_bEnabled(TRUE),
+      m_rcAnimate{-65535, -65535, 65535, 65535},
+      m_nFrameCount(WCEUI_ANIMATE_DEFAULT_FRAME_COUNT),
+      m_szName{} {}
 
 CWceUiWndAnimate::~CWceUiWndAnimate() {}
 
-BOOL CWceUiWndAnimate::Init(CWceUiXmlElem* pElem) {
-  if (!QZ_CHECK(NULL != pElem)) return FALSE;
-  SetName(pElem->GetTagName());
-  if (LPCWSTR pFrameCount = pElem->GetAttribute(u"frame-count")) SetFrameCount((int)_wtol(pFrameCount));
-  if (LPCWSTR pRect = pElem->GetAttribute(u"rect")) {
-    RECT rc;
-    if (!ConvertRectStrToRect(pRect, &rc)) {
-      QzWriteLogW(3, u"CWceUiWndAnimate::Init, Convert %s to RECT failed", pRect);
-      return FALSE;
-    }
-    SetRect(&rc);
-  }
-  return TRUE;
-}
-
-BOOL CWceUiWndAnimate::ReStart(CWceUiGenericBitmap*, CWceUiGenericBitmap*, CWceUiGenericBitmap*) { return TRUE; }
-
-void CWceUiWndAnimate::SetName(LPCTSTR pName) {
+void CWceUiWndAnimate::SetName(LPCWSTR pName) {
   if (!QZ_CHECK(NULL != pName)) return;
-  wcsncpy(m_szName, pName, 63);
-  m_szName[63] = 0;
+  int i = 0;
+  for (; i < WCEUI_ANIMATE_NAME_LEN - 1 && pName[i]; ++i) m_szName[i] = pName[i];
+  m_szName[i] = 0;
 }
 
 void CWceUiWndAnimate::SetFrameCount(int nFrameCount) {
@@ -45,4 +53,181 @@ void CWceUiWndAnimate::SetRect(LPCRECT lpRect) {
 void CWceUiWndAnimate::GetRect(LPRECT lpRect) const {
   if (!QZ_CHECK(NULL != lpRect)) return;
   *lpRect = m_rcAnimate;
+}
+
+BOOL CWceUiWndAnimate::Init(CWceUiXmlElem* pElem) {
+  if (!QZ_CHECK(NULL != pElem)) return FALSE;
+  SetName(pElem->GetTagName());
+  LPCWSTR pFrameCount = pElem->GetAttribute(u"frame-count");
+  if (pFrameCount) SetFrameCount(_wtol(pFrameCount));
+  LPCWSTR pRect = pElem->GetAttribute(u"rect");
+  if (pRect) {
+    RECT rc;
+    if (!ConvertRectStrToRect(pRect, &rc)) {
+      QzWriteLogW(3, u"CWceUiWndAnimate::Init, Convert %s to RECT failed", pRect);
+      return FALSE;
+    }
+    SetRect(&rc);
+  }
+  return TRUE;
+}
+
+BOOL CWceUiWndAnimate::CheckParameter(CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pFromBmp,
+                                      CWceUiGenericBitmap* pToBmp) {
+  if (!QZ_CHECK(NULL != pMixedBmp) || !QZ_CHECK(pMixedBmp->IsLoaded())) return FALSE;
+  if (!QZ_CHECK(NULL != pFromBmp) || !QZ_CHECK(pFromBmp->IsLoaded())) return FALSE;
+  if (!QZ_CHECK(NULL != pToBmp) || !QZ_CHECK(pToBmp->IsLoaded())) return FALSE;
+  const int nWidth = pMixedBmp->GetWidth();
+  const int nHeight = pMixedBmp->GetHeight();
+  if (nWidth != pFromBmp->GetWidth() || nHeight != pFromBmp->GetHeight()) {
+    QzWriteLogA(3, "In CWceUiWndAnimate::CheckParameter, the size of pMixedBitmap is not equal pFromBitmap");
+    return FALSE;
+  }
+  if (pFromBmp->GetWidth() != pToBmp->GetWidth() || pFromBmp->GetHeight() != pToBmp->GetHeight()) {
+    QzWriteLogA(3, "In CWceUiWndAnimate::CheckParameter, the size of pFromBitmap is not equal pToBitmap");
+    return FALSE;
+  }
+  const RECT rcWndBitmap = {0, 0, nWidth, nHeight};
+  RECT rcCommon;
+  if (!IntersectRect(&rcCommon, &m_rcAnimate, &rcWndBitmap)) {
+    QzWriteLogA(3, "In CWceUiWndAnimate::CheckParameter, there is no IntersectRect in m_rcAnimate and rcWndBitmap");
+    return FALSE;
+  }
+  if (GetFrameCount() < 1) {
+    QzWriteLogA(3, "In CWceUiWndAnimate::CheckParameter, GetFrameCount() must equal or more than 1");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CWceUiWndAnimate::ReStart(CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pFromBmp,
+                               CWceUiGenericBitmap* pToBmp) {
+  if (!CheckParameter(pMixedBmp, pFromBmp, pToBmp)) {
+    QzWriteLogA(3, "In CWceUiWndAnimate::ReStart, CheckParameter failed");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CWceUiWndAnimate::BeginFrame(LPCWSTR pClassName, CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pFromBmp,
+                                  CWceUiGenericBitmap* pToBmp, int nCurFrame, LPDWORD lpPlayTime, RECT& rcFrame) {
+  if (NULL == lpPlayTime) {
+    PlayCheckFailed(pClassName, u"NULL != lpPlayTime", __LINE__);
+    return FALSE;
+  }
+  // A negative frame is refused as well: it has no place in the displacement curve.
+  if (nCurFrame < 0 || nCurFrame >= GetFrameCount()) {
+    PlayCheckFailed(pClassName, u"(nCurFrame >= 0) && (nCurFrame < GetFrameCount())", __LINE__);
+    return FALSE;
+  }
+  if (!CheckParameter(pMixedBmp, pFromBmp, pToBmp)) {
+    QzWriteLogW(3, u"%s::Play failed, CheckParameter return FALSE", pClassName);
+    return FALSE;
+  }
+  const RECT rcWndBitmap = {0, 0, pMixedBmp->GetWidth(), pMixedBmp->GetHeight()};
+  if (!IntersectRect(&rcFrame, &m_rcAnimate, &rcWndBitmap)) {
+    QzWriteLogW(3, u"%s::Play failed, no valid rect", pClassName);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CWceUiWndAnimate::DrawLastFrame(LPCWSTR pClassName, CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pToBmp,
+                                     const RECT& rcFrame) {
+  const CFramePart part = {pToBmp, rcFrame, rcFrame.left, rcFrame.top};
+  DrawFrameParts(pClassName, pMixedBmp, &part, 1);
+}
+
+void CWceUiWndAnimate::DrawFrameParts(LPCWSTR pClassName, CWceUiGenericBitmap* pMixedBmp, const CFramePart* pParts,
+                                      int nParts) {
+  for (int i = 0; i < nParts; ++i) {
+    const CFramePart& part = pParts[i];
+    const int cx = part.rcSrc.right - part.rcSrc.left;
+    const int cy = part.rcSrc.bottom - part.rcSrc.top;
+    if (cx <= 0 || cy <= 0) continue;
+    if (!pMixedBmp->BitBlt(part.x, part.y, cx, cy, part.pSrcBmp, part.rcSrc.left, part.rcSrc.top, SRCCOPY))
+      PlayCheckFailed(pClassName, u"pMixedBmp->BitBlt(...)", __LINE__);
+  }
+}
+
+int CWceUiWndAnimate::FrameDisplacement(int nCurFrame, int nDistance) const {
+  // A rectangle one pixel wide has no half to move; nothing is displaced.
+  if (nDistance < 1) return 0;
+  return CalcAnidisplacement(nCurFrame, GetFrameCount(), nDistance);
+}
+
+BOOL CWceUiWndAnimate::ReadFrameLength(LPCWSTR pClassName, CWceUiXmlElem* pElem, int* pnFrameLength) {
+  LPCWSTR pFrameLength = pElem->GetAttribute(u"frame-length");
+  if (!pFrameLength) return TRUE;
+  const int nFrameLength = _wtol(pFrameLength);
+  if (nFrameLength < 1) {
+    QzWriteLogW(3, u"%s::Init, the frame-length %s is not valid", pClassName, pFrameLength);
+    return FALSE;
+  }
+  *pnFrameLength = nFrameLength;
+  return TRUE;
+}
+
+int CWceUiWndAnimate::DirectionFromWord(LPCWSTR pWord) {
+  static const LPCWSTR kWords[] = {u"left", u"right", u"up", u"down", u"lr-mid", u"mid-lr", u"ud-mid", u"mid-ud"};
+  for (int i = 0; i < (int)(sizeof kWords / sizeof kWords[0]); ++i)
+    if (_wcsicmp(pWord, kWords[i]) == 0) return i + 1;
+  return 0;
+}
+
+LONG CWceUiWndAnimate::DirectionDistance(int nDirection, const RECT& rc) {
+  const LONG W = rc.right - rc.left, H = rc.bottom - rc.top;
+  switch (nDirection) {
+    case WCEUI_ANI_LEFT:
+    case WCEUI_ANI_RIGHT:
+      return W;
+    case WCEUI_ANI_UP:
+    case WCEUI_ANI_DOWN:
+      return H;
+    case WCEUI_ANI_LR_MID:
+    case WCEUI_ANI_MID_LR:
+      return W >> 1;
+    case WCEUI_ANI_UD_MID:
+    case WCEUI_ANI_MID_UD:
+      return H >> 1;
+    default:
+      return 0;
+  }
+}
+
+CWceUiWndAnimate* CWceUiWndAnimate::GetRandomAnimate() {
+  static BOOL s_bSeeded = FALSE;
+  if (!s_bSeeded) {
+    srand(GetTickCount());
+    s_bSeeded = TRUE;
+  }
+  QZList<LPCWSTR>& names = AnimateNames();
+  if (!QZ_CHECK(names.GetCount() > 0)) return NULL;
+  const int n = rand() % names.GetCount();
+  LPCWSTR pClassName = names.GetAt(names.FindIndex(n));
+  CWceUiObject* pObject = WceUiCreateObject(pClassName);
+  if (!QZ_CHECK(NULL != pObject)) return NULL;
+  if (!QZ_CHECK(pObject->IsKindOf(WCEUI_CLASS_NAME(CWceUiWndAnimate)))) {
+    delete pObject;
+    return NULL;
+  }
+  CWceUiWndAnimate* pAnimate = static_cast<CWceUiWndAnimate*>(pObject);
+  pAnimate->SetRandomDirection();
+  return pAnimate;
+}
+
+CWceUiAnimateRegister::CWceUiAnimateRegister(LPCWSTR pAnimateClassName) {
+  if (!QZ_CHECK(NULL != pAnimateClassName)) return;
+  QZList<LPCWSTR>& names = AnimateNames();
+  for (QZPOSITION pos = names.GetHeadPosition(); pos;)
+    if (wcscmp(names.GetNext(pos), pAnimateClassName) == 0) return;
+  names.AddTail(pAnimateClassName);
+}
+
+int WceUiGetAnimateNameCount() { return AnimateNames().GetCount(); }
+
+LPCWSTR WceUiGetAnimateName(int nIndex) {
+  QZList<LPCWSTR>& names = AnimateNames();
+  QZPOSITION pos = names.FindIndex(nIndex);
+  return pos ? names.GetAt(pos) : NULL;
 }

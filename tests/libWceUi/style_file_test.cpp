@@ -12,7 +12,7 @@ namespace {
 class CTestStyleAni : public CWceUiWndAnimate {
   WCEUI_DYNCREATE_BEGIN(CTestStyleAni, CWceUiWndAnimate)
  public:
-  BOOL Play(CWceUiGenericBitmap*, CWceUiGenericBitmap*, CWceUiGenericBitmap*, int, int*) override { return TRUE; }
+  BOOL Play(CWceUiGenericBitmap*, CWceUiGenericBitmap*, CWceUiGenericBitmap*, int, LPDWORD) override { return TRUE; }
 };
 WCEUI_DYNCREATE_END(CTestStyleAni)
 

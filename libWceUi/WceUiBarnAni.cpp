@@ -1,0 +1,132 @@
+#include "WceUiBarnAni.h"
+
+#include <stdlib.h>
+
+#include "QZWriteLogFile.h"
+#include "WceUiXml.h"
+
+namespace {
+
+const WCHAR kClassName[] = u"CWceUiBarnAni";
+
+}  // namespace
+
+CWceUiBarnAni::CWceUiBarnAni() : m_nFrameLength(WCEUI_ANIMATE_DEFAULT_FRAME_LENGTH), m_nDirection(WCEUI_ANI_RIGHT) {}
+
+CWceUiBarnAni::~CWceUiBarnAni() {}
+
+void CWceUiBarnAni::SetFrameLength(int nFrameLength) {
+  QZ_CHECK(nFrameLength > 0);
+  m_nFrameLength = nFrameLength;
+}
+
+void CWceUiBarnAni::SetRandomDirection() {
+  // rand() & 7 = k gives code k + 1 (all eight).
+  SetDirection((rand() & 7) + 1);
+}
+
+BOOL CWceUiBarnAni::Init(CWceUiXmlElem* pElem) {
+  if (!QZ_CHECK(NULL != pElem)) return FALSE;
+  if (!CWceUiWndAnimate::Init(pElem)) {
+    QzWriteLogA(3, "In CWceUiBarnAni::Init, CWceUiWndAnimate::Init return FALSE");
+    return FALSE;
+  }
+  LPCWSTR pDirection = pElem->GetAttribute(u"direction");
+  if (pDirection) {
+    const int nDirection = DirectionFromWord(pDirection);
+    if (nDirection == 0) {
+      QzWriteLogW(3, u"CWceUiBarnAni::Init, the direction %s is not valid", pDirection);
+      return FALSE;
+    }
+    m_nDirection = nDirection;
+  }
+  return ReadFrameLength(kClassName, pElem, &m_nFrameLength);
+}
+
+BOOL CWceUiBarnAni::Play(CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pFromBmp, CWceUiGenericBitmap* pToBmp,
+                         int nCurFrame, LPDWORD lpPlayTime) {
+  RECT rc;
+  if (!BeginFrame(kClassName, pMixedBmp, pFromBmp, pToBmp, nCurFrame, lpPlayTime, rc)) return FALSE;
+  // A direction this class does not draw fails every frame, the last one too.
+  CFramePart parts[4];
+  int nParts = 0;
+  if (!GetFrameParts(m_nDirection, nCurFrame, rc, pFromBmp, pToBmp, parts, &nParts)) {
+    QzWriteLogA(3, "CWceUiBarnAni::Play failed , direction %u is not valid", (unsigned)m_nDirection);
+    return FALSE;
+  }
+  if (IsLastFrame(nCurFrame))
+    DrawLastFrame(kClassName, pMixedBmp, pToBmp, rc);
+  else
+    DrawFrameParts(kClassName, pMixedBmp, parts, nParts);
+  *lpPlayTime = (DWORD)m_nFrameLength;
+  return TRUE;
+}
+
+BOOL CWceUiBarnAni::GetFrameParts(int nDirection, int nCurFrame, const RECT& rc, CWceUiGenericBitmap* pFrom,
+                                  CWceUiGenericBitmap* pTo, CFramePart* parts, int* pnParts) const {
+  const LONG L = rc.left, T = rc.top, R = rc.right, B = rc.bottom;
+  // The distance: the whole width or height, or for the middle forms the half
+  // h (the right or bottom half keeping an odd column or row).
+  const LONG S = DirectionDistance(nDirection, rc);
+  const LONG h = S;
+  const LONG d = FrameDisplacement(nCurFrame, S);
+  // A part drawn in place.
+  auto IP = [](CWceUiGenericBitmap* pSrc, LONG l, LONG t, LONG r, LONG b) {
+    return CFramePart{pSrc, {l, t, r, b}, (int)l, (int)t};
+  };
+  int nParts = 0;
+  switch (nDirection) {
+    case WCEUI_ANI_LEFT:
+      parts[0] = IP(pFrom, L, T, R - d, B);
+      parts[1] = IP(pTo, R - d, T, R, B);
+      nParts = 2;
+      break;
+    case WCEUI_ANI_RIGHT:
+      parts[0] = IP(pFrom, L + d, T, R, B);
+      parts[1] = IP(pTo, L, T, L + d, B);
+      nParts = 2;
+      break;
+    case WCEUI_ANI_UP:
+      parts[0] = IP(pFrom, L, T, R, B - d);
+      parts[1] = IP(pTo, L, B - d, R, B);
+      nParts = 2;
+      break;
+    case WCEUI_ANI_DOWN:
+      parts[0] = IP(pFrom, L, T + d, R, B);
+      parts[1] = IP(pTo, L, T, R, T + d);
+      nParts = 2;
+      break;
+    case WCEUI_ANI_LR_MID:
+      parts[0] = IP(pFrom, L + d, T, L + h, B);
+      parts[1] = IP(pFrom, L + h, T, R - d, B);
+      parts[2] = IP(pTo, L, T, L + d, B);
+      parts[3] = IP(pTo, R - d, T, R, B);
+      nParts = 4;
+      break;
+    case WCEUI_ANI_MID_LR:
+      parts[0] = IP(pFrom, L, T, L + h - d, B);
+      parts[1] = IP(pFrom, L + h + d, T, R, B);
+      parts[2] = IP(pTo, L + h - d, T, L + h, B);
+      parts[3] = IP(pTo, L + h, T, L + h + d, B);
+      nParts = 4;
+      break;
+    case WCEUI_ANI_UD_MID:
+      parts[0] = IP(pFrom, L, T + d, R, T + h);
+      parts[1] = IP(pFrom, L, T + h, R, B - d);
+      parts[2] = IP(pTo, L, T, R, T + d);
+      parts[3] = IP(pTo, L, B - d, R, B);
+      nParts = 4;
+      break;
+    case WCEUI_ANI_MID_UD:
+      parts[0] = IP(pFrom, L, T, R, T + h - d);
+      parts[1] = IP(pFrom, L, T + h + d, R, B);
+      parts[2] = IP(pTo, L, T + h - d, R, T + h);
+      parts[3] = IP(pTo, L, T + h, R, T + h + d);
+      nParts = 4;
+      break;
+    default:
+      return FALSE;
+  }
+  *pnParts = nParts;
+  return TRUE;
+}
