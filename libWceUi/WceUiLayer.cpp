@@ -848,7 +848,7 @@ BOOL CWceUiLayer::PrepareLayerBitmap(CWceUiGenericBitmap* pWndBitmap) {
     return FALSE;
   }
   // No stale pixels of an earlier drawing: the layer starts from what lies
-  // below it, so the parts it does not paint blend to what is already there.
+  // below it, so wherever it does not paint the blend keeps what is already there.
   RECT rcWnd;
   GetWindowRect(&rcWnd);
   const BOOL bInside = rcWnd.left >= 0 && rcWnd.top >= 0 && rcWnd.right <= pWndBitmap->GetWidth() &&
