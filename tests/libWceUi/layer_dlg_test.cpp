@@ -1,0 +1,288 @@
+// Dialog layers: creation by class name from a dialog file and its style file,
+// and modal runs in a host window on the unit's virtual clock (nested dialogs,
+// layer timers, WM_QUIT, the window rectangle).
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <functional>
+#include <string>
+#include "QZCommon.h"
+#include "QZGVar.h"
+#include "QZGlobalData.h"
+#include "WceUiCommon.h"
+#include "WceUiDlg.h"
+#include "WceUiLayer.h"
+#include "WceUiLayerCtrl.h"
+#include "WceUiRealWnd.h"
+#include "WceUiStyle.h"
+#include "log_capture.h"
+
+using wceui_test::LogCapture;
+
+// A layer that counts its hooks.
+class CCountLayer : public CWceUiLayer {
+  WCEUI_DYNCREATE_BEGIN(CCountLayer, CWceUiLayer)
+ public:
+  int m_nLoad = 0;
+  int m_nInit = 0;
+  void OnLoad() override { ++m_nLoad; }
+  void OnInitLayer() override { ++m_nInit; }
+};
+WCEUI_DYNCREATE_END(CCountLayer)
+
+// Dialogs whose hooks the running test sets.
+class CTestPageDlg : public CWceUiDlg {
+  WCEUI_DYNCREATE_BEGIN(CTestPageDlg, CWceUiDlg)
+ public:
+  static std::function<void(CWceUiDlg*)> s_onInit;
+  static std::function<void(CWceUiDlg*, UINT)> s_onTimer;
+  void OnInitDialog() override {
+    if (s_onInit) s_onInit(this);
+  }
+  void OnTimer(UINT nIDEvent) override {
+    if (s_onTimer) s_onTimer(this, nIDEvent);
+  }
+};
+WCEUI_DYNCREATE_END(CTestPageDlg)
+std::function<void(CWceUiDlg*)> CTestPageDlg::s_onInit;
+std::function<void(CWceUiDlg*, UINT)> CTestPageDlg::s_onTimer;
+
+class CTestSubDlg : public CWceUiDlg {
+  WCEUI_DYNCREATE_BEGIN(CTestSubDlg, CWceUiDlg)
+ public:
+  static std::function<void(CWceUiDlg*)> s_onInit;
+  static std::function<void(CWceUiDlg*, UINT)> s_onTimer;
+  void OnInitDialog() override {
+    if (s_onInit) s_onInit(this);
+  }
+  void OnTimer(UINT nIDEvent) override {
+    if (s_onTimer) s_onTimer(this, nIDEvent);
+  }
+};
+WCEUI_DYNCREATE_END(CTestSubDlg)
+std::function<void(CWceUiDlg*)> CTestSubDlg::s_onInit;
+std::function<void(CWceUiDlg*, UINT)> CTestSubDlg::s_onTimer;
+
+// A host window whose dialog initialisation the test gives.
+class CTestHost : public CWceUiRealWnd {
+ public:
+  std::function<void(CTestHost&)> onInit;
+  void OnInitDialog() override {
+    if (onInit) onInit(*this);
+  }
+};
+
+namespace {
+
+const RECT kHostRect = {0, 0, 800, 480};
+
+void WriteText(const std::u16string& path, const std::u16string& text) {
+  std::u16string dir = path.substr(0, path.rfind(u'\\') + 1);
+  ASSERT_TRUE(QzMakeDir(dir.c_str()));
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::string bytes("\xFF\xFE", 2);
+  bytes += wceui_test::Bytes(text);
+  DWORD n = 0;
+  WriteFile(h, bytes.data(), (DWORD)bytes.size(), &n, NULL);
+  CloseHandle(h);
+}
+
+const char16_t kStyles[] =
+    u"<root><style>\n"
+    u"<page><position rect=\"0 0 400 240\"/><background color=\"0x0000ff\"/></page>\n"
+    u"<box><position way=\"relative\" rect=\"10,20,100,50\"/><background color=\"0xff0000\"/></box>\n"
+    u"<inner><position way=\"relative\" rect=\"5 5 10 10\"/></inner>\n"
+    u"</style></root>\n";
+
+class DlgTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    QzGetGVar()->GetGlobalData()->SetInstance(GetModuleHandleW(NULL));
+    m_dir = wceui_test::TestFolder("layertest") + u"\\";
+    QzGetGVar()->GetGlobalData()->SetWndDir(m_dir.c_str());
+    WriteText(m_dir + u"CTestPageDlg.style.xml", kStyles);
+    WriteText(m_dir + u"CTestPageDlg.dlg.xml",
+              u"<dialog><!-- a page --><Body name=\"Page\" windowrect=\"0,0,400,240\" style=\"page\">"
+              u"<l type=\"CWceUiLayer\" name=\"box\" style=\"box\"><l type=\"CCountLayer\" name=\"inner\" "
+              u"style=\"inner\"/></l><l type=\"CCountLayer\" name=\"second\"/></Body></dialog>");
+    WriteText(m_dir + u"sub\\CTestSubDlg.style.xml", kStyles);
+    WriteText(m_dir + u"sub\\CTestSubDlg.dlg.xml",
+              u"<d><body name=\"sub\" windowrect=\"1 2 3\"><l type=\"CWceUiLayer\" name=\"x\"/></body></d>");
+    CTestPageDlg::s_onInit = nullptr;
+    CTestPageDlg::s_onTimer = nullptr;
+    CTestSubDlg::s_onInit = nullptr;
+    CTestSubDlg::s_onTimer = nullptr;
+  }
+  void TearDown() override {
+    MSG msg;
+    for (int i = 0; i < 1000 && PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE); ++i)
+      if (msg.message == WM_PAINT) DispatchMessageW(&msg);
+  }
+  static RECT HostRect(CTestHost& h) {
+    RECT rc = {0, 0, 0, 0};
+    ::GetWindowRect(h.m_hWnd, &rc);
+    return rc;
+  }
+
+  std::u16string m_dir;
+};
+
+TEST_F(DlgTest, ADialogIsBuiltFromItsFilesByClassName) {
+  CWceUiLayerCtrl ctrl;
+  CWceUiDlg* pDlg = ctrl.CreateDlg(u"CTestPageDlg");
+  ASSERT_NE(pDlg, nullptr);
+  EXPECT_TRUE(pDlg->IsKindOf(u"CTestPageDlg"));
+  EXPECT_EQ(std::u16string(pDlg->GetName()), u"Page");
+  EXPECT_EQ(pDlg->GetParent(), nullptr);  // not attached until it runs
+  EXPECT_EQ(pDlg->GetDlgRunWay(), DLG_RUN_NONE);
+  RECT rc;
+  pDlg->GetWndRect(&rc);
+  EXPECT_EQ(rc.right, 400);
+  EXPECT_EQ(rc.bottom, 240);
+
+  CWceUiLayer* pBox = pDlg->GetChildByName(u"BOX");
+  ASSERT_NE(pBox, nullptr);
+  pBox->GetWindowRect(&rc);
+  EXPECT_EQ(rc.left, 10);
+  EXPECT_EQ(rc.top, 20);
+  EXPECT_EQ(rc.right, 110);
+  EXPECT_TRUE(pBox->GetStyle()->GetBgColorCtrl()->IsHasBgColor());
+  CCountLayer* pInner = static_cast<CCountLayer*>(pDlg->GetLayerByName(u"inner"));
+  ASSERT_NE(pInner, nullptr);
+  pInner->GetWindowRect(&rc);
+  EXPECT_EQ(rc.left, 15);
+  EXPECT_EQ(rc.top, 25);
+  EXPECT_EQ(pInner->m_nLoad, 2);  // once when created, once when the dialog is complete
+  EXPECT_EQ(pDlg->GetLastChild()->GetName(), std::u16string(u"second"));
+  ctrl.DeleteLayer(pDlg);
+
+  // A folder part names the folder below the window folder; the class is the last part.
+  CWceUiDlg* pSub = ctrl.CreateDlg(u"sub\\CTestSubDlg");
+  ASSERT_NE(pSub, nullptr);
+  pSub->GetWndRect(&rc);
+  EXPECT_TRUE(IsRectEmpty(&rc));  // three numbers are no rectangle
+  ctrl.DeleteLayer(pSub);
+  EXPECT_EQ(ctrl.GetLayerById(3), nullptr);
+}
+
+TEST_F(DlgTest, BadDialogsAreRefusedWithTheirReason) {
+  LogCapture log;
+  CWceUiLayerCtrl ctrl;
+  EXPECT_EQ(ctrl.CreateDlg(u"CWceUiLayer"), nullptr);
+  EXPECT_TRUE(log.Contains(u"In CWceUiLayerCtrl::CreateDlg, CWceUiLayer is not a kind of CWceUiDlg"));
+  EXPECT_EQ(ctrl.CreateDlg(u"CNoSuchDlg"), nullptr);
+  EXPECT_TRUE(log.Contains(u"in CWceUiLayerCtrl::CreateDlg, can not create class CNoSuchDlg"));
+
+  WriteText(m_dir + u"CTestPageDlg.dlg.xml", u"<dialog><head/></dialog>");
+  EXPECT_EQ(ctrl.CreateDlg(u"CTestPageDlg"), nullptr);
+  EXPECT_TRUE(log.Contains(u"can not find body elements"));
+  WriteText(m_dir + u"CTestPageDlg.dlg.xml", u"<d><body><l type=\"CWceUiLayer\"/><l name=\"notype\"/></body></d>");
+  EXPECT_EQ(ctrl.CreateDlg(u"CTestPageDlg"), nullptr);
+  EXPECT_TRUE(log.Contains(u"can not create all childs"));
+  EXPECT_TRUE(log.Contains(u"In CWceUiLayerCtrl::CreateDlg, Create CTestPageDlg failed"));
+  // Nothing of the half-built dialog stays: only the root has an id.
+  EXPECT_EQ(ctrl.GetLayerById(2), nullptr);
+  EXPECT_EQ(ctrl.GetLayerById(3), nullptr);
+}
+
+TEST_F(DlgTest, NestedModalDialogsRunOnLayerTimersAndOnlyTheFirstMovesTheWindow) {
+  int nPageResult = 0, nSubResult = 0, nPageRunWay = 0;
+  BOOL bPageEnabledDuringSub = TRUE, bPageEnabledAfter = FALSE;
+  std::u16string strInputHeadDuringSub;
+  RECT rcAfterSub = {0, 0, 0, 0};
+  CTestHost host;
+
+  CTestPageDlg::s_onInit = [](CWceUiDlg* p) { EXPECT_NE(p->SetTimer(1, 100), 0u); };
+  CTestPageDlg::s_onTimer = [&](CWceUiDlg* pPage, UINT nID) {
+    EXPECT_EQ(nID, 1u);
+    pPage->KillTimer(1);
+    CTestSubDlg::s_onInit = [](CWceUiDlg* pSub) { pSub->SetTimer(2, 50); };
+    CTestSubDlg::s_onTimer = [&](CWceUiDlg* pSub, UINT nSubID) {
+      EXPECT_EQ(nSubID, 2u);
+      pSub->KillTimer(2);
+      bPageEnabledDuringSub = pPage->IsLayerEnabled();
+      if (CWceUiLayer* pHead = host.GetLayerCtrl()->GetInputHead()) strInputHeadDuringSub = pHead->GetName();
+      pSub->EndDialog(7);
+    };
+    CWceUiDlg* pSub = host.GetLayerCtrl()->CreateDlg(u"sub\\CTestSubDlg");
+    ASSERT_NE(pSub, nullptr);
+    nSubResult = pSub->DoModal();
+    EXPECT_EQ(pSub->GetDlgRunWay(), DLG_RUN_NONE);
+    rcAfterSub = HostRect(host);
+    host.GetLayerCtrl()->DeleteLayer(pSub);
+    bPageEnabledAfter = pPage->IsLayerEnabled();
+    pPage->EndDialog(5);
+  };
+  host.onInit = [&](CTestHost& h) {
+    CWceUiDlg* pPage = h.GetLayerCtrl()->CreateDlg(u"CTestPageDlg");
+    ASSERT_NE(pPage, nullptr);
+    nPageResult = pPage->DoModal();
+    nPageRunWay = pPage->GetDlgRunWay();
+    EXPECT_EQ(h.GetLayerCtrl()->RootLayer()->GetChildCount(), 0);
+    h.GetLayerCtrl()->DeleteLayer(pPage);
+    h.EndDialog(0);
+  };
+  EXPECT_EQ(host.DoModal(WS_VISIBLE, &kHostRect, NULL), 0);
+  EXPECT_EQ(nSubResult, 7);
+  EXPECT_EQ(nPageResult, 5);
+  EXPECT_EQ(nPageRunWay, DLG_RUN_NONE);
+  EXPECT_FALSE(bPageEnabledDuringSub);
+  EXPECT_TRUE(bPageEnabledAfter);
+  EXPECT_EQ(strInputHeadDuringSub, u"x");  // the sub-dialog's layer
+  EXPECT_EQ(rcAfterSub.right - rcAfterSub.left, 400);  // the page's rectangle, not the sub-dialog's
+  EXPECT_EQ(rcAfterSub.bottom - rcAfterSub.top, 240);
+}
+
+TEST_F(DlgTest, QuitEndsEveryDialogLoopAndEveryRunWayIsNone) {
+  int nPageResult = 0, nSubResult = 0, nSubRunWay = 0, nPageRunWay = 0;
+  CTestHost host;
+  CTestPageDlg::s_onInit = [](CWceUiDlg* p) { p->SetTimer(1, 100); };
+  CTestPageDlg::s_onTimer = [&](CWceUiDlg* pPage, UINT) {
+    pPage->KillTimer(1);
+    CTestSubDlg::s_onInit = [](CWceUiDlg*) { PostQuitMessage(3); };
+    CWceUiDlg* pSub = host.GetLayerCtrl()->CreateDlg(u"sub\\CTestSubDlg");
+    ASSERT_NE(pSub, nullptr);
+    nSubResult = pSub->DoModal();
+    nSubRunWay = pSub->GetDlgRunWay();
+    host.GetLayerCtrl()->DeleteLayer(pSub);
+  };
+  host.onInit = [&](CTestHost& h) {
+    CWceUiDlg* pPage = h.GetLayerCtrl()->CreateDlg(u"CTestPageDlg");
+    ASSERT_NE(pPage, nullptr);
+    nPageResult = pPage->DoModal();  // ends with the quit taken by the inner loop
+    nPageRunWay = pPage->GetDlgRunWay();
+    h.GetLayerCtrl()->DeleteLayer(pPage);
+    h.EndDialog(1);
+  };
+  EXPECT_EQ(host.DoModal(WS_VISIBLE, &kHostRect, NULL), 1);
+  EXPECT_EQ(nSubResult, -1);
+  EXPECT_EQ(nPageResult, -1);
+  EXPECT_EQ(nSubRunWay, DLG_RUN_NONE);
+  EXPECT_EQ(nPageRunWay, DLG_RUN_NONE);
+  MSG msg;
+  EXPECT_EQ(PeekMessageW(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE), TRUE);  // still there for the caller
+  EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST_F(DlgTest, AFirstDialogWithoutAValidWindowRectLeavesTheWindowAlone) {
+  int nResult = 0;
+  RECT rcDuring = {0, 0, 0, 0};
+  CTestHost host;
+  CTestSubDlg::s_onInit = [&](CWceUiDlg* p) {
+    rcDuring = HostRect(host);
+    p->EndDialog(2);  // before the loop: it never runs
+  };
+  host.onInit = [&](CTestHost& h) {
+    CWceUiDlg* pSub = h.GetLayerCtrl()->CreateDlg(u"sub\\CTestSubDlg");
+    ASSERT_NE(pSub, nullptr);
+    nResult = pSub->DoModal();
+    h.GetLayerCtrl()->DeleteLayer(pSub);
+    h.EndDialog(0);
+  };
+  EXPECT_EQ(host.DoModal(WS_VISIBLE, &kHostRect, NULL), 0);
+  EXPECT_EQ(nResult, 2);
+  EXPECT_EQ(rcDuring.right, 800);
+  EXPECT_EQ(rcDuring.bottom, 480);
+}
+
+}  // namespace
