@@ -1,0 +1,370 @@
+// The host window: pen routing and capture, keys, timers packed by layer id,
+// registered-message fan-out, painting into the screen, the hue shift, and
+// transitions played on the virtual clock.
+#include <gtest/gtest.h>
+#include <wcesim/screen.h>
+#include <windows.h>
+#include <string>
+#include <vector>
+#include "QZIgnoreMsg.h"
+#include "WceUiDlg.h"
+#include "WceUiGenericBitmap.h"
+#include "WceUiLayer.h"
+#include "WceUiLayerCtrl.h"
+#include "WceUiRealWnd.h"
+#include "WceUiWndAnimate.h"
+#include "wnd_fixture.h"
+
+using namespace wceui_test;
+
+namespace {
+
+std::vector<std::string>& Events() {
+  static std::vector<std::string> events;
+  return events;
+}
+void Note(const std::string& s) { Events().push_back(s); }
+
+// A layer that fills its rectangle with its colour and notes what reaches it.
+class CTestLayer : public CWceUiLayer {
+  WCEUI_DYNCREATE_BEGIN(CTestLayer, CWceUiLayer)
+ public:
+  COLORREF m_cr = RGB(255, 0, 0);
+  bool m_bReleaseOnCaptureLost = false;  // as buttons and scroll layers do
+  std::function<LRESULT(CTestLayer&)> onMsg;
+
+  std::string Tag() const {
+    std::string s;
+    for (LPCWSTR p = GetName(); *p; ++p) s += (char)*p;
+    return s;
+  }
+  void OnDraw(CWceUiGenericBitmap* pWndBitmap, RECT rcDraw) override { pWndBitmap->FillColor(m_cr, &rcDraw); }
+  void OnLButtonDown(UINT, POINT pt) override { Note(Tag() + ".down " + std::to_string(pt.x)); }
+  void OnLButtonUp(UINT, POINT) override { Note(Tag() + ".up"); }
+  void OnMouseMove(UINT, POINT) override { Note(Tag() + ".move"); }
+  void OnLButtonDblClk(UINT, POINT) override { Note(Tag() + ".dbl"); }
+  void OnTimer(UINT nIDEvent) override { Note(Tag() + ".timer " + std::to_string(nIDEvent)); }
+  void OnCaptureChanged() override {
+    Note(Tag() + ".lost");
+    if (m_bReleaseOnCaptureLost) ReleaseCapture();
+  }
+  LRESULT OnMsg(UINT, WPARAM, LPARAM) override {
+    Note(Tag() + ".msg");
+    return onMsg ? onMsg(*this) : (LRESULT)GetID();
+  }
+};
+
+class CTestHostDlg : public CWceUiDlg {
+  WCEUI_DYNCREATE_BEGIN(CTestHostDlg, CWceUiDlg)
+ public:
+  void OnLButtonDownBlank(UINT, POINT) override { Note("dlg.blank"); }
+  void OnKeyDown(UINT nChar, UINT, UINT) override { Note("dlg.key " + std::to_string(nChar)); }
+};
+
+// An animation that copies the to-picture on its last frame and notes the
+// virtual time of every frame.
+class CTestAnim : public CWceUiWndAnimate {
+  WCEUI_DYNCREATE_BEGIN(CTestAnim, CWceUiWndAnimate)
+ public:
+  DWORD m_dwFrameTime = 20;
+  std::vector<std::pair<int, DWORD>> m_Frames;
+  int m_nEnds = 0;
+  BOOL Play(CWceUiGenericBitmap* pMixed, CWceUiGenericBitmap*, CWceUiGenericBitmap* pTo, int nFrame,
+            LPDWORD lpTime) override {
+    m_Frames.push_back({nFrame, GetTickCount()});
+    if (nFrame + 1 == GetFrameCount()) pMixed->BitBlt(0, 0, pTo->GetWidth(), pTo->GetHeight(), pTo, 0, 0, SRCCOPY);
+    *lpTime = m_dwFrameTime;
+    return TRUE;
+  }
+  void OnPlayEnd() override { ++m_nEnds; }
+};
+
+}  // namespace
+
+WCEUI_DYNCREATE_END(CTestLayer)
+WCEUI_DYNCREATE_END(CTestHostDlg)
+WCEUI_DYNCREATE_END(CTestAnim)
+
+namespace {
+
+WORD ScreenPx(int x, int y) {
+  const wcesim::Framebuffer& fb = wcesim::Screen();
+  return *(const WORD*)(fb.pixels + (size_t)y * fb.stride + (size_t)x * 2);
+}
+
+const WORD kRed565 = 0xF800;
+const WORD kBlue565 = 0x001F;
+
+class HostTest : public WndTest {
+ protected:
+  CWceUiRealWnd m_wnd;
+  CTestHostDlg* m_pDlg = nullptr;
+  HWND m_hWnd = nullptr;
+
+  void SetUp() override {
+    WndTest::SetUp();
+    Events().clear();
+    RECT rc = {0, 0, 800, 480};
+    ASSERT_TRUE(m_wnd.CreateModeless(WS_VISIBLE, &rc, NULL));
+    m_hWnd = m_wnd.m_hWnd;
+    m_pDlg = new CTestHostDlg;
+    m_pDlg->SetLayerCtrl(Ctrl());
+    Ctrl()->InitLayerInfo(m_pDlg, u"dlg");
+    ASSERT_TRUE(m_pDlg->RunModeless());
+  }
+  void TearDown() override {
+    // The window's end ends and deletes the modeless dialog with its layers.
+    if (IsWindow(m_hWnd)) m_wnd.EndModeless();
+    EXPECT_EQ(Ctrl()->RootLayer()->GetChildCount(), 0);
+    WndTest::TearDown();
+  }
+  CWceUiLayerCtrl* Ctrl() { return m_wnd.GetLayerCtrl(); }
+  CTestLayer* Add(LPCWSTR pName, RECT rc, COLORREF cr = RGB(255, 0, 0)) {
+    CTestLayer* p = (CTestLayer*)Ctrl()->CreateLayer(m_pDlg, u"CTestLayer", pName);
+    EXPECT_NE(p, nullptr);
+    p->SetLayerPosition(&rc, 0, FALSE);
+    p->m_cr = cr;
+    return p;
+  }
+  LRESULT Pen(UINT nMsg, int x, int y) { return SendMessageW(m_hWnd, nMsg, 0, MAKELPARAM(x, y)); }
+  // Dispatches what is queued, dropping what the input-ignore filter names.
+  void PumpFiltered() {
+    MSG msg;
+    for (int i = 0; i < 100 && PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE); ++i) {
+      if (WceUiIsIgnoreMsg(&msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(HostTest, PenGoesToTheTopmostLayerUnderItAndKeysToTheTopDialog) {
+  Add(u"a", {10, 10, 110, 110});
+  Add(u"b", {50, 50, 150, 150});
+  Pen(WM_LBUTTONDOWN, 60, 60);
+  Pen(WM_LBUTTONDOWN, 20, 20);
+  Pen(WM_LBUTTONUP, 149, 149);
+  Pen(WM_LBUTTONUP, 150, 150);  // right and bottom edges are outside
+  Pen(WM_MOUSEMOVE, 500, 400);
+  Pen(WM_LBUTTONDOWN, 500, 400);
+  Pen(WM_LBUTTONDBLCLK, 100, 100);
+  SendMessageW(m_hWnd, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(Events(),
+            (std::vector<std::string>{"b.down 60", "a.down 20", "b.up", "dlg.blank", "b.dbl", "dlg.key 13"}));
+}
+
+TEST_F(HostTest, CaptureHolderGetsThePenEverywhereUntilTheWindowLosesIt) {
+  CTestLayer* pA = Add(u"a", {10, 10, 110, 110});
+  Add(u"b", {200, 200, 300, 300});
+  EXPECT_EQ(pA->SetCapture(), nullptr);
+  EXPECT_EQ(GetCapture(), m_hWnd);
+  Pen(WM_MOUSEMOVE, 250, 250);
+  Pen(WM_LBUTTONUP, 700, 400);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"a.move", "a.up"}));
+
+  // Another window takes the system capture: the holder hears of it and lets go.
+  Events().clear();
+  CRealWnd other;
+  RECT rc = {0, 0, 10, 10};
+  ASSERT_TRUE(other.Create(WS_VISIBLE, &rc, NULL));
+  SetCapture(other.m_hWnd);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"a.lost"}));
+  EXPECT_EQ(m_wnd.GetCaptureLayer(), nullptr);
+  Pen(WM_LBUTTONDOWN, 250, 250);
+  EXPECT_EQ(Events().back(), "b.down 250");
+  ReleaseCapture();
+  other.DestroyWindow();
+}
+
+TEST_F(HostTest, NewCaptureHolderKeepsTheCaptureWhenTheOldOneReleases) {
+  CTestLayer* pA = Add(u"a", {10, 10, 110, 110});
+  CTestLayer* pB = Add(u"b", {200, 200, 300, 300});
+  pA->m_bReleaseOnCaptureLost = true;
+  pB->m_bReleaseOnCaptureLost = true;
+  pA->SetCapture();
+  // Taking it again: no notice, so the holder does not release itself.
+  EXPECT_EQ(pA->SetCapture(), pA);
+  EXPECT_EQ(m_wnd.GetCaptureLayer(), pA);
+  // Handing it over: the old holder's ReleaseCapture must not undo it.
+  EXPECT_EQ(pB->SetCapture(), pA);
+  EXPECT_EQ(m_wnd.GetCaptureLayer(), pB);
+  EXPECT_EQ(GetCapture(), m_hWnd);
+  Pen(WM_LBUTTONUP, 20, 20);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"a.lost", "b.up"}));
+  pB->ReleaseCapture();
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(m_wnd.GetCaptureLayer(), nullptr);
+}
+
+TEST_F(HostTest, IgnoreBeforeTimeDropsQueuedPenInputAndCancelsTheCapture) {
+  CTestLayer* pA = Add(u"a", {10, 10, 110, 110});
+  pA->m_bReleaseOnCaptureLost = true;
+  pA->SetCapture();  // a pressed button
+  PostMessageW(m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+  m_wnd.IgnoreMsgBeforeTime(0);
+  PumpFiltered();
+  EXPECT_EQ(Events(), (std::vector<std::string>{"a.lost"}));  // released without a click
+  EXPECT_EQ(m_wnd.GetCaptureLayer(), nullptr);
+  EXPECT_NE(GetCapture(), m_hWnd);
+  // Input after the mark passes and ends it.
+  Sleep(5);
+  PostMessageW(m_hWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(20, 20));
+  PumpFiltered();
+  EXPECT_EQ(Events().back(), "a.down 20");
+  EXPECT_EQ(QzGetIgnoreMsg()->GetHwndCount(), 0);
+}
+
+TEST_F(HostTest, TimersArePackedWithTheLayerId) {
+  CTestLayer* pA = Add(u"a", {10, 10, 110, 110});
+  UINT nId = pA->GetID();
+  SendMessageW(m_hWnd, WM_TIMER, (5u << 16) | nId, 0);
+  SendMessageW(m_hWnd, WM_TIMER, 5u << 16, 0);          // layer id 0: ignored
+  SendMessageW(m_hWnd, WM_TIMER, (5u << 16) | 0x7FFF, 0);  // unknown layer: ignored
+  EXPECT_EQ(Events(), (std::vector<std::string>{"a.timer 5"}));
+  // A real timer of the layer comes back to it on the virtual clock.
+  Events().clear();
+  pA->SetTimer(9, 250);
+  DWORD dwStart = GetTickCount();
+  PumpUntil([] { return !Events().empty(); });
+  EXPECT_EQ(Events(), (std::vector<std::string>{"a.timer 9"}));
+  EXPECT_GE(GetTickCount() - dwStart, 250u);
+  pA->KillTimer(9);
+}
+
+TEST_F(HostTest, RegisteredMessagesReachEverySubscriberInOrder) {
+  UINT nMsg = RegisterWindowMessageW(u"WND_HOST_TEST_MSG");
+  EXPECT_EQ(SendMessageW(m_hWnd, nMsg, 0, 0), 0);  // nobody subscribed: the system's default
+  CTestLayer* pA = Add(u"a", {10, 10, 20, 20});
+  CTestLayer* pB = Add(u"b", {10, 10, 20, 20});
+  pA->RegisterMsg(nMsg);
+  pB->RegisterMsg(nMsg);
+  EXPECT_EQ(SendMessageW(m_hWnd, nMsg, 0, 0), (LRESULT)pB->GetID());
+  EXPECT_EQ(Events(), (std::vector<std::string>{"a.msg", "b.msg"}));
+
+  // The first subscriber deletes the second while the message is delivered,
+  // and unregisters itself: the second is skipped, nothing dangles.
+  Events().clear();
+  pA->onMsg = [&](CTestLayer& self) {
+    Ctrl()->DeleteLayer(pB);
+    self.UnRegisterMsg(nMsg);
+    return (LRESULT)77;
+  };
+  EXPECT_EQ(SendMessageW(m_hWnd, nMsg, 0, 0), 77);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"a.msg"}));
+  Events().clear();
+  EXPECT_EQ(SendMessageW(m_hWnd, nMsg, 0, 0), 0);
+  EXPECT_TRUE(Events().empty());
+
+  LogCapture log;
+  m_wnd.UnRegisterMsg(nMsg, pA);
+  EXPECT_TRUE(log.Contains(u"CWceUiRealWnd::UnRegisterMsg failed, nMsg "));
+}
+
+TEST_F(HostTest, PaintDrawsTheTreeOnTheScreenWithTheHueShiftOnACopy) {
+  Add(u"a", {10, 10, 110, 110}, RGB(255, 0, 0));
+  Add(u"b", {60, 60, 160, 160}, RGB(0, 0, 255));
+  m_wnd.InvalidateRect(NULL, TRUE);
+  m_wnd.UpdateWindow();
+  EXPECT_EQ(ScreenPx(20, 20), kRed565);
+  EXPECT_EQ(ScreenPx(100, 100), kBlue565);
+
+  m_wnd.SetOffsetHue(200);  // out of range: no shift
+  m_wnd.UpdateWindow();
+  EXPECT_EQ(ScreenPx(20, 20), kRed565);
+  m_wnd.SetOffsetHue(120);
+  m_wnd.UpdateWindow();
+  EXPECT_NE(ScreenPx(20, 20), kRed565);
+  CWceUiGenericBitmap* pLast = m_wnd.GetLastWndBmp();  // the window bitmap keeps its colours
+  ASSERT_NE(pLast, nullptr);
+  CWceUiGenericBitmap* pCur = m_wnd.GetCurWndBmp();
+  ASSERT_NE(pCur, nullptr);
+  EXPECT_EQ(pLast->GetWidth(), 800);
+  delete pLast;
+  delete pCur;
+  m_wnd.SetOffsetHue(0);
+
+  // WM_CLOSE keeps the window; a smaller window rebuilds the bitmap at the next paint.
+  SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(IsWindow(m_hWnd));
+  m_wnd.MoveWindow(0, 0, 400, 240, TRUE);
+  m_wnd.UpdateWindow();
+  pLast = m_wnd.GetLastWndBmp();
+  ASSERT_NE(pLast, nullptr);
+  EXPECT_EQ(pLast->GetWidth(), 400);
+  EXPECT_EQ(pLast->GetHeight(), 240);
+  delete pLast;
+}
+
+TEST_F(HostTest, TransitionPlaysFramesOnTheVirtualClockAndDropsQueuedTaps) {
+  CTestLayer* pA = Add(u"a", {10, 10, 110, 110}, RGB(255, 0, 0));
+  m_wnd.InvalidateRect(NULL, TRUE);
+  m_wnd.UpdateWindow();
+  ASSERT_TRUE(m_wnd.Apply(NULL));
+  pA->m_cr = RGB(0, 0, 255);  // the new tree
+
+  CTestAnim first, second;
+  first.SetFrameCount(12);
+  first.m_dwFrameTime = 30;
+  second.SetFrameCount(15);
+  second.m_dwFrameTime = 10;
+  CWceUiWndAnimate* anims[] = {&first, &second};
+  PostMessageW(m_hWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(20, 20));  // a tap made before the end
+  DWORD dwStart = GetTickCount();
+  ASSERT_TRUE(m_wnd.Play(anims, 2, TRUE));
+  ASSERT_EQ(first.m_Frames.size(), 12u);
+  ASSERT_EQ(second.m_Frames.size(), 15u);
+  // Frames 0-11 are paced by the first animation, 12-14 by the second.
+  EXPECT_EQ(first.m_Frames[0].second, dwStart);
+  EXPECT_EQ(first.m_Frames[11].second - first.m_Frames[0].second, 11u * 30u);
+  EXPECT_EQ(second.m_Frames[14].second - second.m_Frames[12].second, 2u * 10u);
+  EXPECT_EQ(GetTickCount() - dwStart, 12u * 30u + 3u * 10u);
+  EXPECT_EQ(first.m_nEnds, 1);
+  EXPECT_EQ(ScreenPx(20, 20), kBlue565);  // the last frame is the new tree
+  PumpFiltered();
+  EXPECT_TRUE(Events().empty());  // the tap was dropped
+
+  // The starting picture is consumed: a second Play fails.
+  LogCapture log;
+  EXPECT_FALSE(m_wnd.Play(anims, 2, FALSE));
+  EXPECT_TRUE(log.Contains(u"CWceUiRealWnd::Play failed, please make sure the previous Apply return TRUE"));
+
+  // Only disabled animations: success without painting, input still dropped.
+  ASSERT_TRUE(m_wnd.Apply(NULL));
+  first.SetEnabled(FALSE);
+  second.SetEnabled(FALSE);
+  first.m_Frames.clear();
+  Sleep(5);
+  PostMessageW(m_hWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(20, 20));
+  EXPECT_TRUE(m_wnd.Play(anims, 2, TRUE));
+  EXPECT_TRUE(first.m_Frames.empty());
+  PumpFiltered();
+  EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(HostTest, ApplyRefusesPicturesOfAnotherDepthOrSize) {
+  LogCapture log;
+  CWceUiGenericBitmap* p32 = WceUiCreateBitmapObject(32);
+  ASSERT_TRUE(p32->CreateDIB(800, 480));
+  EXPECT_FALSE(m_wnd.Apply(p32));
+  EXPECT_TRUE(log.Contains(u"CWceUiRealWnd::Apply, the pFromBitmap's BitsPixel is not match screen's BitsPixel"));
+  CWceUiGenericBitmap* pNarrow = WceUiCreateBitmapObject(16);
+  ASSERT_TRUE(pNarrow->CreateDIB(799, 480));
+  EXPECT_FALSE(m_wnd.Apply(pNarrow));
+  EXPECT_TRUE(log.Contains(u"the size of pFromBitmap does not match the window rect size"));
+  CWceUiGenericBitmap* pGood = WceUiCreateBitmapObject(16);
+  ASSERT_TRUE(pGood->CreateDIB(800, 480));
+  EXPECT_TRUE(m_wnd.Apply(pGood));
+  delete p32;
+  delete pNarrow;
+  delete pGood;
+}
+
+TEST_F(HostTest, DestroyingTheWindowEndsTheModelessDialog) {
+  Add(u"a", {10, 10, 110, 110});
+  LogCapture log;
+  m_wnd.EndModeless();
+  EXPECT_EQ(Ctrl()->RootLayer()->GetChildCount(), 0);
+  EXPECT_FALSE(log.Contains(u"was not closed normally"));
+}
