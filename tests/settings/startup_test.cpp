@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
-#include "../libWceUi/log_capture.h"
+#include "log_capture.h"
 #include "SetApp.h"
 #include "SetBaseDlg.h"
 #include "unit_state.h"

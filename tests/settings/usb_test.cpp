@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
-#include "../controls/host_fixture.h"
+#include "host_fixture.h"
 #include "UsbSettingDlg.h"
 #include "WceUiStyle.h"
 #include "unit_state.h"
