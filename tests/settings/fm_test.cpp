@@ -5,6 +5,7 @@
 #include <string>
 #include "host_fixture.h"
 #include "FMSettingDlg.h"
+#include "WceUiStyle.h"
 #include "unit_state.h"
 
 using settest::JournalMark;

@@ -10,7 +10,12 @@
 
 namespace {
 
-std::u16string Str(LPCWSTR p) { return p ? std::u16string(p) : u"(null)"; }
+std::string Str(LPCWSTR p) {
+  if (p == nullptr) return "(null)";
+  std::string s;
+  for (; *p; ++p) s += *p < 128 ? (char)*p : '?';
+  return s;
+}
 
 TEST(PageChoice, CommandLineWordsSelectPages) {
   struct {
@@ -31,21 +36,21 @@ TEST(PageChoice, CommandLineWordsSelectPages) {
   CSetApp app;
   WCHAR szCmd[] = u"fm";
   app.m_lpCmdLine = szCmd;
-  EXPECT_EQ(Str(app.GetDlgClassName()), u"CFMSettingDlg");
+  EXPECT_EQ(Str(app.GetDlgClassName()), "CFMSettingDlg");
 }
 
 TEST(PageChoice, OnlyAScreen480WideUsesTheSmallDataset) {
   for (int w : {480}) {
-    EXPECT_EQ(Str(CSetApp::GetWndDir(w)), u"dataset_480X272.pack\\wnd");
-    EXPECT_EQ(Str(CSetApp::GetResDir(w)), u"dataset_480X272.pack\\res");
-    EXPECT_EQ(Str(CSetApp::GetDefaultLanguageFile(w)), u"dataset_480X272.pack\\language\\english.ini");
-    EXPECT_EQ(Str(CSetBaseDlg::GetLanguageDir(w)), u"dataset_480X272.pack\\language\\");
+    EXPECT_EQ(Str(CSetApp::GetWndDir(w)), "dataset_480X272.pack\\wnd");
+    EXPECT_EQ(Str(CSetApp::GetResDir(w)), "dataset_480X272.pack\\res");
+    EXPECT_EQ(Str(CSetApp::GetDefaultLanguageFile(w)), "dataset_480X272.pack\\language\\english.ini");
+    EXPECT_EQ(Str(CSetBaseDlg::GetLanguageDir(w)), "dataset_480X272.pack\\language\\");
   }
   for (int w : {800, 640, 320, 481, 0}) {
-    EXPECT_EQ(Str(CSetApp::GetWndDir(w)), u"dataset_800X480.pack\\wnd") << w;
-    EXPECT_EQ(Str(CSetApp::GetResDir(w)), u"dataset_800X480.pack\\res") << w;
-    EXPECT_EQ(Str(CSetApp::GetDefaultLanguageFile(w)), u"dataset_800X480.pack\\language\\english.ini") << w;
-    EXPECT_EQ(Str(CSetBaseDlg::GetLanguageDir(w)), u"dataset_800X480.pack\\language\\") << w;
+    EXPECT_EQ(Str(CSetApp::GetWndDir(w)), "dataset_800X480.pack\\wnd") << w;
+    EXPECT_EQ(Str(CSetApp::GetResDir(w)), "dataset_800X480.pack\\res") << w;
+    EXPECT_EQ(Str(CSetApp::GetDefaultLanguageFile(w)), "dataset_800X480.pack\\language\\english.ini") << w;
+    EXPECT_EQ(Str(CSetBaseDlg::GetLanguageDir(w)), "dataset_800X480.pack\\language\\") << w;
   }
 }
 

@@ -59,5 +59,6 @@ class HostTest : public ::testing::Test {
   HWND m_hWnd = nullptr;
 };
 
+WCEUI_DYNCREATE_END(CNoteDlg)
+
 }  // namespace ctltest
-WCEUI_DYNCREATE_END(ctltest::CNoteDlg)
