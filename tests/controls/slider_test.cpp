@@ -46,11 +46,14 @@ TEST_F(SliderTest, PointsMapOntoTheRange) {
 TEST_F(SliderTest, DragPostsEachChangeOnce) {
   CWceUiSlider* p = Make();
   p->SetRange(0, 64, FALSE);
-  Pen(WM_LBUTTONDOWN, 164, 210);
-  Pen(WM_MOUSEMOVE, 165, 210);  // the same value: nothing
-  Pen(WM_MOUSEMOVE, 196, 210);
-  Pen(WM_MOUSEMOVE, 900, 210);  // outside: the capture still brings it
-  Pen(WM_LBUTTONUP, 900, 210);  // the value was posted already
+  // The receiver reads the position when the message arrives: as in a
+  // message loop, what was posted is dispatched before the next pen input.
+  for (auto ev : {std::make_pair(WM_LBUTTONDOWN, 164), {WM_MOUSEMOVE, 165} /* the same value: nothing */,
+                  {WM_MOUSEMOVE, 196}, {WM_MOUSEMOVE, 900} /* outside: the capture still brings it */,
+                  {WM_LBUTTONUP, 900} /* posted already */}) {
+    Pen(ev.first, ev.second, 210);
+    Pump();
+  }
   EXPECT_EQ(Posted(), (Posts{{0, 32}, {1, 48}, {1, 64}}));
   EXPECT_FALSE(p->IsDragging());
   EXPECT_EQ(m_wnd.GetCaptureLayer(), nullptr);
