@@ -142,6 +142,7 @@ class FmPage : public ctltest::HostTest {
         u"<e type=\"CWceUiSlider\" name=\"fm_slider\" style=\"sl\"/>"
         u"<f type=\"CWceUiLayer\" name=\"frequency\" style=\"fr\"/></x>");
     ASSERT_TRUE(m_pPage->RunModeless());
+    Pump();  // what the opening slide left queued (its capture cancel)
     m_pSlider = static_cast<CWceUiSlider*>(m_pPage->GetChildByName(u"fm_slider"));
   }
   std::u16string Text() { return m_pPage->GetChildByName(u"frequency")->GetText(); }

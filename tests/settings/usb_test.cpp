@@ -155,6 +155,7 @@ class UsbPage : public ctltest::HostTest {
                                          u"style=\"storage_btn_normal\"/><b type=\"CWceUiButton\" "
                                          u"name=\"activesync_btn\" common.style=\"s2\" style=\"activesync_btn_normal\"/></x>");
     ASSERT_TRUE(m_pPage->RunModeless());
+    Pump();  // what the opening slide left queued (its capture cancel)
   }
   // The buttons that show the checked look, "storage" and "activesync".
   std::string Checked() {
