@@ -58,6 +58,8 @@ const Layout kLayouts[] = {
      {246, 52, 120, 44}, {70, 183, 340, 30}, {422, 176, 44, 44}},
 };
 
+void PrintTo(const Layout& l, std::ostream* os) { *os << l.w << "x" << l.h; }
+
 std::string Centre(const int r[4]) { return std::to_string(r[0] + r[2] / 2) + " " + std::to_string(r[1] + r[3] / 2); }
 
 class Vantor : public ::testing::TestWithParam<Layout> {
