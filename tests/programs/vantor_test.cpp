@@ -122,13 +122,16 @@ class Vantor : public ::testing::TestWithParam<Layout> {
 
 TEST_P(Vantor, UsbPageSwitchesTheBusAndEndsOnBack) {
   const Layout& l = GetParam();
-  int code = Run("usb", "wait 500\nshot usb_open.png\ntap " + Centre(l.sync) + "\nwait 200\nshot usb_sync.png\n" +
+  // A close request (WM_CLOSE) to the main window does not end the page.
+  int code = Run("usb", "wait 500\nshot usb_open.png\npost SETTING_PWB 16 0 0\nwait 100\ntap " + Centre(l.sync) +
+                            "\nwait 200\nshot usb_sync.png\n" +
                             "tap " + Centre(l.back) + "\nwait 1000\n");
   EXPECT_EQ(code, 0) << ReadFile(m_unit / "vantor.out");
   std::string journal = Journal();
   EXPECT_NE(journal.find("vantor ioctl UFN1: 0x00220010 530065007200690061006C005F0043006C00610073007300"),
             std::string::npos)
       << journal;
+  EXPECT_NE(journal.find("vantor post \"SETTING_PWB\" 0x0010"), std::string::npos);  // found by its title
   EXPECT_EQ(journal.find("exit idle"), std::string::npos);
   EXPECT_EQ(IniValue("UFN1", "client"), "Serial_Class");
 
