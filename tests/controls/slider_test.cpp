@@ -1,0 +1,130 @@
+// The slider's pen sequences and geometry: positions from the pen, what is
+// posted on press, move and release, a lost capture, read-only and the range.
+#include "WceUiSlider.h"
+#include "host_fixture.h"
+
+using namespace ctltest;
+
+namespace {
+
+class SliderTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    // A track of 128 pixels from x 100 (no thumb picture: thumb width 0).
+    LoadStyles(u"<s><position rect=\"100 200 128 20\"/></s><z><position rect=\"100 200 0 20\"/></z>");
+  }
+  CWceUiSlider* Make(const std::u16string& attrs = u"style=\"s\"") {
+    CWceUiLayer* p = AddXml(u"<x><s type=\"CWceUiSlider\" name=\"sl\" " + attrs + u"/></x>");
+    EXPECT_TRUE(p && p->IsKindOf(u"CWceUiSlider"));
+    return static_cast<CWceUiSlider*>(p);
+  }
+  // (lParam, position) of the slider messages that arrived.
+  std::vector<std::pair<LPARAM, int>> Posted() {
+    Pump();
+    std::vector<std::pair<LPARAM, int>> v;
+    for (const Note& n : m_pDlg->m_Msgs)
+      if (n.nMsg == WCEUI_WM_SLIDER_CHANGE) v.push_back({n.lParam, n.nPos});
+    return v;
+  }
+  using Posts = std::vector<std::pair<LPARAM, int>>;
+};
+
+TEST_F(SliderTest, PointsMapOntoTheRange) {
+  CWceUiSlider* p = Make();
+  p->SetRange(0, 64, FALSE);
+  struct {
+    int x, pos;
+  } cases[] = {{100, 0}, {228, 64}, {50, 0}, {700, 64}, {164, 32}, {101, 0}, {102, 1}};
+  for (auto c : cases) EXPECT_EQ(p->OffsetToPos(p->PointToOffset(c.x)), c.pos) << c.x;
+  p->SetRange(10, 20, FALSE);
+  EXPECT_EQ(p->OffsetToPos(p->PointToOffset(100)), 10);
+  EXPECT_EQ(p->OffsetToPos(p->PointToOffset(228)), 20);
+  EXPECT_EQ(p->PosToOffset(15), 64);
+}
+
+TEST_F(SliderTest, DragPostsEachChangeOnce) {
+  CWceUiSlider* p = Make();
+  p->SetRange(0, 64, FALSE);
+  // The receiver reads the position when the message arrives: as in a
+  // message loop, what was posted is dispatched before the next pen input.
+  for (auto ev : {std::make_pair(WM_LBUTTONDOWN, 164), {WM_MOUSEMOVE, 165} /* the same value: nothing */,
+                  {WM_MOUSEMOVE, 196}, {WM_MOUSEMOVE, 900} /* outside: the capture still brings it */,
+                  {WM_LBUTTONUP, 900} /* posted already */}) {
+    Pen(ev.first, ev.second, 210);
+    Pump();
+  }
+  EXPECT_EQ(Posted(), (Posts{{0, 32}, {1, 48}, {1, 64}}));
+  EXPECT_FALSE(p->IsDragging());
+  EXPECT_EQ(m_wnd.GetCaptureLayer(), nullptr);
+  Pen(WM_MOUSEMOVE, 100, 210);  // no drag: ignored
+  EXPECT_EQ(p->GetPos(), 64);
+}
+
+TEST_F(SliderTest, PressOnTheCurrentValueStillDrags) {
+  CWceUiSlider* p = Make();
+  p->SetRange(0, 64, FALSE);
+  p->SetPos(32);
+  Pen(WM_LBUTTONDOWN, 164, 210);
+  EXPECT_TRUE(p->IsDragging());
+  Pen(WM_LBUTTONUP, 100, 210);
+  EXPECT_EQ(Posted(), (Posts{{2, 0}}));
+}
+
+TEST_F(SliderTest, LostCaptureKeepsTheCurrentValue) {
+  CWceUiSlider* p = Make();
+  p->SetRange(0, 64, FALSE);
+  Pen(WM_LBUTTONDOWN, 196, 210);
+  // The window cancels the capture mid-drag.
+  m_wnd.IgnoreMsgBeforeTime(0);
+  Pump();
+  EXPECT_FALSE(p->IsDragging());
+  EXPECT_EQ(p->GetPos(), 48);
+  EXPECT_EQ(Posted(), (Posts{{0, 48}}));
+  // Another layer takes the capture mid-drag.
+  Pen(WM_LBUTTONDOWN, 132, 210);
+  AddXml(u"<x><o type=\"CWceUiLayer\" name=\"other\"/></x>")->SetCapture();
+  EXPECT_EQ(p->GetPos(), 16);
+  EXPECT_EQ(Posted(), (Posts{{0, 48}, {0, 16}}));
+}
+
+TEST_F(SliderTest, ReadOnlyIgnoresThePen) {
+  CWceUiSlider* p = Make(u"style=\"s\" readonly=\"true\"");
+  EXPECT_TRUE(p->IsReadOnly());
+  Pen(WM_LBUTTONDOWN, 200, 210);
+  EXPECT_EQ(m_wnd.GetCaptureLayer(), nullptr);
+  Pen(WM_LBUTTONUP, 200, 210);
+  EXPECT_EQ(p->GetPos(), 0);
+  EXPECT_TRUE(Posted().empty());
+  EXPECT_FALSE(Make(u"style=\"s\" readonly=\"True\"")->IsReadOnly());  // compared with case
+}
+
+TEST_F(SliderTest, RangeAndPositionRefuseWhatDoesNotFit) {
+  CWceUiSlider* p = Make();
+  p->SetRange(5, 3, TRUE);
+  int nMin = -1, nMax = -1;
+  p->GetRange(&nMin, &nMax);
+  EXPECT_EQ(nMin, 0);
+  EXPECT_EQ(nMax, 100);
+  p->SetPos(150);
+  EXPECT_EQ(p->GetPos(), 0);
+  p->SetPos(100);
+  EXPECT_EQ(p->GetPos(), 100);
+  p->SetRange(0, 10, FALSE);  // the position is left as it is
+  EXPECT_EQ(p->GetPos(), 100);
+  EXPECT_TRUE(Posted().empty());  // the program's own changes post nothing
+}
+
+TEST_F(SliderTest, TrackOfNoLengthGivesTheMinimum) {
+  CWceUiSlider* p = Make(u"style=\"z\"");
+  p->SetRange(7, 9, FALSE);
+  EXPECT_EQ(p->OffsetToPos(0), 7);
+  EXPECT_EQ(p->OffsetToPos(-5), 7);
+  EXPECT_EQ(p->PosToOffset(9), 0);
+  // No pen reaches a layer of no width; the handlers are called directly.
+  p->OnLButtonDown(0, POINT{100, 210});
+  p->OnLButtonUp(0, POINT{150, 210});
+  EXPECT_EQ(p->GetPos(), 7);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// The settings program as a person uses it: each run copies a fresh unit from
+// the ready-made one, runs the real vantor with a page word and a script, and
+// reads what the run left: its exit code, journal.log, registry.reg, unit.ini
+// and screenshots. Every case runs on both screens: 800x480 with its dataset
+// as a folder, and 480x272 with its dataset as one pack file.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A screenshot as RGB rows.
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  bool Load(const fs::path& p) {
+    png_image img;
+    memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, p.c_str())) return false;
+    img.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, NULL, rgb.data(), 0, NULL)) return false;
+    w = (int)img.width;
+    h = (int)img.height;
+    return true;
+  }
+  unsigned Px(int x, int y) const {
+    const unsigned char* p = &rgb[((size_t)y * w + x) * 3];
+    return (p[0] << 16) | (p[1] << 8) | p[2];
+  }
+};
+
+// Places of the controls on each screen (x, y, w, h), as the datasets lay them out.
+struct Layout {
+  const char* pScreen;  // "" for the unit's own 800x480
+  int w, h;
+  int back[4], storage[4], sync[4], open[4], close[4], slider[4], inc[4];
+};
+const Layout kLayouts[] = {
+    {"", 800, 480, {12, 10, 112, 52}, {60, 150, 320, 120}, {420, 150, 320, 120}, {195, 96, 190, 72},
+     {415, 96, 190, 72}, {136, 330, 528, 48}, {688, 318, 72, 72}},
+    {"480x272", 480, 272, {6, 5, 70, 34}, {24, 84, 204, 84}, {252, 84, 204, 84}, {114, 52, 120, 44},
+     {246, 52, 120, 44}, {70, 183, 340, 30}, {422, 176, 44, 44}},
+};
+
+void PrintTo(const Layout& l, std::ostream* os) { *os << l.w << "x" << l.h; }
+
+std::string Centre(const int r[4]) { return std::to_string(r[0] + r[2] / 2) + " " + std::to_string(r[1] + r[3] / 2); }
+
+class Vantor : public ::testing::TestWithParam<Layout> {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    m_unit = fs::path(WCE_PROGRAM_TEST_DIR) / name;
+    std::string cmd = std::string(WCE_NEWUNIT) + " --template " + WCE_UNIT_TEMPLATE;
+    if (*GetParam().pScreen) cmd += std::string(" --screen ") + GetParam().pScreen;
+    cmd += " " + m_unit.string() + " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(m_unit);
+  }
+
+  // Runs vantor with the page word and the script; its exit code.
+  int Run(const std::string& page, const std::string& script) {
+    std::ofstream(m_unit / "script.txt") << script;
+    std::string cmd = "cd " + m_unit.string() + " && WCE_UNIT=" + m_unit.string() + " WCE_SCRIPT=" +
+                      (m_unit / "script.txt").string() + " ./vantor " + page + " >vantor.out 2>&1";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Journal() { return ReadFile(m_unit / "journal.log"); }
+  std::string Registry() { return ReadFile(m_unit / "registry.reg"); }
+  std::string Ini() { return ReadFile(m_unit / "unit.ini"); }
+  Shot LoadShot(const std::string& name) {
+    Shot s;
+    EXPECT_TRUE(s.Load(m_unit / name)) << name;
+    EXPECT_EQ(s.w, GetParam().w);
+    EXPECT_EQ(s.h, GetParam().h);
+    return s;
+  }
+  // A point inside a button, clear of its text and marks: the look's own colour.
+  static std::pair<int, int> Face(const int r[4]) { return {r[0] + 4 + r[2] / 40, r[1] + r[3] / 2}; }
+  static unsigned PxOf(const Shot& s, const int r[4]) { return s.Px(Face(r).first, Face(r).second); }
+  // The dword value of "OEM\ShellEx" in registry.reg, or -1.
+  long RegDword(const std::string& name) {
+    std::smatch m;
+    std::string reg = Registry();
+    if (!std::regex_search(reg, m, std::regex("\"" + name + "\"=dword:([0-9a-fA-F]{8})"))) return -1;
+    return std::stol(m[1], nullptr, 16);
+  }
+  std::string IniValue(const std::string& section, const std::string& key) {
+    std::istringstream in(Ini());
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line[0] == '[') inside = line == "[" + section + "]";
+      else if (inside && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return "";
+  }
+
+  fs::path m_unit;
+};
+
+TEST_P(Vantor, UsbPageSwitchesTheBusAndEndsOnBack) {
+  const Layout& l = GetParam();
+  // A close request (WM_CLOSE) to the main window does not end the page.
+  int code = Run("usb", "wait 500\nshot usb_open.png\npost SETTING_PWB 16 0 0\nwait 100\ntap " + Centre(l.sync) +
+                            "\nwait 200\nshot usb_sync.png\n" +
+                            "tap " + Centre(l.back) + "\nwait 1000\n");
+  EXPECT_EQ(code, 0) << ReadFile(m_unit / "vantor.out");
+  std::string journal = Journal();
+  EXPECT_NE(journal.find("vantor ioctl UFN1: 0x00220010 530065007200690061006C005F0043006C00610073007300"),
+            std::string::npos)
+      << journal;
+  EXPECT_NE(journal.find("vantor post \"SETTING_PWB\" 0x0010"), std::string::npos);  // found by its title
+  EXPECT_EQ(journal.find("exit idle"), std::string::npos);
+  EXPECT_EQ(IniValue("UFN1", "client"), "Serial_Class");
+
+  // Mass storage was checked, then the other: the two looks swap.
+  Shot before = LoadShot("usb_open.png"), after = LoadShot("usb_sync.png");
+  EXPECT_NE(PxOf(before, l.storage), PxOf(before, l.sync));
+  EXPECT_EQ(PxOf(before, l.storage), PxOf(after, l.sync));
+  EXPECT_EQ(PxOf(before, l.sync), PxOf(after, l.storage));
+  // The page's background is not the black of an empty screen.
+  EXPECT_NE(before.Px(l.w / 2, l.h - 4), 0u);
+}
+
+TEST_P(Vantor, FmPageSwitchesOnTunesAndStores) {
+  const Layout& l = GetParam();
+  const int* s = l.slider;
+  std::string drag = "drag " + std::to_string(s[0] + s[2] / 4) + " " + std::to_string(s[1] + s[3] / 2) + " " +
+                     std::to_string(s[0] + s[2] * 3 / 4) + " " + std::to_string(s[1] + s[3] / 2) + " 300\n";
+  int code = Run("fm", "wait 500\nshot fm_off.png\ntap " + Centre(l.open) + "\nwait 200\n" + drag +
+                           "wait 200\ntap " + Centre(l.inc) + "\nwait 200\nshot fm_on.png\ntap " + Centre(l.back) +
+                           "\nwait 1000\n");
+  EXPECT_EQ(code, 0) << ReadFile(m_unit / "vantor.out");
+  std::string journal = Journal();
+  // Power first, the audio path, then the tuning of the slider's frequency.
+  size_t on = journal.find("vantor ioctl fmc1: 0x0022401C");
+  size_t route = journal.find("vantor sound waveOutMessage 0x0000041C 0x00000000");
+  size_t tune = journal.find("vantor ioctl fmc1: 0x00224004");
+  ASSERT_NE(on, std::string::npos) << journal;
+  EXPECT_LT(on, route);
+  EXPECT_LT(route, tune);
+  EXPECT_EQ(journal.find("exit idle"), std::string::npos);
+
+  long freq = RegDword("FM");
+  EXPECT_EQ(RegDword("FMON"), 1);
+  EXPECT_GE(freq, 760);
+  EXPECT_LE(freq, 1080);
+  EXPECT_NE(freq, 981);  // the drag moved it
+  EXPECT_EQ(IniValue("fmc1", "power"), "1");
+  EXPECT_EQ(IniValue("fmc1", "freq"), std::to_string(freq));
+
+  Shot off = LoadShot("fm_off.png"), onShot = LoadShot("fm_on.png");
+  EXPECT_NE(PxOf(off, l.open), PxOf(off, l.close));
+  EXPECT_EQ(PxOf(off, l.open), PxOf(onShot, l.close));
+  EXPECT_EQ(PxOf(off, l.close), PxOf(onShot, l.open));
+}
+
+TEST_P(Vantor, MenuKeyEndsEachPage) {
+  for (const char* page : {"usb", "fm"}) {
+    int code = Run(page, "wait 500\nbroadcast SCAN_CODE_MENU 0 0\nwait 1000\n");
+    EXPECT_EQ(code, 0) << page << ReadFile(m_unit / "vantor.out");
+    EXPECT_EQ(Journal().find("exit idle"), std::string::npos) << page;
+  }
+  // Nothing was changed on the way.
+  EXPECT_EQ(RegDword("FMON"), 0);
+  EXPECT_EQ(IniValue("UFN1", "client"), "Mass_Storage_Class");
+}
+
+// The opening slide takes 15 frames of 10 ms on the virtual clock before the
+// page takes input, on a 16-bit and on a 32-bit screen alike.
+TEST_P(Vantor, PageSlidesInOnEveryScreenDepth) {
+  const Layout& l = GetParam();
+  for (const char* bpp : {"16", "32"}) {
+    std::string ini = Ini();
+    ini = std::regex_replace(ini, std::regex("\nbpp=[0-9]+"), std::string("\nbpp=") + bpp);
+    std::ofstream(m_unit / "unit.ini") << ini;
+    fs::remove(m_unit / "journal.log");
+    EXPECT_EQ(Run("usb", "wait 500\ntap " + Centre(l.sync) + "\nwait 200\ntap " + Centre(l.back) + "\nwait 1000\n"), 0);
+    std::smatch m;
+    std::string journal = Journal();
+    ASSERT_TRUE(std::regex_search(journal, m, std::regex("\n([0-9]+) vantor ioctl UFN1: 0x00220010"))) << journal;
+    EXPECT_EQ(m[1], "650") << bpp << " bits per pixel";
+    // Back to mass storage for the next run.
+    std::string reset = std::regex_replace(Ini(), std::regex("client=Serial_Class"), "client=Mass_Storage_Class");
+    std::ofstream(m_unit / "unit.ini") << reset;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Vantor, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                           return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
+
+}  // namespace

@@ -1,0 +1,64 @@
+// A host window with one modeless dialog for the control and page tests: the
+// dialog's style file is written by the test, its layers come from XML text,
+// and the messages that reach the dialog are noted.
+#pragma once
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <string>
+#include <vector>
+#include "QZGVar.h"
+#include "QZGlobalData.h"
+#include "WceUiDlg.h"
+#include "WceUiLayerCtrl.h"
+#include "WceUiRealWnd.h"
+
+namespace ctltest {
+
+struct Note {
+  UINT nMsg;
+  WPARAM wParam;
+  LPARAM lParam;
+  int nPos;  // the slider's position when the message arrived, else -1
+};
+
+// The dialog of the tests: notes clicks and registered messages.
+class CNoteDlg : public CWceUiDlg {
+  WCEUI_DYNCREATE_BEGIN(CNoteDlg, CWceUiDlg)
+ public:
+  std::vector<std::u16string> m_Clicks;
+  std::vector<Note> m_Msgs;
+  void OnBtnClick(CWceUiLayer* pBtn) override { m_Clicks.push_back(pBtn->GetName()); }
+  LRESULT OnMsg(UINT nMsg, WPARAM wParam, LPARAM lParam) override;
+};
+
+// Writes a UTF-16 LE file with its byte-order mark at a CE path (folders made).
+void WriteUtf16File(const std::u16string& path, const std::u16string& text);
+// "\ctltest\<suite>_<test>" of the running test.
+std::u16string TestDir();
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  CWceUiLayerCtrl* Ctrl() { return m_wnd.GetLayerCtrl(); }
+  // Loads the dialog's style file from the text of the style element.
+  void LoadStyles(const std::u16string& styles);
+  // Layers below the dialog from XML (the root element stands for the dialog).
+  CWceUiLayer* AddXml(const std::u16string& xml);
+  LRESULT Pen(UINT nMsg, int x, int y) { return SendMessageW(m_hWnd, nMsg, 0, MAKELPARAM(x, y)); }
+  void Tap(int x, int y) {
+    Pen(WM_LBUTTONDOWN, x, y);
+    Pen(WM_LBUTTONUP, x, y);
+  }
+  // Dispatches what is queued (posted slider changes among them).
+  void Pump();
+
+  CWceUiRealWnd m_wnd;
+  CNoteDlg* m_pDlg = nullptr;
+  HWND m_hWnd = nullptr;
+};
+
+WCEUI_DYNCREATE_END(CNoteDlg)
+
+}  // namespace ctltest
