@@ -210,5 +210,5 @@ BOOL CWceUiBgItemCtrl::Remove(CWceUiBgItem* pDelBgItem) {
 
 void CWceUiBgItemCtrl::RemoveAll() {
   if (!GetData()) return;
-  while (CWceUiBgItem* p = m_pCtrlData->RemoveHead()) delete p;
+  while (!m_pCtrlData->IsEmpty()) delete m_pCtrlData->RemoveHead();
 }
