@@ -128,11 +128,8 @@ BOOL GetClassInfoW(HINSTANCE, LPCWSTR className, LPWNDCLASSW wc) {
 int GetClassNameW(HWND hwnd, LPWSTR name, int maxCount) {
   State& s = S();
   Lock lk(s.mu);
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return 0;
   if (!name || maxCount <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

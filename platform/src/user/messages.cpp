@@ -359,11 +359,8 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   Lock lk(s.mu);
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return 0;
   Queue& me = MyQueueLocked();
   WNDPROC proc = w->proc;
   if (!w->queue || w->queue == &me) {

@@ -33,11 +33,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     for (auto& kv : s.windows) InvalidateLocked(kv.second.get(), nullptr, erase);
     return TRUE;
   }
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return FALSE;
   InvalidateLocked(w, rect, erase != FALSE);
   return TRUE;
 }
@@ -45,11 +42,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   State& s = S();
   Lock lk(s.mu);
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return FALSE;
   if (!w->needPaint) return TRUE;
   // The update area is one rectangle: it is gone when the rectangle covers it, and
   // shrinks when the rectangle covers a whole side of it.
@@ -76,11 +70,8 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
   State& s = S();
   Lock lk(s.mu);
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return FALSE;
   if (rect) *rect = w->needPaint ? w->update : RECT{0, 0, 0, 0};
   return w->needPaint;
 }
@@ -89,11 +80,8 @@ BOOL UpdateWindow(HWND hwnd) {
   {
     State& s = S();
     Lock lk(s.mu);
-    Window* w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    Window* w = FindOrFail(hwnd);
+    if (!w) return FALSE;
     if (!w->needPaint || !IsShown(w)) return TRUE;
   }
   SendMessageW(hwnd, WM_PAINT, 0, 0);
@@ -110,11 +98,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   {
     State& s = S();
     Lock lk(s.mu);
-    Window* w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
+    Window* w = FindOrFail(hwnd);
+    if (!w) return nullptr;
     ps->rcPaint = w->needPaint ? w->update : RECT{0, 0, 0, 0};
     erase = w->needPaint && w->erase;
     w->needPaint = false;

@@ -115,6 +115,8 @@ Queue& MyQueueLocked();
 DWORD CurrentThreadId();
 
 Window* Find(HWND h);  // lock held; null for dead windows
+// Find, setting ERROR_INVALID_WINDOW_HANDLE when the window is not there.
+Window* FindOrFail(HWND h);
 Window* FindAlive(HWND h);  // lock held; null also while WM_DESTROY runs? (no: only dead ones)
 std::u16string Fold(const std::u16string& s);
 

@@ -92,6 +92,12 @@ Window* Find(HWND h) {
   return it == s.windows.end() ? nullptr : it->second.get();
 }
 
+Window* FindOrFail(HWND h) {
+  Window* w = Find(h);
+  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return w;
+}
+
 RECT ScreenRect(const Window* w) {
   RECT r = w->rc;
   for (Window* p = Find(w->parent); p; p = Find(p->parent)) {
@@ -342,11 +348,8 @@ BOOL IsChild(HWND parent, HWND hwnd) {
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
   State& s = S();
   Lock lk(s.mu);
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return 0;
   switch (index) {
     case GWL_STYLE: return (LONG)w->style;
     case GWL_EXSTYLE: return (LONG)w->exStyle;
@@ -373,11 +376,8 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   State& s = S();
   Lock lk(s.mu);
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return 0;
   LONG_PTR old = 0;
   switch (index) {
     case GWL_STYLE: old = (LONG)w->style, w->style = (DWORD)value; return old;
@@ -404,11 +404,8 @@ LONG GetWindowLongW(HWND hwnd, int index) {
     // Extra bytes: a 32-bit value at the offset.
     State& s = S();
     Lock lk(s.mu);
-    Window* w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
+    Window* w = FindOrFail(hwnd);
+    if (!w) return 0;
     if ((size_t)index + sizeof(LONG) > w->extra.size()) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
@@ -424,11 +421,8 @@ LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
   if (index >= 0) {
     State& s = S();
     Lock lk(s.mu);
-    Window* w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
+    Window* w = FindOrFail(hwnd);
+    if (!w) return 0;
     if ((size_t)index + sizeof(LONG) > w->extra.size()) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
@@ -444,11 +438,8 @@ LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
 HWND GetParent(HWND hwnd) {
   State& s = S();
   Lock lk(s.mu);
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return nullptr;
   return w->parent ? w->parent : w->owner;
 }
 
@@ -475,11 +466,8 @@ HWND SetParent(HWND child, HWND newParent) {
 HWND GetWindow(HWND hwnd, UINT cmd) {
   State& s = S();
   Lock lk(s.mu);
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return nullptr;
   if (cmd == GW_OWNER) return w->owner;
   if (cmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
   std::vector<HWND>& list = Siblings(w);
@@ -499,11 +487,8 @@ HWND GetDesktopWindow(void) { return nullptr; }
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   State& s = S();
   Lock lk(s.mu);
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return FALSE;
   bool wasShown = IsShown(w);
   RECT oldScreen = VisibleScreenRect(w);
   RECT old = w->rc;
@@ -552,11 +537,8 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
   {
     State& s = S();
     Lock lk(s.mu);
-    Window* w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    Window* w = FindOrFail(hwnd);
+    if (!w) return FALSE;
     wasVisible = (w->style & WS_VISIBLE) != 0;
   }
   UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
@@ -575,11 +557,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   {
     State& s = S();
     Lock lk(s.mu);
-    Window* w = Find(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    Window* w = FindOrFail(hwnd);
+    if (!w) return FALSE;
     wasDisabled = (w->style & WS_DISABLED) != 0;
     if (wasDisabled == !enable) return wasDisabled;
     if (enable) w->style &= ~WS_DISABLED;
@@ -593,11 +572,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 BOOL IsWindowEnabled(HWND hwnd) {
   State& s = S();
   Lock lk(s.mu);
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return FALSE;
   return !(w->style & WS_DISABLED);
 }
 
@@ -706,11 +682,8 @@ HWND GetForegroundWindow(void) {
 BOOL SetForegroundWindow(HWND hwnd) {
   State& s = S();
   Lock lk(s.mu);
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return FALSE;
   while (Find(w->parent)) w = Find(w->parent);
   s.foreground = s.active = w->handle;
   ZPlace(w, HWND_TOP);
@@ -764,11 +737,8 @@ HWND SetFocus(HWND hwnd) {
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
   State& s = S();
   Lock lk(s.mu);
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return 0;
   if (processId) *processId = (DWORD)getpid();
   return w->queue ? w->queue->threadId : 0;
 }
