@@ -3,47 +3,13 @@
 // reads what the run left: its exit code, journal.log, registry.reg, unit.ini
 // and screenshots. Every case runs on both screens: 800x480 with its dataset
 // as a folder, and 480x272 with its dataset as one pack file.
-#include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
-#include <string>
-#include <vector>
+#include "program_unit.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A screenshot as RGB rows.
-struct Shot {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgb;
-  bool Load(const fs::path& p) {
-    png_image img;
-    memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, p.c_str())) return false;
-    img.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, NULL, rgb.data(), 0, NULL)) return false;
-    w = (int)img.width;
-    h = (int)img.height;
-    return true;
-  }
-  unsigned Px(int x, int y) const {
-    const unsigned char* p = &rgb[((size_t)y * w + x) * 3];
-    return (p[0] << 16) | (p[1] << 8) | p[2];
-  }
-};
+using namespace progtest;
 
 // Places of the controls on each screen (x, y, w, h), as the datasets lay them out.
 struct Layout {
@@ -65,28 +31,15 @@ std::string Centre(const int r[4]) { return std::to_string(r[0] + r[2] / 2) + " 
 class Vantor : public ::testing::TestWithParam<Layout> {
  protected:
   void SetUp() override {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    m_unit = fs::path(WCE_PROGRAM_TEST_DIR) / name;
-    std::string cmd = std::string(WCE_NEWUNIT) + " --template " + WCE_UNIT_TEMPLATE;
-    if (*GetParam().pScreen) cmd += std::string(" --screen ") + GetParam().pScreen;
-    cmd += " " + m_unit.string() + " >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    m_unit = NewUnitForTest(GetParam().pScreen);
+    ASSERT_FALSE(m_unit.empty());
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(m_unit);
   }
 
   // Runs vantor with the page word and the script; its exit code.
-  int Run(const std::string& page, const std::string& script) {
-    std::ofstream(m_unit / "script.txt") << script;
-    std::string cmd = "cd " + m_unit.string() + " && WCE_UNIT=" + m_unit.string() + " WCE_SCRIPT=" +
-                      (m_unit / "script.txt").string() + " ./vantor " + page + " >vantor.out 2>&1";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int Run(const std::string& page, const std::string& script) { return RunProgram(m_unit, "vantor", page, script); }
   std::string Journal() { return ReadFile(m_unit / "journal.log"); }
   std::string Registry() { return ReadFile(m_unit / "registry.reg"); }
   std::string Ini() { return ReadFile(m_unit / "unit.ini"); }

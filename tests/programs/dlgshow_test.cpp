@@ -1,0 +1,89 @@
+// The UI library on its own in a unit: dlgshow shows the tap dialog of its small
+// dataset pack in a fresh unit, a script taps it, and the journal and the
+// screenshots show what the taps did.
+#include <regex>
+#include "program_unit.h"
+
+namespace {
+
+using namespace progtest;
+
+// Places on the 800x480 screen, as the fixture's layout puts them.
+const int kPadX = 400, kPadY = 240;    // the square, 300,140 200x200
+const int kCountY = 384;               // the line of the count, 0,360 800x48
+const int kDoneX = 736, kDoneY = 432;  // the mark, 704,400 64x64
+
+class DlgShow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_unit = NewUnitForTest("");
+    ASSERT_FALSE(m_unit.empty());
+    for (const char* file : {"dlgshow", "dlgshow.pack"})
+      fs::copy_file(fs::path(WCE_DLGSHOW_DIR) / file, m_unit / file);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(m_unit);
+  }
+  int Run(const std::string& script) { return RunProgram(m_unit, "dlgshow", "", script); }
+  std::string Journal() { return ReadFile(m_unit / "journal.log"); }
+  Shot LoadShot(const std::string& name) {
+    Shot s;
+    EXPECT_TRUE(s.Load(m_unit / name)) << name;
+    EXPECT_EQ(s.w, 800);
+    EXPECT_EQ(s.h, 480);
+    return s;
+  }
+  static int Red(unsigned px) { return int(px >> 16); }
+  static int Green(unsigned px) { return int((px >> 8) & 0xFF); }
+  // Whether any pixel of row y differs between the two shots.
+  static bool RowDiffers(const Shot& a, const Shot& b, int y) {
+    for (int x = 0; x < a.w; ++x)
+      if (a.Px(x, y) != b.Px(x, y)) return true;
+    return false;
+  }
+
+  fs::path m_unit;
+};
+
+std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+TEST_F(DlgShow, TapsTurnTheSquareAndCountUntilTheMarkEndsTheRun) {
+  // A tap on the title is nobody's tap.
+  int code = Run("wait 300\nshot before.png\ntap 400 30\ntap " + At(kPadX, kPadY) + "\nwait 100\nshot after.png\n" +
+                 "tap " + At(kPadX + 90, kPadY - 90) + "\nwait 100\ntap " + At(kDoneX, kDoneY) + "\nwait 100\n");
+  EXPECT_EQ(code, 0) << ReadFile(m_unit / "dlgshow.out");
+  std::string journal = Journal();
+  EXPECT_TRUE(std::regex_search(journal, std::regex("dlgshow debug pad tapped 1\n"
+                                                    "[0-9]+ dlgshow debug pad tapped 2\n"
+                                                    "[0-9]+ dlgshow debug done after 2 taps\n")))
+      << journal;
+  EXPECT_EQ(journal.find("exit idle"), std::string::npos);
+
+  Shot before = LoadShot("before.png"), after = LoadShot("after.png");
+  // The square is green until its first tap, then red.
+  EXPECT_GT(Green(before.Px(kPadX, kPadY)), Red(before.Px(kPadX, kPadY)));
+  EXPECT_GT(Red(after.Px(kPadX, kPadY)), Green(after.Px(kPadX, kPadY)));
+  // The count line was written anew; the title and the page around it were not.
+  EXPECT_TRUE(RowDiffers(before, after, kCountY));
+  EXPECT_FALSE(RowDiffers(before, after, 30));
+  EXPECT_FALSE(RowDiffers(before, after, 100));
+  // The mark is blended: its corners show the page, its middle does not.
+  const unsigned page = before.Px(600, 440);
+  EXPECT_EQ(before.Px(705, 401), page);
+  EXPECT_NE(before.Px(kDoneX, kDoneY - 20), page);
+}
+
+TEST_F(DlgShow, APenLiftedOffTheSquareIsNoTapAndTheIdleRunEnds) {
+  // Down on the square, up beside it; then down beside it, up on it.
+  int code = Run("wait 300\ndown " + At(kPadX, kPadY) + "\nmove 650 240\nup 650 240\nwait 50\n" +
+                 "down 650 240\nmove " + At(kPadX, kPadY) + "\nup " + At(kPadX, kPadY) + "\nwait 100\nshot end.png\n");
+  // Nobody ends the dialog: the unit ends the run once it has idled long enough.
+  EXPECT_EQ(code, 3) << ReadFile(m_unit / "dlgshow.out");
+  std::string journal = Journal();
+  EXPECT_EQ(journal.find("pad tapped"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("dlgshow exit idle"), std::string::npos) << journal;
+  Shot end = LoadShot("end.png");
+  EXPECT_GT(Green(end.Px(kPadX, kPadY)), Red(end.Px(kPadX, kPadY)));
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// What the program tests share: a fresh unit per test, copied from the
+// ready-made one, a run of a program in it with a script, and the files the run
+// leaves (journal, registry, unit.ini, screenshots).
+#pragma once
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace progtest {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A screenshot as RGB rows.
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  bool Load(const fs::path& p) {
+    png_image img;
+    memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, p.c_str())) return false;
+    img.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, NULL, rgb.data(), 0, NULL)) return false;
+    w = (int)img.width;
+    h = (int)img.height;
+    return true;
+  }
+  unsigned Px(int x, int y) const {
+    const unsigned char* p = &rgb[((size_t)y * w + x) * 3];
+    return (p[0] << 16) | (p[1] << 8) | p[2];
+  }
+};
+
+// A fresh unit for the running test (its folder named after the test), with the
+// screen "WxH" or, for "", the unit's own; an empty path (and a failed test)
+// when it cannot be made. Tests leave it in place when they fail.
+inline fs::path NewUnitForTest(const std::string& screen) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  fs::path unit = fs::path(WCE_PROGRAM_TEST_DIR) / name;
+  std::string cmd = std::string(WCE_NEWUNIT) + " --template " + WCE_UNIT_TEMPLATE;
+  if (!screen.empty()) cmd += " --screen " + screen;
+  cmd += " " + unit.string() + " >/dev/null";
+  if (std::system(cmd.c_str()) != 0) {
+    ADD_FAILURE() << cmd;
+    return fs::path();
+  }
+  return unit;
+}
+
+// Runs ./PROGRAM ARGS in the unit with the script; the program's exit code (-1
+// when it did not exit). Its output goes to PROGRAM.out in the unit.
+inline int RunProgram(const fs::path& unit, const std::string& program, const std::string& args,
+                      const std::string& script) {
+  std::ofstream(unit / "script.txt") << script;
+  std::string cmd = "cd " + unit.string() + " && WCE_UNIT=" + unit.string() + " WCE_SCRIPT=" +
+                    (unit / "script.txt").string() + " ./" + program + " " + args + " >" + program + ".out 2>&1";
+  int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace progtest
