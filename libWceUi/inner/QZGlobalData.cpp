@@ -2,6 +2,8 @@
 #include <new>
 #include "QZCheck.h"
 #include "QZCommon.h"
+#include "QZWriteLogFile.h"
+#include "WceUiXml.h"
 
 namespace {
 const BYTE kVersion[4] = {1, 3, 0, 0};
@@ -51,6 +53,42 @@ void CQzGlobalData::ReadScreenInfo() {
   ReleaseDC(NULL, hDC);
   m_nScreenWidth = GetSystemMetrics(SM_CXSCREEN);
   m_nScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+}
+
+void CQzGlobalData::InitWin() {
+  if (m_nBitsPixel != 0) return;
+  m_nBitsPixel = 16;
+  m_nScreenWidth = 480;
+  m_nScreenHeight = 272;
+
+  CWceUiXmlDoc doc;
+  const WCHAR kFileName[] = u"wceui.xml";
+  WCHAR szPath[MAX_PATH];
+  BOOL bLoaded = FALSE;
+  if (QzGetExeDir(szPath) > 0 && wcslen(szPath) + wcslen(kFileName) < MAX_PATH) {
+    wcscat(szPath, kFileName);
+    bLoaded = doc.LoadXmlFile(szPath, FALSE);
+  }
+  if (!bLoaded && !doc.LoadXmlFile(u"c:\\wceui.xml", FALSE)) {
+    QzWriteLogW(3, u"Load xml file c:\\wceui.xml failed. use m_nBitsPixel = 16, m_nScreenWidth = 480, "
+                   u"m_nScreenHeight = 272");
+    return;
+  }
+  CWceUiXmlElem* pRootElem = doc.GetRootElem();
+  if (!QZ_CHECK(NULL != pRootElem)) return;
+  LPCWSTR pWidth = pRootElem->GetAttribute(u"width");
+  LPCWSTR pHeight = pRootElem->GetAttribute(u"height");
+  if (pWidth == NULL || pHeight == NULL) {
+    QzWriteLogW(3, u"the screen width item or screen height item can't be found, use m_nScreenWidth = 480, "
+                   u"m_nScreenHeight = 272");
+    return;
+  }
+  m_nScreenWidth = _wtoi(pWidth);
+  m_nScreenHeight = _wtoi(pHeight);
+  if (LPCWSTR pBitsPixel = pRootElem->GetAttribute(u"bitspixel"))
+    m_nBitsPixel = _wtoi(pBitsPixel);
+  else
+    QzWriteLogW(3, u"the bitspixel item can't be found, use m_nBitsPixel = 16");
 }
 
 int CQzGlobalData::GetBitsPixel() {

@@ -31,6 +31,10 @@ class CQzGlobalData {
   int GetScreenWidth();
   int GetScreenHeight();
   void ReadScreenInfo();
+  // The screen values from "wceui.xml" beside the program (or "c:\wceui.xml"):
+  // the root element's "width", "height" and "bitspixel"; 480x272 at 16 bits
+  // where the file or a size is missing. Does nothing once the values are known.
+  void InitWin();
 
   // "1.3.0.0" into szVersion (at least 16 units); the number of units written.
   int GetVersionString(LPWSTR szVersion);

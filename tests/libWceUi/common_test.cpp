@@ -83,6 +83,54 @@ TEST(WceUiInit, ScreenValuesComeFromTheScreenWithoutInit) {
   EXPECT_EQ(WceUiGetBitsPixel(), 16);
 }
 
+// The screen values from "wceui.xml" beside the executable. One test, since the
+// file's place is shared by every case.
+TEST(WceUiInit, InitWinReadsTheScreenFromWceUiXml) {
+  const char16_t kFile[] = u"\\bin\\wceui.xml";
+  const char16_t kDefaults[] = u"use m_nScreenWidth = 480, m_nScreenHeight = 272";
+  const struct {
+    const char16_t* pXml;  // NULL: no file
+    int nWidth, nHeight, nBits;
+    const char16_t* pLine;  // a log line the case writes, or NULL
+  } cases[] = {
+      {u"<wceui width=\"800\" height=\"480\" bitspixel=\"32\"/>", 800, 480, 32, NULL},
+      {u"<wceui width=\"+800px\" height=\"480\"><x/></wceui>", 800, 480, 16,
+       u"the bitspixel item can't be found, use m_nBitsPixel = 16"},
+      {u"<wceui width=\"800\" bitspixel=\"32\"/>", 480, 272, 16, kDefaults},
+      {u"<wceui", 480, 272, 16, u"Load xml file c:\\wceui.xml failed."},
+      {NULL, 480, 272, 16, u"Load xml file c:\\wceui.xml failed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pXml ? std::string(c.pXml, c.pXml + std::char_traits<char16_t>::length(c.pXml)) : "no file");
+    DeleteFileW(kFile);
+    if (c.pXml) {
+      HANDLE h = CreateFileW(kFile, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      std::string bytes = "\xFF\xFE" + Bytes(c.pXml);
+      DWORD n = 0;
+      WriteFile(h, bytes.data(), (DWORD)bytes.size(), &n, NULL);
+      CloseHandle(h);
+    }
+    LogCapture log;
+    CQzGlobalData data;
+    data.InitWin();
+    EXPECT_EQ(data.GetScreenWidth(), c.nWidth);
+    EXPECT_EQ(data.GetScreenHeight(), c.nHeight);
+    EXPECT_EQ(data.GetBitsPixel(), c.nBits);
+    if (c.pLine) {
+      EXPECT_TRUE(log.Contains(c.pLine));
+    }
+  }
+  DeleteFileW(kFile);
+
+  // Values already read from the screen stay.
+  CQzGlobalData data;
+  int nWidth = data.GetScreenWidth();
+  data.InitWin();
+  EXPECT_EQ(data.GetScreenWidth(), nWidth);
+  EXPECT_EQ(nWidth, GetSystemMetrics(SM_CXSCREEN));
+}
+
 TEST(WceUiCommon, PackPasswordIsCopiedAndCleared) {
   WCHAR szPassword[] = u"secret";
   WceUiSetPackPassword(szPassword);
