@@ -1,0 +1,126 @@
+// A settings page as the unit shows it, from the built datasets of the
+// ready-made unit (copied once into the bench's unit under \bench\):
+//   PageCreate     the USB page built from its dialog and style files
+//   PagePaint      one full repaint of the page in its host window (layer tree
+//                  drawn into the window bitmap, then copied to the screen)
+//   PackRead       a style file read out of the 480x272 pack file
+//   ProgramStartUp vantor started in a unit of its own, up to its first wait for input
+#include <benchmark/benchmark.h>
+#include <windows.h>
+
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "QZGVar.h"
+#include "QZGlobalData.h"
+#include "QzFile.h"
+#include "WceUiCommon.h"
+#include "WceUiDlg.h"
+#include "WceUiLayerCtrl.h"
+#include "WceUiRealWnd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The datasets beside the bench's unit; false (and the benchmark skipped) when
+// the ready-made unit is not built.
+bool PrepareDatasets(benchmark::State& state) {
+  static const bool bReady = [] {
+    const fs::path unit = std::getenv("WCE_UNIT") ? fs::path(std::getenv("WCE_UNIT")) : fs::path(WCE_BENCH_TEST_UNIT);
+    std::error_code ec;
+    fs::create_directories(unit / "bench", ec);
+    for (const char* pack : {"dataset_800X480.pack", "dataset_480X272.pack"}) {
+      fs::remove_all(unit / "bench" / pack, ec);
+      fs::copy(fs::path(WCE_BENCH_UNIT_DIR) / pack, unit / "bench" / pack, fs::copy_options::recursive, ec);
+      if (ec) return false;
+    }
+    return WceUiInit(GetModuleHandleW(NULL), u"\\bench\\dataset_800X480.pack\\wnd",
+                     u"\\bench\\dataset_800X480.pack\\res", u"\\bench\\dataset_800X480.pack\\language\\english.ini",
+                     FALSE) != FALSE;
+  }();
+  if (!bReady) state.SkipWithError("the ready-made unit's datasets are not built");
+  return bReady;
+}
+
+void BM_PageCreate(benchmark::State& state) {
+  if (!PrepareDatasets(state)) return;
+  CWceUiLayerCtrl ctrl;
+  for (auto _ : state) {
+    CWceUiDlg* pDlg = ctrl.CreateDlg(u"CUsbSettingDlg");
+    benchmark::DoNotOptimize(pDlg);
+    if (pDlg) ctrl.DeleteLayer(pDlg);
+  }
+}
+BENCHMARK(BM_PageCreate)->Unit(benchmark::kMicrosecond);
+
+void BM_PagePaint(benchmark::State& state) {
+  if (!PrepareDatasets(state)) return;
+  CWceUiRealWnd wnd;
+  RECT rc = {0, 0, 800, 480};
+  if (!wnd.CreateModeless(WS_VISIBLE, &rc, NULL)) {
+    state.SkipWithError("no host window");
+    return;
+  }
+  CWceUiDlg* pDlg = wnd.GetLayerCtrl()->CreateDlg(u"CUsbSettingDlg");
+  if (pDlg == NULL || !pDlg->RunModeless()) {
+    state.SkipWithError("the page did not open");
+    wnd.EndModeless();
+    return;
+  }
+  for (auto _ : state) {
+    ::InvalidateRect(wnd.m_hWnd, NULL, FALSE);
+    ::UpdateWindow(wnd.m_hWnd);
+  }
+  state.SetItemsProcessed(state.iterations());
+  pDlg->EndModeless();
+  wnd.GetLayerCtrl()->DeleteLayer(pDlg);
+  wnd.EndModeless();
+}
+BENCHMARK(BM_PagePaint)->Unit(benchmark::kMicrosecond);
+
+void BM_PackRead(benchmark::State& state) {
+  if (!PrepareDatasets(state)) return;
+  const WCHAR kPath[] = u"\\bench\\dataset_480X272.pack\\wnd\\CUsbSettingDlg.style.xml";
+  for (auto _ : state) {
+    DWORD nSize = 0;
+    BYTE* pData = WceUiReadFile(kPath, &nSize, NULL);
+    benchmark::DoNotOptimize(pData);
+    if (pData == NULL) {
+      state.SkipWithError("the style file is not in the pack");
+      break;
+    }
+    delete[] pData;
+    state.SetBytesProcessed(state.bytes_processed() + nSize);
+  }
+}
+BENCHMARK(BM_PackRead)->Unit(benchmark::kMicrosecond);
+
+// A whole program start: process, platform, dataset, first page drawn. The
+// script ends the run at the first wait for input.
+void BM_ProgramStartUp(benchmark::State& state) {
+  const fs::path unit = fs::temp_directory_path() / ("wce_bench_unit_" + std::to_string(getpid()));
+  const std::string make = std::string(WCE_BENCH_NEWUNIT) + " --template " + WCE_BENCH_UNIT_DIR + " " +
+                           unit.string() + " >/dev/null";
+  if (std::system(make.c_str()) != 0) {
+    state.SkipWithError("no unit for the program");
+    return;
+  }
+  std::string script = (unit / "exit.txt").string();
+  std::system(("echo exit >" + script).c_str());
+  const std::string run = "cd " + unit.string() + " && WCE_UNIT=" + unit.string() + " WCE_SCRIPT=" + script +
+                          " ./vantor usb >/dev/null 2>&1";
+  for (auto _ : state) {
+    if (std::system(run.c_str()) != 0) {
+      state.SkipWithError("vantor did not end cleanly");
+      break;
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(unit, ec);
+}
+BENCHMARK(BM_ProgramStartUp)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
