@@ -1,6 +1,9 @@
 // The window backend of the unit's screen: an SDL2 window that shows the framebuffer,
 // scaled to fit, and turns the mouse into the pen. Used when unit.ini says
 // [display] backend=window and a display exists; otherwise the unit is headless.
+// SDL2 is opened at run time, and only for a window: a headless run (every test)
+// does not load it and the few dozen libraries it pulls in, which would take
+// about half of a program's start-up.
 #include <wcesim/unit.h>
 
 #include <cstdio>
@@ -13,6 +16,7 @@
 
 #ifdef WCE_HAVE_SDL2
 #include <SDL.h>
+#include <dlfcn.h>
 #include <wcesim/screen.h>
 
 #include <thread>
@@ -22,13 +26,43 @@ namespace user {
 
 namespace {
 
+#define WCE_SDL_FUNCTIONS(X)                                                                                     \
+  X(SDL_Init) X(SDL_GetError) X(SDL_GetDesktopDisplayMode) X(SDL_CreateWindow) X(SDL_CreateRenderer)           \
+  X(SDL_CreateTexture) X(SDL_RenderSetLogicalSize) X(SDL_PollEvent) X(SDL_UpdateTexture) X(SDL_RenderClear)    \
+  X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_Delay)
+
+// The SDL2 functions the backend calls, from the library opened at run time.
+struct SdlApi {
+#define WCE_SDL_MEMBER(f) decltype(&::f) f = nullptr;
+  WCE_SDL_FUNCTIONS(WCE_SDL_MEMBER)
+#undef WCE_SDL_MEMBER
+};
+SdlApi sdl;
+
+// Opens SDL2 (kept open for the rest of the run); false with the reason.
+bool LoadSdl(std::string& error) {
+  void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    error = dlerror();
+    return false;
+  }
+#define WCE_SDL_LOAD(f)                                          \
+  if (!(sdl.f = reinterpret_cast<decltype(sdl.f)>(dlsym(lib, #f)))) { \
+    error = "SDL2 has no " #f;                                   \
+    return false;                                                \
+  }
+  WCE_SDL_FUNCTIONS(WCE_SDL_LOAD)
+#undef WCE_SDL_LOAD
+  return true;
+}
+
 void Run(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture) {
   const wcesim::Framebuffer& fb = wcesim::Screen();
   std::vector<uint8_t> copy((size_t)fb.stride * (size_t)fb.height);
   bool down = false;
   for (;;) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl.SDL_PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT:
           wcesim::Journal("exit", "window closed");
@@ -72,11 +106,11 @@ void Run(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture) {
       std::lock_guard<std::recursive_mutex> g(wcesim::GdiLock());
       memcpy(copy.data(), fb.pixels, copy.size());
     }
-    SDL_UpdateTexture(texture, nullptr, copy.data(), fb.stride);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
-    SDL_Delay(30);
+    sdl.SDL_UpdateTexture(texture, nullptr, copy.data(), fb.stride);
+    sdl.SDL_RenderClear(renderer);
+    sdl.SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    sdl.SDL_RenderPresent(renderer);
+    sdl.SDL_Delay(30);
   }
   (void)window;
 }
@@ -90,33 +124,38 @@ void Start() {
     fprintf(stderr, "%s: [display] backend=window but no display; running headless\n", wcesim::ProgramName().c_str());
     return;
   }
+  std::string error;
+  if (!LoadSdl(error)) {
+    fprintf(stderr, "%s: no window display (%s); running headless\n", wcesim::ProgramName().c_str(), error.c_str());
+    return;
+  }
   std::thread([] {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (sdl.SDL_Init(SDL_INIT_VIDEO) != 0) {
       fprintf(stderr, "%s: no window display (%s); running headless\n", wcesim::ProgramName().c_str(),
-              SDL_GetError());
+              sdl.SDL_GetError());
       return;
     }
     const wcesim::Framebuffer& fb = wcesim::Screen();
     int w = fb.width, h = fb.height;
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    if (sdl.SDL_GetDesktopDisplayMode(0, &mode) == 0) {
       // Scaled to fit the desktop, keeping the shape of the screen.
       while (w > mode.w * 9 / 10 || h > mode.h * 9 / 10) w = w * 3 / 4, h = h * 3 / 4;
     }
     std::string title = "unit: " + wcesim::ProgramName();
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+    SDL_Window* window = sdl.SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                                           SDL_WINDOW_RESIZABLE);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    SDL_Renderer* renderer = window ? sdl.SDL_CreateRenderer(window, -1, 0) : nullptr;
     Uint32 format = fb.bitsPerPixel == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
     SDL_Texture* texture =
-        renderer ? SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, fb.width, fb.height) : nullptr;
+        renderer ? sdl.SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, fb.width, fb.height) : nullptr;
     if (!texture) {
       fprintf(stderr, "%s: cannot open the display window (%s); running headless\n", wcesim::ProgramName().c_str(),
-              SDL_GetError());
+              sdl.SDL_GetError());
       return;
     }
     // The mouse reports framebuffer coordinates whatever the window's size.
-    SDL_RenderSetLogicalSize(renderer, fb.width, fb.height);
+    sdl.SDL_RenderSetLogicalSize(renderer, fb.width, fb.height);
     Run(window, renderer, texture);
   }).detach();
 }
