@@ -4,9 +4,10 @@
 #include "QZWriteLogFile.h"
 #include "WceUiCommon.h"
 
-BOOL WceUiRunModalLoop(const BOOL* pbEnd) {
+BOOL WceUiRunModalLoop(const BOOL* pbEnd, HWND hWndRun) {
   CQzIgnoreMsg* pFilter = QzGetIgnoreMsg();
   while (!*pbEnd) {
+    if (hWndRun != NULL && !::IsWindow(hWndRun)) return FALSE;
     MSG msg = {};
     BOOL bGot = ::GetMessageW(&msg, NULL, 0, 0);
     if (bGot == 0) {
@@ -44,9 +45,11 @@ int CRealDlg::DoModal(DWORD dwStyle, LPCRECT lpRect, HWND hWndParent) {
   }
 
   m_DlgRunWay = DLG_RUN_IN_MODAL;
+  HWND hWndRun = m_hWnd;  // OnInitDialog may already end the window
   OnInitDialog();
-  if (!m_bEndDialog) WceUiRunModalLoop(&m_bEndDialog);
-  // Ended by EndDialog, WM_QUIT or a failing GetMessage: not running any more.
+  if (!m_bEndDialog) WceUiRunModalLoop(&m_bEndDialog, hWndRun);
+  // Ended by EndDialog, WM_QUIT, a failing GetMessage or the window's end: not
+  // running any more.
   m_DlgRunWay = DLG_RUN_NONE;
 
   if (m_hWnd != NULL)

@@ -48,5 +48,7 @@ WCEUI_DYNCREATE_END(CRealDlg)
 // *pbEnd is set. Messages that the input-ignore filter names are neither
 // translated nor dispatched. A WM_QUIT ends the loop and is posted again (with
 // its exit code) so that the loops outside this one end as well; GetMessage
-// failing ends it too. FALSE when the loop ended without *pbEnd being set.
-BOOL WceUiRunModalLoop(const BOOL* pbEnd);
+// failing ends it too, and so does the end of hWndRun (when given), the window
+// the run belongs to: nothing could end the run any more. FALSE when the loop
+// ended without *pbEnd being set.
+BOOL WceUiRunModalLoop(const BOOL* pbEnd, HWND hWndRun);

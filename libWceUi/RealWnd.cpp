@@ -36,6 +36,13 @@ BOOL CRealWnd::Create(DWORD dwStyle, LPCRECT lpRect, HWND hWndParent) {
   if (!QZ_CHECK(NULL != lpRect)) return FALSE;
   CJvWndHelper* pHelper = QzGetWndHelper();
   if (!QZ_CHECK(NULL != pHelper)) return FALSE;
+  if (m_hWnd != NULL && ::IsWindow(m_hWnd)) {
+    // A second window would leave the first bound to this object after the
+    // object has moved on to the second (and after the object is gone).
+    QzWriteLogW(3, u"CreateWindow failed, the object already has the window %p", (void*)m_hWnd);
+    ::SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
   pHelper->RegisterClassOnce();
   HWND hWnd = ::CreateWindowExW(0, pHelper->GetWndClassName(), u"", dwStyle, lpRect->left, lpRect->top,
                                 lpRect->right - lpRect->left, lpRect->bottom - lpRect->top, hWndParent, NULL,

@@ -168,8 +168,12 @@ int CWceUiDlg::DoModal() {
   OnInitDialog();
   if (bIn) PlayWndAnimate(TRUE);
 
-  // A WM_QUIT ends this loop and is posted again, so the loops outside end too.
-  if (!m_pData->m_bEndDialog) WceUiRunModalLoop(&m_pData->m_bEndDialog);
+  // A WM_QUIT ends this loop and is posted again, so the loops outside end too;
+  // the end of the host window ends it as well.
+  if (!m_pData->m_bEndDialog) {
+    CWceUiRealWnd* pWnd = GetWindow();
+    WceUiRunModalLoop(&m_pData->m_bEndDialog, pWnd ? pWnd->m_hWnd : NULL);
+  }
 
   BOOL bOut = ApplyWndAnimate(FALSE);  // the picture with this dialog on top
   if (GetParent() == pRoot) {

@@ -186,7 +186,7 @@ void CWceUiRealWnd::OnCaptureChanged(HWND) {
 void CWceUiRealWnd::IgnoreMsgBeforeTime(DWORD dwTime) {
   QZ_CHECK(::IsWindow(m_hWnd));
   ::PostMessageW(m_hWnd, WCEUI_WM_CANCEL_CAPTURE, 0, 0);
-  if (CQzIgnoreMsg* pFilter = QzGetIgnoreMsg()) pFilter->AddHwndTime(m_hWnd, dwTime != 0 ? dwTime : ::GetTickCount());
+  if (CQzIgnoreMsg* pFilter = QzGetIgnoreMsg()) pFilter->AddHwndTimeOrNow(m_hWnd, dwTime);
 }
 
 // ---------------------------------------------------------------------------
@@ -347,7 +347,16 @@ void CWceUiRealWnd::FreeBmpRes() { GetData()->m_LayerCtrl.FreeBmpRes(); }
 void CWceUiRealWnd::OnClose() {}
 
 void CWceUiRealWnd::OnDestroy() {
-  CWceUiLayerCtrl& rCtrl = GetData()->m_LayerCtrl;
+  CWceUiRealWndData* pData = GetData();
+  // The system capture goes with the window: its holder is told, as when
+  // another window takes it, so that no layer keeps a capture the window no
+  // longer has (which would leave a later run of the window deaf to the pen).
+  if (pData->m_curCaptureLayer != NULL) {
+    OnCaptureChanged(NULL);
+    pData->m_bCapture = FALSE;
+    pData->m_curCaptureLayer = NULL;
+  }
+  CWceUiLayerCtrl& rCtrl = pData->m_LayerCtrl;
   CWceUiLayer* pRoot = rCtrl.RootLayer();
   int nDialogs = pRoot ? pRoot->GetChildCount() : 0;
   if (nDialogs >= 2) {

@@ -264,6 +264,26 @@ TEST_F(DlgTest, QuitEndsEveryDialogLoopAndEveryRunWayIsNone) {
   EXPECT_EQ(msg.wParam, 3u);
 }
 
+TEST_F(DlgTest, TheHostWindowsEndEndsTheDialogRuns) {
+  int nPageResult = 0, nPageRunWay = 0;
+  CTestHost host;
+  CTestPageDlg::s_onInit = [](CWceUiDlg* p) { p->SetTimer(1, 100); };
+  CTestPageDlg::s_onTimer = [&](CWceUiDlg*, UINT) { host.DestroyWindow(); };
+  host.onInit = [&](CTestHost& h) {
+    CWceUiDlg* pPage = h.GetLayerCtrl()->CreateDlg(u"CTestPageDlg");
+    ASSERT_NE(pPage, nullptr);
+    nPageResult = pPage->DoModal();  // nothing could end it once the window is gone
+    nPageRunWay = pPage->GetDlgRunWay();
+    h.GetLayerCtrl()->DeleteLayer(pPage);
+  };
+  LogCapture log;
+  EXPECT_EQ(host.DoModal(WS_VISIBLE, &kHostRect, NULL), -1);  // nor the window's own run
+  EXPECT_EQ(nPageResult, -1);
+  EXPECT_EQ(nPageRunWay, DLG_RUN_NONE);
+  EXPECT_EQ(host.GetDlgRunWay(), DLG_RUN_NONE);
+  EXPECT_TRUE(log.Contains(u"the WceUiDlgLayer was not closed normally 2"));
+}
+
 TEST_F(DlgTest, AFirstDialogWithoutAValidWindowRectLeavesTheWindowAlone) {
   int nResult = 0;
   RECT rcDuring = {0, 0, 0, 0};

@@ -146,6 +146,19 @@ TEST_F(WndTest, QuitEndsEveryModalLoopAndStaysForTheCaller) {
   EXPECT_EQ(msg.wParam, 4u);
 }
 
+TEST_F(WndTest, TheWindowsEndEndsItsModalRun) {
+  // WM_CLOSE on a plain dialog destroys its window: nothing could end the run
+  // any more, so the loop ends with the window.
+  CTestDlg dlg;
+  dlg.onInit = [](CTestDlg& d) { d.PostMessage(WM_CLOSE); };
+  EXPECT_EQ(dlg.DoModal(WS_VISIBLE, &kRect, NULL), -1);
+  EXPECT_EQ(dlg.GetDlgRunWay(), DLG_RUN_NONE);
+  EXPECT_EQ(dlg.m_hWnd, nullptr);
+  // The same object runs again.
+  dlg.onInit = [](CTestDlg& d) { d.EndDialog(6); };
+  EXPECT_EQ(dlg.DoModal(WS_VISIBLE, &kRect, NULL), 6);
+}
+
 TEST_F(WndTest, ModelessRunAndItsEnd) {
   CTestDlg dlg;
   ASSERT_TRUE(dlg.CreateModeless(WS_VISIBLE, &kRect, NULL));

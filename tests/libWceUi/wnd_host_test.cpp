@@ -198,6 +198,35 @@ TEST_F(HostTest, NewCaptureHolderKeepsTheCaptureWhenTheOldOneReleases) {
   EXPECT_EQ(m_wnd.GetCaptureLayer(), nullptr);
 }
 
+TEST_F(HostTest, TheWindowsEndTakesTheCaptureFromItsHolder) {
+  // A second open dialog: the window's end leaves both dialogs and their layers alone.
+  CTestHostDlg* pOther = new CTestHostDlg;
+  pOther->SetLayerCtrl(Ctrl());
+  Ctrl()->InitLayerInfo(pOther, u"other");
+  ASSERT_TRUE(Ctrl()->RootLayer()->AppendChild(pOther));
+  CTestLayer* pA = (CTestLayer*)Ctrl()->CreateLayer(pOther, u"CTestLayer", u"a");
+  ASSERT_NE(pA, nullptr);
+  RECT rcA = {10, 10, 110, 110};
+  pA->SetLayerPosition(&rcA, 0, FALSE);
+  pA->SetCapture();
+  {
+    LogCapture log;
+    ASSERT_TRUE(m_wnd.DestroyWindow());
+    EXPECT_TRUE(log.Contains(u"the WceUiDlgLayer was not closed normally"));
+  }
+  EXPECT_EQ(Events(), (std::vector<std::string>{"a.lost"}));
+  EXPECT_EQ(m_wnd.GetCaptureLayer(), nullptr);
+
+  // A new run of the window hears the pen again.
+  RECT rc = {0, 0, 800, 480};
+  ASSERT_TRUE(m_wnd.CreateModeless(WS_VISIBLE, &rc, NULL));
+  m_hWnd = m_wnd.m_hWnd;
+  Pen(WM_LBUTTONDOWN, 20, 20);
+  EXPECT_EQ(Events().back(), "a.down 20");
+  Ctrl()->RootLayer()->RemoveTail();
+  Ctrl()->DeleteLayer(pOther);
+}
+
 TEST_F(HostTest, IgnoreBeforeTimeDropsQueuedPenInputAndCancelsTheCapture) {
   CTestLayer* pA = Add(u"a", {10, 10, 110, 110});
   pA->m_bReleaseOnCaptureLost = true;

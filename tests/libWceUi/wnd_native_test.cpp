@@ -88,11 +88,23 @@ TEST_F(WndTest, CreateBindsTheHandleUntilDestroy) {
   EXPECT_EQ(rc.left, 100);
   EXPECT_EQ(rc.bottom, 150);
 
+  // A second window for an object that has one is refused; the first stays bound.
+  {
+    LogCapture log;
+    EXPECT_FALSE(wnd.Create(WS_VISIBLE, &kRect, NULL));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(log.Contains(u"CreateWindow failed, the object already has the window"));
+    EXPECT_EQ(wnd.m_hWnd, hWnd);
+    EXPECT_EQ(Bound(hWnd), &wnd);
+  }
+
   EXPECT_TRUE(wnd.DestroyWindow());
   EXPECT_FALSE(IsWindow(hWnd));
   EXPECT_EQ(wnd.hWndSeenInDestroy, hWnd);  // OnDestroy still sees the handle
   EXPECT_EQ(wnd.m_hWnd, nullptr);
   EXPECT_EQ(Bound(hWnd), nullptr);
+  ASSERT_TRUE(wnd.Create(WS_VISIBLE, &kRect, NULL));  // a new window once the old one is gone
+  EXPECT_TRUE(wnd.DestroyWindow());
 }
 
 TEST_F(WndTest, MessagesReachTheirHandlers) {
