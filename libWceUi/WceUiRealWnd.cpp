@@ -184,7 +184,9 @@ void CWceUiRealWnd::OnCaptureChanged(HWND) {
 }
 
 void CWceUiRealWnd::IgnoreMsgBeforeTime(DWORD dwTime) {
-  QZ_CHECK(::IsWindow(m_hWnd));
+  // Without a window there is no queued input to drop; a mark would only take
+  // a place in the filter's table that no pen message ever frees.
+  if (!QZ_CHECK(::IsWindow(m_hWnd))) return;
   ::PostMessageW(m_hWnd, WCEUI_WM_CANCEL_CAPTURE, 0, 0);
   if (CQzIgnoreMsg* pFilter = QzGetIgnoreMsg()) pFilter->AddHwndTimeOrNow(m_hWnd, dwTime);
 }
@@ -356,6 +358,8 @@ void CWceUiRealWnd::OnDestroy() {
     pData->m_bCapture = FALSE;
     pData->m_curCaptureLayer = NULL;
   }
+  // The window's marks in the input-ignore filter go with it.
+  if (CQzIgnoreMsg* pFilter = QzGetIgnoreMsg()) pFilter->RemoveHwnd(m_hWnd);
   CWceUiLayerCtrl& rCtrl = pData->m_LayerCtrl;
   CWceUiLayer* pRoot = rCtrl.RootLayer();
   int nDialogs = pRoot ? pRoot->GetChildCount() : 0;

@@ -73,7 +73,8 @@ class CWceUiRealWnd : public CRealDlg {
   void FreeBmpRes();
 
   // Drops this window's pen input queued at or before dwTime (0: now) and
-  // cancels the pen capture once that input is gone.
+  // cancels the pen capture once that input is gone. The window's marks go
+  // with the window.
   void IgnoreMsgBeforeTime(DWORD dwTime);
 
   // Transitions: Apply keeps a copy of pFromBitmap (NULL: a fresh drawing of the

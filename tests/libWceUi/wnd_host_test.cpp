@@ -243,6 +243,16 @@ TEST_F(HostTest, IgnoreBeforeTimeDropsQueuedPenInputAndCancelsTheCapture) {
   PumpFiltered();
   EXPECT_EQ(Events().back(), "a.down 20");
   EXPECT_EQ(QzGetIgnoreMsg()->GetHwndCount(), 0);
+
+  // Marks go with their window; a window that is gone leaves none.
+  m_wnd.IgnoreMsgBeforeTime(0);
+  EXPECT_EQ(QzGetIgnoreMsg()->GetHwndCount(), 1);
+  m_wnd.EndModeless();
+  EXPECT_EQ(QzGetIgnoreMsg()->GetHwndCount(), 0);
+  LogCapture log;
+  m_wnd.IgnoreMsgBeforeTime(0);
+  EXPECT_TRUE(log.Contains(u"CWceUiRealWnd::IgnoreMsgBeforeTime,check(::IsWindow(m_hWnd))fail"));
+  EXPECT_EQ(QzGetIgnoreMsg()->GetHwndCount(), 0);
 }
 
 TEST_F(HostTest, TimersArePackedWithTheLayerId) {
