@@ -1,5 +1,6 @@
 #include "WceUiLayer.h"
 #include <new>
+#include <optional>
 #include "IsBoolEqual.h"
 #include "QZCheck.h"
 #include "QZLayer.h"
@@ -80,7 +81,16 @@ CWceUiLayer::~CWceUiLayer() {
     UnRegisterAllMsg();
     ReleaseCapture();
     if (m_pData->m_pParent != NULL) m_pData->m_pParent->RemoveChild(this);
+  } else if (m_pData->m_pParent != NULL && m_pData->m_pParent->m_pData != NULL) {
+    // No controller (it is gone): no lists to rebuild, but the parent must not
+    // keep a link to this layer.
+    m_pData->m_pParent->m_pData->m_Children.Remove(this);
   }
+  // Children still linked here (the controller deletes a subtree children
+  // first, so only a layer deleted some other way has any) must not keep a
+  // parent that is gone.
+  for (CWceUiLayer* p = m_pData->m_Children.GetHead(); p != NULL; p = m_pData->m_Children.GetNext(p))
+    p->SetParent(NULL);
   delete m_pData;
   m_pData = NULL;
 }
@@ -148,6 +158,12 @@ void CWceUiLayer::ReBuildLists() {
   if (m_pData && m_pData->m_pLayerCtrl) m_pData->m_pLayerCtrl->ReBuildLists();
 }
 
+BOOL CWceUiLayer::IsSelfOrAncestor(const CWceUiLayer* pLayer) const {
+  for (const CWceUiLayer* p = this; p != NULL; p = p->GetParent())
+    if (p == pLayer) return TRUE;
+  return FALSE;
+}
+
 BOOL CWceUiLayer::CheckNewChild(CWceUiLayer* pNewChild, LPCWSTR pParentMsg) {
   if (!GetData() || !QZ_CHECK(NULL != GetLayerCtrl()) || !QZ_CHECK(NULL != pNewChild)) return FALSE;
   if (pNewChild->GetParent() != NULL) {
@@ -155,6 +171,9 @@ BOOL CWceUiLayer::CheckNewChild(CWceUiLayer* pNewChild, LPCWSTR pParentMsg) {
     QZ_CHECK(NULL == pNewChild->GetParent());
     return FALSE;
   }
+  // A layer cannot go below itself: the tree would turn into a ring that every
+  // walk up or down follows for ever.
+  if (!QZ_CHECK(!IsSelfOrAncestor(pNewChild))) return FALSE;
   return TRUE;
 }
 
@@ -456,11 +475,15 @@ BOOL CWceUiLayer::BgItemFillsLayer(CWceUiBgItem* pBgItem) {
   return EqualRect(&rcDst, &rcClient);
 }
 
+BOOL CWceUiLayer::HasAlphaFilter() const {
+  return m_pData && m_pData->m_Style.GetAlphaFilterCtrl()->IsEnabled() ? TRUE : FALSE;
+}
+
 BOOL CWceUiLayer::IsLayerTransparent() {
   if (!GetData()) return TRUE;
   CWceUiStyle& style = m_pData->m_Style;
   // An alpha-filtered layer is blended over what lies below it.
-  if (style.GetAlphaFilterCtrl()->IsEnabled()) return TRUE;
+  if (HasAlphaFilter()) return TRUE;
   CWceUiBgColorCtrl* pBgColor = style.GetBgColorCtrl();
   if (pBgColor->IsHasBgColor() && !pBgColor->IsTransparent()) return FALSE;
   // Otherwise only an opaque background image that fills the whole layer covers it.
@@ -632,13 +655,11 @@ void CWceUiLayer::RefreshText() {
     m_pData->m_strText.SetString(u"");
     return;
   }
-#if WCEUI_LAYER_HAS_LOADSTRING
   m_pData->m_LoadString.SetTextResID(pTextResID);
   LPCWSTR pText = m_pData->m_LoadString.GetString();
   if (pText == NULL) pText = u"";
   LPCWSTR pCur = m_pData->m_strText.GetString();
   if (wcscmp(pText, pCur ? pCur : u"") != 0) m_pData->m_strText.SetString(pText);
-#endif
 }
 
 LPCWSTR CWceUiLayer::GetText() {
@@ -829,7 +850,7 @@ BOOL CWceUiLayer::SetStyle(LPCWSTR pStyleName) {
 
 // ---- drawing ----
 
-BOOL CWceUiLayer::PrepareLayerBitmap(CWceUiGenericBitmap* pWndBitmap) {
+BOOL CWceUiLayer::PrepareLayerBitmap(CWceUiGenericBitmap* pWndBitmap, const RECT& rcDraw) {
   if (m_pData->m_pLayerBitmap == NULL) m_pData->m_pLayerBitmap = WceUiCreateBitmapObject(WceUiGetBitsPixel());
   CWceUiGenericBitmap* pBmp = m_pData->m_pLayerBitmap;
   if (!QZ_CHECK(NULL != GetData()->m_pLayerBitmap)) return FALSE;
@@ -848,14 +869,15 @@ BOOL CWceUiLayer::PrepareLayerBitmap(CWceUiGenericBitmap* pWndBitmap) {
     return FALSE;
   }
   // No stale pixels of an earlier drawing: the layer starts from what lies
-  // below it, so wherever it does not paint the blend keeps what is already there.
-  RECT rcWnd;
-  GetWindowRect(&rcWnd);
-  const BOOL bInside = rcWnd.left >= 0 && rcWnd.top >= 0 && rcWnd.right <= pWndBitmap->GetWidth() &&
-                       rcWnd.bottom <= pWndBitmap->GetHeight();
-  if (!bInside) pBmp->FillColor(RGB(0, 0, 0), NULL);
-  if (!pBmp->BitBlt(0, 0, cx, cy, pWndBitmap, rcWnd.left, rcWnd.top, SRCCOPY) && bInside)
-    pBmp->FillColor(RGB(0, 0, 0), NULL);
+  // below it, so wherever it does not paint the blend keeps what is already
+  // there. Only the part that is blended (rcDraw) needs it.
+  RECT rcLocal = rcDraw;
+  WindowToClient(&rcLocal);
+  const int cxDraw = rcDraw.right - rcDraw.left, cyDraw = rcDraw.bottom - rcDraw.top;
+  const BOOL bInside = rcDraw.left >= 0 && rcDraw.top >= 0 && rcDraw.right <= pWndBitmap->GetWidth() &&
+                       rcDraw.bottom <= pWndBitmap->GetHeight();
+  if (!bInside || !pBmp->BitBlt(rcLocal.left, rcLocal.top, cxDraw, cyDraw, pWndBitmap, rcDraw.left, rcDraw.top, SRCCOPY))
+    pBmp->FillColor(RGB(0, 0, 0), &rcLocal);
   return TRUE;
 }
 
@@ -863,9 +885,9 @@ void CWceUiLayer::OnDraw(CWceUiGenericBitmap* pWndBitmap, RECT rcDraw) {
   if (!QZ_CHECK(IsReDraw()) || !QZ_CHECK(NULL != pWndBitmap)) return;
   CWceUiGenericBitmap* pDrawBitmap = pWndBitmap;
   BOOL bLayerCoords = FALSE;
-  const BOOL bAlphaFilter = m_pData->m_Style.GetAlphaFilterCtrl()->IsEnabled();
+  const BOOL bAlphaFilter = HasAlphaFilter();
   if (bAlphaFilter) {
-    if (!PrepareLayerBitmap(pWndBitmap)) return;
+    if (!PrepareLayerBitmap(pWndBitmap, rcDraw)) return;
     pDrawBitmap = m_pData->m_pLayerBitmap;
     bLayerCoords = TRUE;
   }
@@ -999,10 +1021,10 @@ void CWceUiLayer::OnDrawText(CWceUiGenericBitmap* pDrawBitmap, BOOL bLayerCoords
   if (!bLayerCoords) ClientToWindow(&rc);
 
   HFONT hFont = style.GetFontCtrl()->GetFont();
-  CWceUiFont defaultFont;  // lives until the text is drawn
+  std::optional<CWceUiFont> defaultFont;  // made only when needed; lives until the text is drawn
   if (hFont == NULL) {
     QzWriteLogW(3, u"In CWceUiLayer::OnDrawText, GetStyle()->GetFontCtrl()->GetFont return NULL, use default FONT");
-    hFont = defaultFont.GetFont();
+    hFont = defaultFont.emplace().GetFont();
   }
   if (!QZ_CHECK(NULL != hFont)) return;
   UINT nFormat = style.GetDrawTextCtrl()->GetFormat();

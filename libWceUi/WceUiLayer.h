@@ -153,6 +153,9 @@ class CWceUiLayer : public CWceUiObject {
   // opaque background colour, or an opaque background image that fills it, and
   // no alpha filter. The controller's draw pass hides what lies below such a layer.
   BOOL IsLayerTransparent();
+  // The own style's alpha filter is on: the layer draws into its own bitmap and
+  // blends that over the window bitmap.
+  BOOL HasAlphaFilter() const;
 
   // ---- geometry ----
   void GetWindowRect(RECT* lpRect) const;
@@ -199,6 +202,7 @@ class CWceUiLayer : public CWceUiObject {
   CWceUiLayer& operator=(const CWceUiLayer&) = delete;
 
   BOOL CheckNewChild(CWceUiLayer* pNewChild, LPCWSTR pParentMsg);
+  BOOL IsSelfOrAncestor(const CWceUiLayer* pLayer) const;
   BOOL RefuseOnRoot(LPCWSTR pRootMsg);
   void ReBuildLists();
   BOOL MoveAmongSiblings(CWceUiLayer* pPlace, BOOL bBefore);
@@ -206,7 +210,7 @@ class CWceUiLayer : public CWceUiObject {
   BOOL IsOpaqueBitmap(CWceUiGenericBitmap* pBmp) const;
   BOOL BgItemFillsLayer(CWceUiBgItem* pBgItem);
   BOOL CalcBgItemRects(CWceUiBgItem* pBgItem, CWceUiGenericBitmap* pBmp, RECT* pOutDst, RECT* pOutSrc) const;
-  BOOL PrepareLayerBitmap(CWceUiGenericBitmap* pWndBitmap);
+  BOOL PrepareLayerBitmap(CWceUiGenericBitmap* pWndBitmap, const RECT& rcDraw);
 
   CWceUiLayerData* m_pData;
 };

@@ -60,8 +60,18 @@ CWceUiLayerCtrl::~CWceUiLayerCtrl() {
   m_pData->m_pWindow = NULL;
   if (m_pData->m_pBody) impDeleteElement(m_pData->m_pBody);
   m_pData->m_pBody = NULL;
-  if (!QZ_CHECK(GetData()->m_IdMap.IsEmpty()))
+  if (!QZ_CHECK(GetData()->m_IdMap.IsEmpty())) {
     QzWriteLogW(3, u"In CWceUiLayerCtrl::~CWceUiLayerCtrl, detect some layer is not free");
+    // The layers left belong to whoever made them; once this controller is
+    // gone they must not reach it (their parents were detached by the root).
+    QZPOSITION pos = m_pData->m_IdMap.GetStartPosition();
+    while (pos != NULL) {
+      DWORD dwID = 0;
+      CWceUiLayer* pLayer = NULL;
+      m_pData->m_IdMap.GetNextAssoc(pos, dwID, pLayer);
+      if (pLayer && pLayer->GetData()) pLayer->GetData()->m_pLayerCtrl = NULL;
+    }
+  }
   delete m_pData;
   m_pData = NULL;
 }
@@ -138,12 +148,20 @@ CWceUiLayer* CWceUiLayerCtrl::AttachNewLayer(CWceUiLayer* pParent, CWceUiLayer* 
   CWceUiLayer* pLayer = impCreateLayer(pParent, pType);
   if (pLayer == NULL) return NULL;
   pLayer->SetLayerCtrl(this);
+  BOOL bLinked;
   if (bAppend)
-    pParent->AppendChild(pLayer);
+    bLinked = pParent->AppendChild(pLayer);
   else if (pAfter)
-    pParent->InsertAfter(pAfter, pLayer);
+    bLinked = pParent->InsertAfter(pAfter, pLayer);
   else
-    pParent->AddHeadChild(pLayer);
+    bLinked = pParent->AddHeadChild(pLayer);
+  if (!bLinked) {
+    // Not in the tree (pAfter is not a child of pParent, or pParent has no
+    // controller): nobody would ever delete it.
+    QzWriteLogW(3, u"CWceUiLayerCtrl::CreateLayer, can not link the new layer, type is %s", pType);
+    delete pLayer;
+    return NULL;
+  }
   InitLayerInfo(pLayer, pName);
   pLayer->OnLoad();
   return pLayer;

@@ -9,14 +9,9 @@
 #include "WceUiDlg.h"
 #include "WceUiHTList.h"
 #include "WceUiLayer.h"
+#include "WceUiLoadString.h"
 #include "WceUiStyle.h"
 #include "WceUiXml.h"
-#if __has_include("WceUiLoadString.h")
-#include "WceUiLoadString.h"
-#define WCEUI_LAYER_HAS_LOADSTRING 1
-#else
-#define WCEUI_LAYER_HAS_LOADSTRING 0
-#endif
 
 typedef CWceUiTypedHTList<CWceUiLayer> CWceUiLayerList;
 
@@ -28,9 +23,7 @@ class CWceUiLayerData {
   CWceUiStyle m_CommonStyle;  // not attached
   CWceUiLayerCtrl* m_pLayerCtrl = NULL;
   CQuickString<16> m_strText;
-#if WCEUI_LAYER_HAS_LOADSTRING
   CWceUiLoadString m_LoadString;
-#endif
   BOOL m_bReDraw = TRUE;
   CWceUiLayerList m_Children;  // first child lowest, last child topmost
   CWceUiLayer* m_pParent = NULL;

@@ -97,6 +97,8 @@ TEST_F(LayerDraw, OnlyLayersThatPaintEveryPixelHideWhatLiesBelow) {
   EXPECT_FALSE(NeedsDraw(pHidden));
   EXPECT_TRUE(NeedsDraw(pLabel));
   EXPECT_TRUE(NeedsDraw(m_pDlg));
+  m_Ctrl.DeleteLayer(pLabel);  // a deleted layer leaves the need-draw list
+  EXPECT_FALSE(NeedsDraw(pLabel));
 
   // A paint inside the opaque layer draws only it and what lies above it.
   RECT inner = {34, 2, 46, 14};
@@ -151,12 +153,18 @@ TEST_F(LayerDraw, AlphaFilterBlendsAndLeavesNoStalePixelsAndMixColours) {
     EXPECT_EQ(Px(8, 8), c.wExpected) << c.nOpacity;
   }
   p->GetStyle()->GetAlphaFilterCtrl()->SetFilter(TRUE, 128);
+  EXPECT_TRUE(p->HasAlphaFilter());
   EXPECT_TRUE(p->IsLayerTransparent());
   DrawAll();
   const WORD w = Px(8, 8);
   EXPECT_NEAR(w >> 11, 15, 1);
   EXPECT_NEAR(w & 0x1F, 15, 1);
   EXPECT_EQ(Px(20, 8), kBlue);
+  // A paint of part of the layer blends that part once more over a fresh
+  // background: the same half strength, not a blend of the earlier blend.
+  RECT part = {4, 4, 8, 8};
+  m_Ctrl.Draw(&m_Wnd, part);
+  EXPECT_EQ(Px(5, 5), w);
 
   // The layer stops painting: the blend shows what lies below, not the last drawing.
   p->GetStyle()->GetBgColorCtrl()->SetHasBgColor(FALSE);

@@ -80,7 +80,18 @@ TEST_F(LayerTree, ChildrenKeepTheirOrderAndTheRootRefusesOrderedInsertion) {
   EXPECT_EQ(Children(m_pDlg), (std::vector<CWceUiLayer*>{a, pLoose, b, c}));
   EXPECT_TRUE(m_pDlg->RemoveChild(pLoose));
   EXPECT_EQ(pLoose->GetParent(), nullptr);
+  // A layer never goes below itself or below one of its own descendants.
+  CWceUiLayer* pLooseChild = new CWceUiLayer;
+  pLooseChild->SetLayerCtrl(&m_Ctrl);
+  EXPECT_FALSE(pLoose->AppendChild(pLoose));
+  EXPECT_TRUE(pLoose->AppendChild(pLooseChild));
+  EXPECT_FALSE(pLooseChild->AppendChild(pLoose));
+  EXPECT_FALSE(pLooseChild->AddHeadChild(pLoose));
+  EXPECT_EQ(pLoose->GetParent(), nullptr);
+  // A layer deleted on its own leaves its children without a parent.
   delete pLoose;
+  EXPECT_EQ(pLooseChild->GetParent(), nullptr);
+  delete pLooseChild;
 
   // Moving among siblings; a dialog cannot move (its parent is the root).
   EXPECT_TRUE(c->MoveBefore(NULL));
@@ -96,6 +107,15 @@ TEST_F(LayerTree, ChildrenKeepTheirOrderAndTheRootRefusesOrderedInsertion) {
   EXPECT_TRUE(log.Contains(u"CWceUiLayer::MoveAfter, the parent is root"));
   // The draw list follows the tree in pre-order.
   EXPECT_EQ(DrawList(), (std::vector<CWceUiLayer*>{pRoot, m_pDlg, b, a, c, pNephew}));
+
+  // Created after a sibling, or first; a place that is no child of the parent
+  // gives no layer at all (none is left outside the tree).
+  CWceUiLayer* pHead = m_Ctrl.CreateLayerAfter(m_pDlg, NULL, u"CWceUiLayer", u"head");
+  CWceUiLayer* pAfterB = m_Ctrl.CreateLayerAfter(m_pDlg, b, u"CWceUiLayer", u"afterB");
+  EXPECT_EQ(Children(m_pDlg), (std::vector<CWceUiLayer*>{pHead, b, pAfterB, a, c}));
+  EXPECT_EQ(m_Ctrl.CreateLayerAfter(m_pDlg, pNephew, u"CWceUiLayer", u"lost"), nullptr);
+  EXPECT_EQ(m_pDlg->GetChildCount(), 5);
+  EXPECT_EQ(m_pDlg->GetLayerByName(u"lost"), nullptr);
 }
 
 TEST_F(LayerTree, IdsRiseAreReleasedWithTheSubtreeAndFindTheirLayers) {
@@ -256,6 +276,24 @@ TEST_F(LayerTree, LayersFromXmlTextStandInDocumentOrder) {
   EXPECT_TRUE(log.Contains(u"Create layer from XML element failed, the type is CWceUiNothing"));
   EXPECT_EQ(m_Ctrl.CreateLayer(m_Ctrl.RootLayer(), u"CWceUiLayer", u"z"), nullptr);
   EXPECT_TRUE(log.Contains(u"CWceUiLayerCtrl::impCreateLayer, pParent can not be root layer"));
+}
+
+TEST(LayerCtrl, AControllerDestroyedWithADialogLeftReportsItAndLeavesItDeletable) {
+  LogCapture log;
+  CWceUiLayerCtrl* pCtrl = new CWceUiLayerCtrl;
+  CWceUiDlg* pDlg = new CWceUiDlg;
+  pDlg->SetLayerCtrl(pCtrl);
+  pCtrl->InitLayerInfo(pDlg, u"dlg");
+  ASSERT_TRUE(pCtrl->RootLayer()->AppendChild(pDlg));
+  CWceUiLayer* pChild = pCtrl->CreateLayer(pDlg, u"CWceUiLayer", u"child");
+  ASSERT_NE(pChild, nullptr);
+  delete pCtrl;
+  EXPECT_TRUE(log.Contains(u"In CWceUiLayerCtrl::~CWceUiLayerCtrl, detect some layer is not free"));
+  // The dialog's owner can still delete what it made, without the controller.
+  EXPECT_EQ(pDlg->GetParent(), nullptr);
+  delete pChild;
+  EXPECT_EQ(pDlg->GetChildCount(), 0);
+  delete pDlg;
 }
 
 TEST_F(LayerTree, TextSetLiterallyWinsOverTheTextId) {
