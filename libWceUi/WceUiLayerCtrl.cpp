@@ -193,6 +193,14 @@ CWceUiLayer* CWceUiLayerCtrl::CreateLayerByXmlStr(CWceUiLayer* pParent, LPCTSTR 
 
 void CWceUiLayerCtrl::InitLayerInfo(CWceUiLayer* pNode, LPCTSTR pName) {
   if (!QZ_CHECK(NULL != pNode) || !GetData()) return;
+  // A layer given its id again hands back the old one: the map must never keep
+  // an entry that outlives the layer.
+  CWceUiLayer* pMapped = NULL;
+  const DWORD dwOldID = pNode->GetID();
+  if (dwOldID != 0 && m_pData->m_IdMap.Lookup(dwOldID, pMapped) && pMapped == pNode) {
+    m_pData->m_IdMap.RemoveKey(dwOldID);
+    m_pData->m_IDs.ReleaseID(dwOldID);
+  }
   DWORD dwID = m_pData->m_IDs.GetID();
   pNode->SetID(dwID & 0xFFFF);
   if (dwID != WCEUI_INVALID_LAYER_ID) m_pData->m_IdMap.SetAt(dwID & 0xFFFF, pNode);

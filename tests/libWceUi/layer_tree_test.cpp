@@ -131,7 +131,12 @@ TEST_F(LayerTree, IdsRiseAreReleasedWithTheSubtreeAndFindTheirLayers) {
   m_Ctrl.DeleteLayer(a);
   for (UINT id : ids) EXPECT_EQ(m_Ctrl.GetLayerById(id), nullptr) << id;
   EXPECT_EQ(m_pDlg->GetChildCount(), 0);
-  EXPECT_EQ(Add(m_pDlg, u"e")->GetID(), 7u);  // no reuse before the counter runs out
+  CWceUiLayer* e = Add(m_pDlg, u"e");
+  EXPECT_EQ(e->GetID(), 7u);  // no reuse before the counter runs out
+  m_Ctrl.InitLayerInfo(e, u"e");  // a new id gives the old one back
+  EXPECT_EQ(e->GetID(), 8u);
+  EXPECT_EQ(m_Ctrl.GetLayerById(7), nullptr);
+  EXPECT_EQ(m_Ctrl.GetLayerById(8), e);
 
   LogCapture log;
   m_Ctrl.DeleteLayer(m_Ctrl.RootLayer());
