@@ -4,7 +4,7 @@
 #include "QZCheck.h"
 
 CTestFillRect::CTestFillRect()
-    : m_nWidth(0), m_nHeight(0), m_nStride(0), m_nSize(0), m_lpMem(NULL), m_lpDstMem(NULL) {}
+    : m_nWidth(0), m_nHeight(0), m_nStride(0), m_nSize(0), m_lpMem(NULL), m_lpDstMem(NULL), m_nUncovered(0) {}
 
 CTestFillRect::~CTestFillRect() { Free(); }
 
@@ -22,6 +22,7 @@ BOOL CTestFillRect::Init(int nWidth, int nHeight) {
   m_nHeight = nHeight;
   m_nStride = nStride;
   m_nSize = nStride * nHeight;
+  m_nUncovered = nWidth * nHeight;
   memset(m_lpMem, 0, (size_t)m_nSize);
   memset(m_lpDstMem, 0xFF, (size_t)nStride);
   // The padding at the end of every row counts as covered, so that whole-word
@@ -35,7 +36,7 @@ void CTestFillRect::Free() {
   delete[] m_lpMem;
   delete[] m_lpDstMem;
   m_lpMem = m_lpDstMem = NULL;
-  m_nWidth = m_nHeight = m_nStride = m_nSize = 0;
+  m_nWidth = m_nHeight = m_nStride = m_nSize = m_nUncovered = 0;
 }
 
 BOOL CTestFillRect::IsInside(const RECT& rc) const {
@@ -47,16 +48,20 @@ BOOL CTestFillRect::Fill(const RECT& rcFill) {
   if (!IsInside(rcFill)) return FALSE;
   if (rcFill.left == 0 && rcFill.top == 0 && rcFill.right == m_nWidth && rcFill.bottom == m_nHeight) {
     memset(m_lpMem, 0xFF, (size_t)m_nSize);
+    m_nUncovered = 0;
     return TRUE;
   }
+  // The mask keeps count of the pixels not yet covered, so that a fill costs
+  // only its own rectangle, not a scan of the whole mask (a full-screen paint
+  // fills once for every opaque layer).
   const int cx = rcFill.right - rcFill.left;
-  if (cx > 0)
-    for (int y = rcFill.top; y < rcFill.bottom; ++y) memset(m_lpMem + (size_t)y * m_nStride + rcFill.left, 0xFF, (size_t)cx);
-  // Rows are multiples of four bytes: test the mask a word at a time.
-  const DWORD* pWord = (const DWORD*)m_lpMem;
-  for (int i = 0, n = m_nSize / 4; i < n; ++i)
-    if (pWord[i] != 0xFFFFFFFFu) return FALSE;
-  return TRUE;
+  for (int y = rcFill.top; cx > 0 && y < rcFill.bottom; ++y) {
+    BYTE* pRow = m_lpMem + (size_t)y * m_nStride + rcFill.left;
+    if (memcmp(pRow, m_lpDstMem, (size_t)cx) == 0) continue;  // the row is covered already
+    for (int x = 0; x < cx; ++x) m_nUncovered -= pRow[x] == 0;
+    memset(pRow, 0xFF, (size_t)cx);
+  }
+  return m_nUncovered == 0;
 }
 
 BOOL CTestFillRect::IsFilled(const RECT& rcMe) const {

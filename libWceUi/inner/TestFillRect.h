@@ -28,4 +28,5 @@ class CTestFillRect {
   int m_nSize;
   BYTE* m_lpMem;
   BYTE* m_lpDstMem;
+  int m_nUncovered;  // pixels of the mask not yet covered
 };

@@ -41,4 +41,21 @@ TEST(TestFillRect, CoversRowsAndReportsAFullMask) {
   EXPECT_FALSE(mask.Init(2, 2));  // already allocated
 }
 
+TEST(TestFillRect, OverlappingFillsCountEveryPixelOnce) {
+  CTestFillRect mask;
+  ASSERT_TRUE(mask.Init(7, 3));
+  struct Step {
+    RECT rc;
+    bool bFull;
+  } steps[] = {
+      {{0, 0, 4, 3}, false}, {{2, 0, 5, 3}, false}, {{0, 0, 5, 3}, false}, {{4, 0, 7, 2}, false},
+      {{6, 2, 7, 3}, false}, {{3, 1, 3, 3}, false}, {{4, 2, 6, 3}, true},  {{1, 1, 2, 2}, true},
+  };
+  for (const Step& s : steps) EXPECT_EQ(mask.Fill(s.rc), s.bFull ? TRUE : FALSE) << s.rc.left << "," << s.rc.top;
+  mask.Free();
+  ASSERT_TRUE(mask.Init(3, 2));  // a fresh mask counts from the start again
+  RECT row = {0, 0, 3, 1};
+  EXPECT_FALSE(mask.Fill(row));
+}
+
 }  // namespace
