@@ -758,8 +758,8 @@ void CWceUiLayer::FreeBmpRes() {
 // ---- creation and styles ----
 
 BOOL CWceUiLayer::CreateAllChilds(CWceUiXmlElem* pElem, CWceUiLayer** ppFirstChild) {
+  if (ppFirstChild) *ppFirstChild = NULL;  // also on every failure
   if (!QZ_CHECK(NULL != pElem)) return FALSE;
-  if (ppFirstChild) *ppFirstChild = NULL;
   CWceUiXmlElem* pCurElem = FirstElemChild(pElem);
   if (pCurElem == NULL) return TRUE;
   CWceUiLayerCtrl* pCtrl = GetLayerCtrl();

@@ -228,10 +228,10 @@ void CWceUiLayerCtrl::DeleteLayer(CWceUiLayer* pNode) {
       continue;
     }
     if (pLast != NULL) {
-      // Deeper than the stack: the rest of this branch is cut off and deleted
-      // without its children, which are detached so that they stay valid.
-      QzWriteLogW(3, u"In CWceUiLayerCtrl::DeleteLayer, the tree is deeper than %d levels", MAX_QUICK_STACK);
-      while (CWceUiLayer* pChild = pCur->GetLastChild()) pCur->RemoveChild(pChild);
+      // Deeper than the stack: the subtrees below this layer are deleted by a
+      // walk of their own (one more level of calls for every 64 levels).
+      QzWriteLogW(2, u"In CWceUiLayerCtrl::DeleteLayer, the tree is deeper than %d levels", MAX_QUICK_STACK);
+      while (CWceUiLayer* pChild = pCur->GetLastChild()) DeleteLayer(pChild);
     }
     if (pCur == pNode) {
       impDeleteElement(pCur);

@@ -138,6 +138,14 @@ TEST_F(LayerTree, IdsRiseAreReleasedWithTheSubtreeAndFindTheirLayers) {
   EXPECT_EQ(m_Ctrl.GetLayerById(7), nullptr);
   EXPECT_EQ(m_Ctrl.GetLayerById(8), e);
 
+  // A chain deeper than the walk's stack is deleted whole.
+  CWceUiLayer* pDeep = Add(m_pDlg, u"chain");
+  for (int i = 0; i < 150; ++i) pDeep = Add(pDeep, NULL);
+  const UINT nDeepID = pDeep->GetID();
+  m_Ctrl.DeleteLayer(m_pDlg->GetChildByName(u"chain"));
+  EXPECT_EQ(m_Ctrl.GetLayerById(nDeepID), nullptr);
+  EXPECT_EQ(m_pDlg->GetChildCount(), 1);
+
   LogCapture log;
   m_Ctrl.DeleteLayer(m_Ctrl.RootLayer());
   EXPECT_TRUE(log.Contains(u"In CWceUiLayerCtrl::DeleteLayer, dont call delete root layer directly"));
@@ -272,6 +280,9 @@ TEST_F(LayerTree, LayersFromXmlTextStandInDocumentOrder) {
   CWceUiXmlDoc doc;
   ASSERT_TRUE(doc.LoadXmlStr(u"<body/>", FALSE));
   EXPECT_TRUE(m_pDlg->CreateAllChilds(doc.GetRootElem(), &pOut));
+  EXPECT_EQ(pOut, nullptr);
+  pOut = pFirst;
+  EXPECT_FALSE(m_pDlg->CreateAllChilds(NULL, &pOut));
   EXPECT_EQ(pOut, nullptr);
   EXPECT_EQ(m_Ctrl.CreateLayerByXmlStr(m_pDlg, u"<b><l type=\"CWceUiLayer\" name=\"x\"/><l name=\"y\"/></b>"), nullptr);
   EXPECT_TRUE(log.Contains(u"Create layer from XML element failed, no type attributes"));
