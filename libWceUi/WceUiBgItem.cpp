@@ -187,8 +187,12 @@ CWceUiBgItem* CWceUiBgItemCtrl::InsertBefore(CWceUiBgItem* pPosition, const CWce
   if (!GetData()) return NULL;
   CWceUiBgItem* pBgItem = new (std::nothrow) CWceUiBgItem(bgItem);
   if (!QZ_CHECK(NULL != pBgItem)) return NULL;
-  CWceUiBgItem* pLinked = pPosition ? m_pCtrlData->InsertBefore(pPosition, pBgItem) : m_pCtrlData->AddHead(pBgItem);
-  if (!pLinked) delete pBgItem;  // the position is not in this list
+  CWceUiBgItem* pLinked = NULL;
+  if (!pPosition)
+    pLinked = m_pCtrlData->AddHead(pBgItem);
+  else if (IsMine(pPosition))
+    pLinked = m_pCtrlData->InsertBefore(pPosition, pBgItem);
+  if (!pLinked) delete pBgItem;
   return pLinked;
 }
 
@@ -196,17 +200,26 @@ CWceUiBgItem* CWceUiBgItemCtrl::InsertAfter(CWceUiBgItem* pPosition, const CWceU
   if (!GetData()) return NULL;
   CWceUiBgItem* pBgItem = new (std::nothrow) CWceUiBgItem(bgItem);
   if (!QZ_CHECK(NULL != pBgItem)) return NULL;
-  CWceUiBgItem* pLinked = pPosition ? m_pCtrlData->InsertAfter(pPosition, pBgItem) : m_pCtrlData->AddTail(pBgItem);
-  if (!pLinked) delete pBgItem;  // the position is not in this list
+  CWceUiBgItem* pLinked = NULL;
+  if (!pPosition)
+    pLinked = m_pCtrlData->AddTail(pBgItem);
+  else if (IsMine(pPosition))
+    pLinked = m_pCtrlData->InsertAfter(pPosition, pBgItem);
+  if (!pLinked) delete pBgItem;
   return pLinked;
 }
 
 BOOL CWceUiBgItemCtrl::Remove(CWceUiBgItem* pDelBgItem) {
   if (!QZ_CHECK(NULL != pDelBgItem) || !GetData()) return FALSE;
-  if (!m_pCtrlData->Remove(pDelBgItem)) return FALSE;
+  if (!IsMine(pDelBgItem) || !m_pCtrlData->Remove(pDelBgItem)) return FALSE;
   delete pDelBgItem;
   return TRUE;
 }
+
+// The list's own check only sees that an item's neighbours link back to it, which
+// an inner item of another list passes too; such an item must not be unlinked
+// (or deleted) by this list, nor serve it as a place. The lists are short.
+BOOL CWceUiBgItemCtrl::IsMine(CWceUiBgItem* pBgItem) const { return m_pCtrlData->Find(pBgItem) != NULL; }
 
 void CWceUiBgItemCtrl::RemoveAll() {
   if (!GetData()) return;

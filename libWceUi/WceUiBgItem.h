@@ -93,6 +93,7 @@ class CWceUiBgItemCtrl {
 
  private:
   void AddCopiesOf(const CWceUiBgItemCtrl& rhs);
+  BOOL IsMine(CWceUiBgItem* pBgItem) const;
 
   CWceUiBgItemList* m_pCtrlData;
 };

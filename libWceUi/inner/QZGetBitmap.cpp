@@ -41,7 +41,8 @@ BOOL CQzBitmapResLoader::ReLoad() {
 BOOL QzNormalizeResID(LPWSTR pOut, LPCWSTR pID) {
   size_t n = wcslen(pID);
   if (n >= MAX_PATH) {
-    QzWriteLogW(3, u"the resource id %s is too long", pID);
+    // Only the id's beginning: a log message longer than 192 units leaves no line.
+    QzWriteLogW(3, u"the resource id %.64s... is too long (%d units)", pID, (int)n);
     return FALSE;
   }
   for (size_t i = 0; i <= n; ++i) pOut[i] = pID[i] == u'/' ? u'\\' : pID[i];

@@ -94,7 +94,8 @@ BOOL QzMakeResPath(LPWSTR pOut, LPCWSTR pSubDir, LPCWSTR pName) {
   if (!QzGetRealPath(szDir, pResDir, NULL)) return FALSE;
   size_t nDir = wcslen(szDir), nSub = wcslen(pSubDir), nName = wcslen(pName);
   if (nDir + nSub + nName >= MAX_PATH) {
-    QzWriteLogW(3, u"the path of the resource %s is too long", pName);
+    // Only the name's beginning: a log message longer than 192 units leaves no line.
+    QzWriteLogW(3, u"the path of the resource %.64s... is too long (%d units)", pName, (int)(nDir + nSub + nName));
     return FALSE;
   }
   memcpy(pOut, szDir, nDir * sizeof(WCHAR));

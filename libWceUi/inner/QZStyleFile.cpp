@@ -110,8 +110,8 @@ BOOL CQzStyleFile::GetStyleData(LPCWSTR pStyleName, CWceUiStyle* pStyle) {
 }
 
 // The base of an element with "overwrite": it must stand earlier in the file.
-BOOL CQzStyleFile::CheckOverwrite(CWceUiXmlElem* pStyleElem, LPCWSTR pBaseName, int* pnBase) {
-  int nOwn = GetStyleNameIndex(pStyleElem->GetTagName());
+// nOwn is the element's index (that of the first element with its tag).
+BOOL CQzStyleFile::CheckOverwrite(CWceUiXmlElem* pStyleElem, int nOwn, LPCWSTR pBaseName, int* pnBase) {
   if (nOwn < 0) return FALSE;
   int nBase = *pBaseName ? GetStyleNameIndex(pBaseName) : -1;
   if (nBase < 0) {
@@ -158,7 +158,7 @@ CWceUiStyle* CQzStyleFile::ReadStyleFromFile(LPCWSTR pStyleName) {
     LPCWSTR pOverwrite = pElem->GetAttribute(u"overwrite");
     if (!pOverwrite) break;
     int nBase;
-    if (!CheckOverwrite(pElem, pOverwrite, &nBase)) {
+    if (!CheckOverwrite(pElem, pChain[nLevels - 1], pOverwrite, &nBase)) {
       nFailed = nLevels - 1;
       break;
     }
@@ -196,7 +196,7 @@ BOOL CQzStyleFile::LoadStyle(CWceUiStyle* pNewStyle, CWceUiXmlElem* pStyleElem) 
   if (!QZ_CHECK(NULL != pNewStyle) || !QZ_CHECK(NULL != pStyleElem)) return FALSE;
   if (LPCWSTR pOverwrite = pStyleElem->GetAttribute(u"overwrite")) {
     int nBase;
-    if (!CheckOverwrite(pStyleElem, pOverwrite, &nBase)) return FALSE;
+    if (!CheckOverwrite(pStyleElem, GetStyleNameIndex(pStyleElem->GetTagName()), pOverwrite, &nBase)) return FALSE;
     if (!GetStyleData(pOverwrite, pNewStyle)) return FALSE;
   }
   return ApplySections(pNewStyle, pStyleElem);

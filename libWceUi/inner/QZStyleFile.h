@@ -55,7 +55,7 @@ class CQzStyleFile {
   CQzStyleFile(const CQzStyleFile&) = delete;
   CQzStyleFile& operator=(const CQzStyleFile&) = delete;
   BOOL ApplySections(CWceUiStyle* pNewStyle, CWceUiXmlElem* pStyleElem);
-  BOOL CheckOverwrite(CWceUiXmlElem* pStyleElem, LPCWSTR pBaseName, int* pnBase);
+  BOOL CheckOverwrite(CWceUiXmlElem* pStyleElem, int nOwn, LPCWSTR pBaseName, int* pnBase);
   CWceUiStyle* CacheStyle(LPCWSTR pStyleName, CWceUiStyle* pStyle);
 
   CWceUiXmlDoc m_XmlDoc;

@@ -214,3 +214,38 @@ TEST(ResBitmap, UnreleasedLinesAtExit) {
   EXPECT_TRUE(log.Contains(u"a.conf is not released, reference count is 2. call WceUiReleaseBitmap to release"));
   delete p;  // the loader leaves it to whoever still holds it
 }
+
+// Ids, joined paths and "src" paths that do not fit 260 units are refused with a
+// line; what fits just below the limit still loads.
+TEST(ResBitmap, PathsBeyondTheLimitAreRefused) {
+  LogCapture log;
+  const std::u16string dir = Dir();
+  ResDir res(dir);
+  // (root)\restest\<suite>_<test>\bitmap\ + id: fill up to the limit with a folder name.
+  const std::u16string base = dir + u"bitmap\\";
+  const size_t nRoom = MAX_PATH - 1 - base.size();  // units left for the id
+  const std::u16string fitDir = std::u16string(nRoom - 7, u'd') + u"\\";  // "d..d\a.conf" fills it exactly
+  WriteBmp(base + u"a.bmp", 2, 2, 16);
+  WriteText(base + fitDir + u"a.conf", u"src=..\\a.bmp");
+  CWceUiGenericBitmap* pFit = WceUiGetBitmap((fitDir + u"a.conf").c_str());
+  EXPECT_NE(pFit, nullptr);
+  WceUiReleaseBitmap(pFit);
+
+  EXPECT_EQ(WceUiGetBitmap((fitDir + u"ab.conf").c_str()), nullptr);
+  EXPECT_TRUE(log.Contains(u"the path of the resource " + fitDir.substr(0, 64) + u"... is too long (260 units)"));
+  const std::u16string longID(MAX_PATH, u'x');
+  EXPECT_EQ(WceUiGetBitmap(longID.c_str()), nullptr);
+  EXPECT_TRUE(log.Contains(u"the resource id " + longID.substr(0, 64) + u"... is too long (260 units)"));
+  CWceUiLoadBitmap handle(longID.c_str());
+  EXPECT_EQ(handle.GetBitmap(), nullptr);
+
+  // A "src" whose resolved path, or its alpha path, does not fit.
+  WriteText(base + u"longsrc.conf", u"src=" + std::u16string(MAX_PATH, u's') + u".bmp");
+  EXPECT_EQ(WceUiGetBitmap(u"longsrc.conf"), nullptr);
+  EXPECT_TRUE(log.Contains(u"load file " + base + u"longsrc.conf failed"));
+  const std::u16string nearName(MAX_PATH - 1 - base.size() - 4, u'n');  // the .bmp path fills 259 units
+  WriteText(base + u"longalpha.conf", u"src=" + nearName + u".bmp\npa=true");
+  EXPECT_EQ(WceUiGetBitmap(u"longalpha.conf"), nullptr);
+  EXPECT_TRUE(log.Contains(u"load file " + base + u"longalpha.conf failed"));
+  EXPECT_EQ(Loader()->GetCount(), 0);
+}

@@ -207,3 +207,19 @@ TEST(ResFontColor, UnreleasedLinesAtExit) {
   delete pColor;
   delete pFont;
 }
+
+TEST(ResFont, IdsBeyondTheLimitAreRefused) {
+  LogCapture log;
+  const std::u16string dir = Dir();
+  ResDir res(dir);
+  const std::u16string longID(MAX_PATH, u'f');
+  EXPECT_EQ(WceUiGetFont(longID.c_str()), nullptr);
+  EXPECT_TRUE(log.Contains(u"the resource id " + longID.substr(0, 64) + u"... is too long (260 units)"));
+  const std::u16string joinedTooLong(MAX_PATH - 1 - dir.size(), u'g');
+  EXPECT_EQ(WceUiGetFont(joinedTooLong.c_str()), nullptr);
+  EXPECT_TRUE(log.Contains(u"the path of the resource " + joinedTooLong.substr(0, 64) + u"... is too long (264 units)"));
+  CWceUiLoadFont handle(longID.c_str());
+  LOGFONT lf = LogFontOf(handle.GetFont());
+  EXPECT_EQ(lf.lfHeight, SystemLogFont().lfHeight);
+  EXPECT_EQ(handle.GetType(), WCEUI_RES_BY_ID);
+}

@@ -142,3 +142,48 @@ TEST(StyleFileLoad, MissingFile) {
   EXPECT_EQ(file.GetWndAnimate(u"in"), nullptr);
   EXPECT_TRUE(log.Contains(u"CQzStyleFile::GetWndAnimate failed, the xml file is not loaded"));
 }
+
+// A chain of "overwrite" far deeper than any stack could take in nested calls:
+// every level is read and cached, and the last one has the first one's values.
+TEST(StyleFileLoad, LongOverwriteChain) {
+  LogCapture log;
+  const int kLevels = 15000;
+  std::u16string text = u"<root><style>\n<s0><text res-id=\"T0\"/><layout container=\"true\"/></s0>\n";
+  for (int i = 1; i < kLevels; ++i) {
+    std::u16string n = wceui_test::Widen(std::to_string(i).c_str());
+    std::u16string base = wceui_test::Widen(std::to_string(i - 1).c_str());
+    text += u"<s" + n + u" overwrite=\"s" + base + u"\"/>\n";
+  }
+  text += u"</style></root>\n";
+  std::u16string path = Dir() + u"chain.style.xml";
+  WriteText(path, text);
+  CQzStyleFile file;
+  ASSERT_TRUE(file.LoadStyleFile(path.c_str()));
+  std::u16string last = u"s" + wceui_test::Widen(std::to_string(kLevels - 1).c_str());
+  CWceUiStyle style;
+  ASSERT_TRUE(file.GetStyleData(last.c_str(), &style));
+  EXPECT_EQ(std::u16string(style.GetTextResID()), u"T0");
+  EXPECT_TRUE(style.IsContainer() && style.GetContainerSet());
+  EXPECT_EQ(file.GetCachedCount(), kLevels);
+}
+
+// A style read once comes from the cache afterwards: the same cached object,
+// nothing read again, and a change of a handed-out copy does not reach the cache.
+TEST_F(StyleFile, SecondRequestComesFromTheCache) {
+  CWceUiStyle* pCached = file.ReadStyleFromFile(u"a");
+  ASSERT_NE(pCached, nullptr);
+  EXPECT_EQ(file.ReadStyleFromFile(u"a"), pCached);
+  EXPECT_EQ(file.GetCachedCount(), 1);
+  CWceUiStyle first, second;
+  ASSERT_TRUE(file.GetStyleData(u"a", &first));
+  first.SetTextResID(u"changed");
+  first.GetBgItemCtrl()->RemoveAll();
+  ASSERT_TRUE(file.GetStyleData(u"a", &second));
+  EXPECT_EQ(file.GetCachedCount(), 1);
+  EXPECT_EQ(std::u16string(second.GetTextResID()), u"T_A");
+  EXPECT_EQ(second.GetBgItemCtrl()->GetCount(), 1);
+  // A failed style is not cached, and is read (and fails) again.
+  EXPECT_FALSE(file.GetStyleData(u"h", &second));
+  EXPECT_FALSE(file.GetStyleData(u"h", &second));
+  EXPECT_EQ(file.GetCachedCount(), 1);
+}

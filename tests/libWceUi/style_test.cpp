@@ -130,3 +130,62 @@ TEST(Style, BgColorGetColorLogsWhenUseless) {
   EXPECT_EQ(ctrl.GetColor(), 0x445566u);
   EXPECT_TRUE(log.Contains(u"CWceUiBgColorCtrl::GetColor is useless when IsTransparent return TRUE"));
 }
+
+// Copying a style, or one of its groups, from itself keeps everything it holds.
+TEST(Style, CopyFromItselfKeepsEverything) {
+  restest::LogCapture log;
+  CWceUiStyle style;
+  CWceUiBgItem item;
+  item.SetName(u"kept");
+  item.SetBitmapFromRes(u"pic.conf");
+  style.GetBgItemCtrl()->AddTail(item);
+  style.SetBgImagesSet(TRUE);
+  style.SetTextColor(u"textid");
+  style.SetTextResID(u"T_LONGER_THAN_SIXTEEN_UNITS");
+  style.GetBgColorCtrl()->SetColor(u"bgid");
+  style.GetFontCtrl()->SetFontFromRes(u"font.conf");
+  RECT rc = {1, 2, 3, 4};
+  style.SetPosition(&rc, 1);
+
+  CWceUiStyle& same = style;
+  style = same;
+  style.DoCopy(style);
+  style.MergeStyle(style, style);
+  style.GetBgColorCtrl()->DoCopy(*style.GetBgColorCtrl());
+  style.GetFontCtrl()->DoCopy(*style.GetFontCtrl());
+  *style.GetBgItemCtrl() = *style.GetBgItemCtrl();
+  *style.GetBgItemCtrl()->GetHead() = *style.GetBgItemCtrl()->GetHead();
+
+  ASSERT_EQ(style.GetBgItemCtrl()->GetCount(), 1);
+  EXPECT_EQ(std::u16string(style.GetBgItemCtrl()->GetHead()->GetName()), u"kept");
+  EXPECT_EQ(std::u16string(style.GetBgItemCtrl()->GetHead()->GetData()->m_Bitmap.GetID()), u"pic.conf");
+  EXPECT_EQ(std::u16string(style.GetData()->m_TextColor.GetID()), u"textid");
+  EXPECT_EQ(std::u16string(style.GetTextResID()), u"T_LONGER_THAN_SIXTEEN_UNITS");
+  EXPECT_EQ(std::u16string(style.GetBgColorCtrl()->GetLoadColor().GetID()), u"bgid");
+  EXPECT_EQ(std::u16string(style.GetFontCtrl()->GetLoadFont().GetID()), u"font.conf");
+  RECT got;
+  EXPECT_EQ(style.GetPosition(&got), 1);
+  EXPECT_TRUE(EqualRect(&got, &rc));
+  EXPECT_TRUE(style.GetBgImagesSet());
+}
+
+// An item of another list is neither removed nor used as a place by this one.
+TEST(Style, BgItemCtrlRefusesItemsOfAnotherList) {
+  restest::LogCapture log;
+  CWceUiBgItemCtrl mine, other;
+  CWceUiBgItem item;
+  for (const char16_t* name : {u"a", u"b", u"c"}) {
+    item.SetName(name);
+    mine.AddTail(item);
+    other.AddTail(item);
+  }
+  CWceUiBgItem* pOtherMiddle = other.GetAt(1);
+  EXPECT_FALSE(mine.Remove(pOtherMiddle));
+  EXPECT_EQ(mine.InsertAfter(pOtherMiddle, item), nullptr);
+  EXPECT_EQ(mine.InsertBefore(pOtherMiddle, item), nullptr);
+  EXPECT_EQ(mine.GetCount(), 3);
+  ASSERT_EQ(other.GetCount(), 3);
+  EXPECT_EQ(other.GetAt(1), pOtherMiddle);
+  EXPECT_EQ(std::u16string(other.GetAt(2)->GetName()), u"c");
+  EXPECT_EQ(other.GetNext(other.GetAt(1)), other.GetTail());
+}
