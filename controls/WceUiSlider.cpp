@@ -73,13 +73,13 @@ int CWceUiSlider::OffsetToPos(int nOffset) const {
   int nLength = TrackLength();
   // A layer no wider than its thumb has no track: every point means the minimum.
   if (nLength <= 0) return m_nMin;
-  return m_nMin + (int)((long long)(m_nMax - m_nMin) * nOffset / nLength);
+  return m_nMin + (int)(((long long)m_nMax - m_nMin) * nOffset / nLength);
 }
 
 int CWceUiSlider::PosToOffset(int nPos) const {
   int nLength = TrackLength();
   if (m_nMin == m_nMax || nLength <= 0) return 0;
-  return (int)((long long)nLength * (nPos - m_nMin) / (m_nMax - m_nMin));
+  return (int)((long long)nLength * ((long long)nPos - m_nMin) / ((long long)m_nMax - m_nMin));
 }
 
 void CWceUiSlider::TrackTo(int x, int nNotify) {

@@ -108,7 +108,10 @@ void CFMSettingDlg::OnInitDialog() {
   DWORD dwFreq = GetFMFrequency();
   if (m_pFMSlider) {
     m_pFMSlider->SetRange(0, FM_SLIDER_MAX, FALSE);
-    m_pFMSlider->SetPos(OffsetToSlider((int)dwFreq - FM_FREQ_LOWEST));
+    // Any stored value outside the band (also one beyond the range of int)
+    // puts the slider at its start.
+    int nOffset = dwFreq >= FM_FREQ_LOWEST && dwFreq <= FM_FREQ_HIGHEST ? (int)(dwFreq - FM_FREQ_LOWEST) : -1;
+    m_pFMSlider->SetPos(OffsetToSlider(nOffset));
   }
   SetFrequencyText(dwFreq);
   m_bFMOn = GetFMOn();

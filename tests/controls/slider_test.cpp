@@ -1,5 +1,6 @@
 // The slider's pen sequences and geometry: positions from the pen, what is
 // posted on press, move and release, a lost capture, read-only and the range.
+#include <climits>
 #include "WceUiSlider.h"
 #include "host_fixture.h"
 
@@ -113,6 +114,14 @@ TEST_F(SliderTest, RangeAndPositionRefuseWhatDoesNotFit) {
   p->SetRange(0, 10, FALSE);  // the position is left as it is
   EXPECT_EQ(p->GetPos(), 100);
   EXPECT_TRUE(Posted().empty());  // the program's own changes post nothing
+
+  // A range as wide as int itself.
+  p->SetRange(INT_MIN, INT_MAX, FALSE);
+  EXPECT_EQ(p->OffsetToPos(128), INT_MAX);
+  EXPECT_EQ(p->OffsetToPos(0), INT_MIN);
+  EXPECT_EQ(p->OffsetToPos(64), -1);
+  EXPECT_EQ(p->PosToOffset(INT_MAX), 128);
+  EXPECT_EQ(p->PosToOffset(INT_MIN), 0);
 }
 
 TEST_F(SliderTest, TrackOfNoLengthGivesTheMinimum) {

@@ -161,6 +161,20 @@ TEST_P(Vantor, PageSlidesInOnEveryScreenDepth) {
   }
 }
 
+// Without its dataset no page can be made: the program logs why and ends at
+// once with code 0, having touched nothing.
+TEST_P(Vantor, WithoutItsDatasetEndsAtOnceWithCodeZero) {
+  for (const char* name : {"dataset_800X480.pack", "dataset_480X272.pack"}) fs::remove_all(m_unit / name);
+  EXPECT_EQ(Run("usb", "wait 500\n"), 0) << ReadFile(m_unit / "vantor.out");
+  std::string journal = Journal();
+  EXPECT_EQ(journal.find("exit idle"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("ioctl"), std::string::npos) << journal;
+  std::string log = ReadFile(m_unit / "vantor.wceuilog");
+  std::string text;
+  for (size_t i = 2; i + 1 < log.size(); i += 2) text += log[i];  // UTF-16 LE after its mark, as ASCII
+  EXPECT_NE(text.find("Create CUsbSettingDlg failed"), std::string::npos) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, Vantor, ::testing::ValuesIn(kLayouts),
                          [](const ::testing::TestParamInfo<Layout>& info) {
                            return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);

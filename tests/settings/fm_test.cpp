@@ -169,6 +169,10 @@ TEST_F(FmPage, OpensFromTheRegistryWithoutTouchingTheDriver) {
       {{{u"FM", 788}}, 24, u"78.8 MHz", false},  // in the first gap
       {{}, 0, u"0.0 MHz", false},
       {{{u"FM", 1080}, {u"FMON", 0}}, 306, u"108.0 MHz", false},
+      // Values outside the band, also beyond the range of int.
+      {{{u"FM", 700}}, 0, u"70.0 MHz", false},
+      {{{u"FM", 0x80000000}}, 0, u"214748364.8 MHz", false},
+      {{{u"FM", 0x800002F7}}, 0, u"214748440.7 MHz", false},
   };
   for (auto& c : cases) {
     JournalMark mark;
