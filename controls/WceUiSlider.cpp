@@ -73,7 +73,7 @@ int CWceUiSlider::OffsetToPos(int nOffset) const {
   int nLength = TrackLength();
   // A layer no wider than its thumb has no track: every point means the minimum.
   if (nLength <= 0) return m_nMin;
-  return m_nMin + (int)(((long long)m_nMax - m_nMin) * nOffset / nLength);
+  return (int)(m_nMin + ((long long)m_nMax - m_nMin) * nOffset / nLength);
 }
 
 int CWceUiSlider::PosToOffset(int nPos) const {
