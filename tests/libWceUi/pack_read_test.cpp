@@ -38,7 +38,8 @@ TEST(PackRead, PathsTable) {
   const std::u16string dir = TestDir();
   LogCapture log(dir);
   WriteUnitFile(dir + u"data.pack", MakePack({{"wnd/Main.dlg.xml", "<dlg/>"}, {"res/a.bmp", "BMxx"},
-                                              {"empty.txt", ""}, {"language/English.xml", "hello"}}));
+                                              {"empty.txt", ""}, {"language/English.xml", "hello"},
+                                              {"Язык/Ärger.TXT", "folded"}}));
   CreateDirectoryW((dir + u"plain.pack").c_str(), NULL);
   WriteUnitFile(dir + u"plain.pack\\x.txt", Bytes("plain"));
   WriteUnitFile(dir + u"zero.txt", {});
@@ -54,6 +55,8 @@ TEST(PackRead, PathsTable) {
       {dir + u"data.pack\\res\\a.bmp", "BMxx", u""},
       {dir + u"data.pack\\language\\english.xml", "hello", u""},
       {dir + u"data.pack\\empty.txt", "", u""},
+      // Letters beyond ASCII are folded by the writer as the reader folds them.
+      {dir + u"data.pack\\ЯЗЫК/äRGER.txt", "folded", u""},
       {dir + u"plain.pack\\x.txt", "plain", u""},
       {dir + u"zero.txt", "", u""},
       {dir + u"data.PACK\\wnd\\main.dlg.xml", "<null>", u"data.PACK\\wnd\\main.dlg.xml is not a valid packed file path"},

@@ -70,10 +70,9 @@ std::u16string Utf16FromUtf8(const std::string& s) {
 
 bool BuildPack(std::vector<Item> items, const Options& options, std::vector<uint8_t>& out, std::string& error) {
   for (Item& item : items) {
-    for (char16_t& c : item.path) {
-      if (c == '/') c = '\\';
-      if (c >= 'A' && c <= 'Z') c = (char16_t)(c - 'A' + 'a');
-    }
+    // The reader lower-cases the path it looks up with the device's own case
+    // folding (_wcslwr), so the stored path is folded the same way.
+    for (char16_t& c : item.path) c = c == '/' ? u'\\' : towlower(c);
     if (item.path.empty() || item.path.find(u'\0') != std::u16string::npos) {
       error = "an item has an empty path";
       return false;

@@ -20,7 +20,8 @@ struct Options {
   int level = 9;                           // zlib compression level
 };
 
-// Builds the pack image. Paths are lower-cased (ASCII letters) with '\' separators
+// Builds the pack image. Paths are lower-cased (the device's case folding, as the
+// reader folds the paths it looks up) with '\' separators
 // and the items sorted by UTF-16 code units, as the reader's binary search needs.
 // False with a message for an empty, too long or duplicate path.
 bool BuildPack(std::vector<Item> items, const Options& options, std::vector<uint8_t>& out,
