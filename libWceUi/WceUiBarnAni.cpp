@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include "QZWriteLogFile.h"
-#include "WceUiXml.h"
 
 namespace {
 
@@ -27,49 +26,18 @@ void CWceUiBarnAni::SetRandomDirection() {
 
 BOOL CWceUiBarnAni::Init(CWceUiXmlElem* pElem) {
   if (!QZ_CHECK(NULL != pElem)) return FALSE;
-  if (!CWceUiWndAnimate::Init(pElem)) {
-    QzWriteLogA(3, "In CWceUiBarnAni::Init, CWceUiWndAnimate::Init return FALSE");
-    return FALSE;
-  }
-  LPCWSTR pDirection = pElem->GetAttribute(u"direction");
-  if (pDirection) {
-    const int nDirection = DirectionFromWord(pDirection);
-    if (nDirection == 0) {
-      QzWriteLogW(3, u"CWceUiBarnAni::Init, the direction %s is not valid", pDirection);
-      return FALSE;
-    }
-    m_nDirection = nDirection;
-  }
-  return ReadFrameLength(kClassName, pElem, &m_nFrameLength);
+  return InitDirectional(kClassName, pElem, 0, 0, &m_nDirection, &m_nFrameLength);
 }
 
 BOOL CWceUiBarnAni::Play(CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pFromBmp, CWceUiGenericBitmap* pToBmp,
                          int nCurFrame, LPDWORD lpPlayTime) {
-  RECT rc;
-  if (!BeginFrame(kClassName, pMixedBmp, pFromBmp, pToBmp, nCurFrame, lpPlayTime, rc)) return FALSE;
-  // A direction this class does not draw fails every frame, the last one too.
-  CFramePart parts[4];
-  int nParts = 0;
-  if (!GetFrameParts(m_nDirection, nCurFrame, rc, pFromBmp, pToBmp, parts, &nParts)) {
-    QzWriteLogA(3, "CWceUiBarnAni::Play failed , direction %u is not valid", (unsigned)m_nDirection);
-    return FALSE;
-  }
-  if (IsLastFrame(nCurFrame))
-    DrawLastFrame(kClassName, pMixedBmp, pToBmp, rc);
-  else
-    DrawFrameParts(kClassName, pMixedBmp, parts, nParts);
-  *lpPlayTime = (DWORD)m_nFrameLength;
-  return TRUE;
+  return PlayDirectional(kClassName, &GetFrameParts, m_nDirection, m_nFrameLength, pMixedBmp, pFromBmp, pToBmp,
+                         nCurFrame, lpPlayTime);
 }
 
-BOOL CWceUiBarnAni::GetFrameParts(int nDirection, int nCurFrame, const RECT& rc, CWceUiGenericBitmap* pFrom,
-                                  CWceUiGenericBitmap* pTo, CFramePart* parts, int* pnParts) const {
+BOOL CWceUiBarnAni::GetFrameParts(int nDirection, const RECT& rc, LONG h, LONG d, CWceUiGenericBitmap* pFrom,
+                                  CWceUiGenericBitmap* pTo, CFramePart* parts, int* pnParts) {
   const LONG L = rc.left, T = rc.top, R = rc.right, B = rc.bottom;
-  // The distance: the whole width or height, or for the middle forms the half
-  // h (the right or bottom half keeping an odd column or row).
-  const LONG S = DirectionDistance(nDirection, rc);
-  const LONG h = S;
-  const LONG d = FrameDisplacement(nCurFrame, S);
   // A part drawn in place.
   auto IP = [](CWceUiGenericBitmap* pSrc, LONG l, LONG t, LONG r, LONG b) {
     return CFramePart{pSrc, {l, t, r, b}, (int)l, (int)t};

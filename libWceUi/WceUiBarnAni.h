@@ -27,10 +27,9 @@ class CWceUiBarnAni : public CWceUiWndAnimate {
   int GetFrameLength() const { return m_nFrameLength; }
 
  private:
-  // The blits of frame nCurFrame inside rc, the from parts first; FALSE for a
-  // direction this class does not draw.
-  BOOL GetFrameParts(int nDirection, int nCurFrame, const RECT& rc, CWceUiGenericBitmap* pFrom,
-                     CWceUiGenericBitmap* pTo, CFramePart* parts, int* pnParts) const;
+  // The blits of a frame (see FramePartsFn).
+  static BOOL GetFrameParts(int nDirection, const RECT& rc, LONG h, LONG d, CWceUiGenericBitmap* pFrom,
+                            CWceUiGenericBitmap* pTo, CFramePart* parts, int* pnParts);
 
   int m_nFrameLength;
   int m_nDirection;

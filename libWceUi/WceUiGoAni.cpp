@@ -3,11 +3,13 @@
 #include <stdlib.h>
 
 #include "QZWriteLogFile.h"
-#include "WceUiXml.h"
 
 namespace {
 
 const WCHAR kClassName[] = u"CWceUiGoAni";
+// The two directions this class does not draw.
+const int kRefusedA = WCEUI_ANI_LR_MID;
+const int kRefusedB = WCEUI_ANI_UD_MID;
 
 }  // namespace
 
@@ -16,11 +18,7 @@ CWceUiGoAni::CWceUiGoAni() : m_nFrameLength(WCEUI_ANIMATE_DEFAULT_FRAME_LENGTH),
 CWceUiGoAni::~CWceUiGoAni() {}
 
 void CWceUiGoAni::SetDirection(int nDirection) {
-  if (nDirection == WCEUI_ANI_LR_MID || nDirection == WCEUI_ANI_UD_MID) {
-    QzWriteLogW(3, u"%s::SetDirection, direction is ivalid, use default right", kClassName);
-    nDirection = WCEUI_ANI_RIGHT;
-  }
-  m_nDirection = nDirection;
+  m_nDirection = AcceptDirection(kClassName, nDirection, kRefusedA, kRefusedB);
 }
 
 void CWceUiGoAni::SetFrameLength(int nFrameLength) {
@@ -37,49 +35,18 @@ void CWceUiGoAni::SetRandomDirection() {
 
 BOOL CWceUiGoAni::Init(CWceUiXmlElem* pElem) {
   if (!QZ_CHECK(NULL != pElem)) return FALSE;
-  if (!CWceUiWndAnimate::Init(pElem)) {
-    QzWriteLogA(3, "In CWceUiGoAni::Init, CWceUiWndAnimate::Init return FALSE");
-    return FALSE;
-  }
-  LPCWSTR pDirection = pElem->GetAttribute(u"direction");
-  if (pDirection) {
-    const int nDirection = DirectionFromWord(pDirection);
-    if (nDirection == 0 || nDirection == WCEUI_ANI_LR_MID || nDirection == WCEUI_ANI_UD_MID) {
-      QzWriteLogW(3, u"CWceUiGoAni::Init, the direction %s is not valid", pDirection);
-      return FALSE;
-    }
-    m_nDirection = nDirection;
-  }
-  return ReadFrameLength(kClassName, pElem, &m_nFrameLength);
+  return InitDirectional(kClassName, pElem, kRefusedA, kRefusedB, &m_nDirection, &m_nFrameLength);
 }
 
 BOOL CWceUiGoAni::Play(CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pFromBmp, CWceUiGenericBitmap* pToBmp,
                        int nCurFrame, LPDWORD lpPlayTime) {
-  RECT rc;
-  if (!BeginFrame(kClassName, pMixedBmp, pFromBmp, pToBmp, nCurFrame, lpPlayTime, rc)) return FALSE;
-  // A direction this class does not draw fails every frame, the last one too.
-  CFramePart parts[4];
-  int nParts = 0;
-  if (!GetFrameParts(m_nDirection, nCurFrame, rc, pFromBmp, pToBmp, parts, &nParts)) {
-    QzWriteLogA(3, "CWceUiGoAni::Play failed , direction %u is not valid", (unsigned)m_nDirection);
-    return FALSE;
-  }
-  if (IsLastFrame(nCurFrame))
-    DrawLastFrame(kClassName, pMixedBmp, pToBmp, rc);
-  else
-    DrawFrameParts(kClassName, pMixedBmp, parts, nParts);
-  *lpPlayTime = (DWORD)m_nFrameLength;
-  return TRUE;
+  return PlayDirectional(kClassName, &GetFrameParts, m_nDirection, m_nFrameLength, pMixedBmp, pFromBmp, pToBmp,
+                         nCurFrame, lpPlayTime);
 }
 
-BOOL CWceUiGoAni::GetFrameParts(int nDirection, int nCurFrame, const RECT& rc, CWceUiGenericBitmap* pFrom,
-                                CWceUiGenericBitmap* pTo, CFramePart* parts, int* pnParts) const {
+BOOL CWceUiGoAni::GetFrameParts(int nDirection, const RECT& rc, LONG h, LONG d, CWceUiGenericBitmap* pFrom,
+                                CWceUiGenericBitmap* pTo, CFramePart* parts, int* pnParts) {
   const LONG L = rc.left, T = rc.top, R = rc.right, B = rc.bottom;
-  // The distance: the whole width or height, or for the middle forms the half
-  // h (the right or bottom half keeping an odd column or row).
-  const LONG S = DirectionDistance(nDirection, rc);
-  const LONG h = S;
-  const LONG d = FrameDisplacement(nCurFrame, S);
   // A part at (x, y), and a part drawn in place.
   auto P = [](CWceUiGenericBitmap* pSrc, LONG l, LONG t, LONG r, LONG b, LONG x, LONG y) {
     return CFramePart{pSrc, {l, t, r, b}, (int)x, (int)y};

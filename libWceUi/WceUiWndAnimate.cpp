@@ -195,6 +195,54 @@ LONG CWceUiWndAnimate::DirectionDistance(int nDirection, const RECT& rc) {
   }
 }
 
+BOOL CWceUiWndAnimate::InitDirectional(LPCWSTR pClassName, CWceUiXmlElem* pElem, int nRefusedA, int nRefusedB,
+                                       int* pnDirection, int* pnFrameLength) {
+  if (!CWceUiWndAnimate::Init(pElem)) {
+    QzWriteLogW(3, u"In %s::Init, CWceUiWndAnimate::Init return FALSE", pClassName);
+    return FALSE;
+  }
+  LPCWSTR pDirection = pElem->GetAttribute(u"direction");
+  if (pDirection) {
+    const int nDirection = DirectionFromWord(pDirection);
+    if (nDirection == 0 || nDirection == nRefusedA || nDirection == nRefusedB) {
+      QzWriteLogW(3, u"%s::Init, the direction %s is not valid", pClassName, pDirection);
+      return FALSE;
+    }
+    *pnDirection = nDirection;
+  }
+  return ReadFrameLength(pClassName, pElem, pnFrameLength);
+}
+
+int CWceUiWndAnimate::AcceptDirection(LPCWSTR pClassName, int nDirection, int nRefusedA, int nRefusedB) {
+  if (nDirection == nRefusedA || nDirection == nRefusedB) {
+    QzWriteLogW(3, u"%s::SetDirection, direction is ivalid, use default right", pClassName);
+    return WCEUI_ANI_RIGHT;
+  }
+  return nDirection;
+}
+
+BOOL CWceUiWndAnimate::PlayDirectional(LPCWSTR pClassName, FramePartsFn pfnParts, int nDirection, int nFrameLength,
+                                       CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pFromBmp,
+                                       CWceUiGenericBitmap* pToBmp, int nCurFrame, LPDWORD lpPlayTime) {
+  RECT rc;
+  if (!BeginFrame(pClassName, pMixedBmp, pFromBmp, pToBmp, nCurFrame, lpPlayTime, rc)) return FALSE;
+  // A direction the class does not draw fails every frame, the last one too.
+  const LONG h = DirectionDistance(nDirection, rc);
+  const LONG d = FrameDisplacement(nCurFrame, h);
+  CFramePart parts[4];
+  int nParts = 0;
+  if (!pfnParts(nDirection, rc, h, d, pFromBmp, pToBmp, parts, &nParts)) {
+    QzWriteLogW(3, u"%s::Play failed , direction %u is not valid", pClassName, (unsigned)nDirection);
+    return FALSE;
+  }
+  if (IsLastFrame(nCurFrame))
+    DrawLastFrame(pClassName, pMixedBmp, pToBmp, rc);
+  else
+    DrawFrameParts(pClassName, pMixedBmp, parts, nParts);
+  *lpPlayTime = (DWORD)nFrameLength;
+  return TRUE;
+}
+
 CWceUiWndAnimate* CWceUiWndAnimate::GetRandomAnimate() {
   static BOOL s_bSeeded = FALSE;
   if (!s_bSeeded) {

@@ -100,6 +100,26 @@ class CWceUiWndAnimate : public CWceUiObject {
   // middle forms; 0 for an unknown code.
   static LONG DirectionDistance(int nDirection, const RECT& rc);
 
+  // The shared parts of the barn, come and go animations. Each refuses up to
+  // two of the eight directions (0 stands for none) and lays out its frames
+  // with its own FramePartsFn: the blits of a frame inside rc when the pictures
+  // have moved d of the distance h (DirectionDistance), the from parts first
+  // (at most four); FALSE for a direction the class does not draw.
+  typedef BOOL (*FramePartsFn)(int nDirection, const RECT& rc, LONG h, LONG d, CWceUiGenericBitmap* pFrom,
+                               CWceUiGenericBitmap* pTo, CFramePart* parts, int* pnParts);
+  // Init after the caller's own pElem check: the common attributes, then
+  // "direction" (a direction word other than the refused ones) into
+  // *pnDirection and "frame-length" into *pnFrameLength.
+  BOOL InitDirectional(LPCWSTR pClassName, CWceUiXmlElem* pElem, int nRefusedA, int nRefusedB, int* pnDirection,
+                       int* pnFrameLength);
+  // nDirection, or right (logged) for a refused one.
+  static int AcceptDirection(LPCWSTR pClassName, int nDirection, int nRefusedA, int nRefusedB);
+  // Play of frame nCurFrame in nDirection laid out by pfnParts; *lpPlayTime
+  // receives nFrameLength.
+  BOOL PlayDirectional(LPCWSTR pClassName, FramePartsFn pfnParts, int nDirection, int nFrameLength,
+                       CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pFromBmp, CWceUiGenericBitmap* pToBmp,
+                       int nCurFrame, LPDWORD lpPlayTime);
+
  private:
   CWceUiWndAnimate(const CWceUiWndAnimate&) = delete;
   CWceUiWndAnimate& operator=(const CWceUiWndAnimate&) = delete;
