@@ -212,24 +212,17 @@ BOOL CWceUi32Bitmap::AlphaBlend(int x, int y, int cx, int cy, CWceUiGenericBitma
       !QZ_CHECK(pSrcBmp->IsKindOf(WCEUI_CLASS_NAME(CWceUi32Bitmap))))
     return FALSE;
   const CWceUi32Bitmap* pSrc = static_cast<const CWceUi32Bitmap*>(pSrcBmp);
-  const RECT rcDstLimit = {0, 0, GetWidth(), GetHeight()};
-  const RECT rcSrcLimit = {0, 0, pSrc->GetWidth(), pSrc->GetHeight()};
-  const RECT rcDst = {x, y, x + cx, y + cy};
-  const RECT rcSrc = {xSrc, ySrc, xSrc + cx, ySrc + cy};
-  RECT rcOutDst, rcOutSrc;
-  if (!CalcStretchBltRects(rcOutDst, rcOutSrc, rcDstLimit, rcSrcLimit, rcDst, rcSrc)) return TRUE;
+  CKernelClip clip;
+  if (!ClipToBitmaps(x, y, cx, cy, pSrc, xSrc, ySrc, clip)) return TRUE;
   if (!PrepareWrite("AlphaBlend")) return FALSE;
-  const bool bWhole = EqualRect(&rcOutDst, &rcDstLimit) && EqualRect(&rcOutSrc, &rcSrcLimit) &&
-                      EqualRect(&rcOutDst, &rcOutSrc);
-  const int nW = rcOutDst.right - rcOutDst.left, nH = rcOutDst.bottom - rcOutDst.top;
   if (blend.AlphaFormat == AC_SRC_ALPHA) {
-    if (bWhole) return QzBmp32AlphaBlend(m_pQzBmp, pSrc->m_pQzBmp);
-    return QzBmp32AlphaBlendRect(m_pQzBmp, rcOutDst.left, rcOutDst.top, nW, nH, pSrc->m_pQzBmp, rcOutSrc.left,
-                                  rcOutSrc.top);
+    if (clip.bWhole) return QzBmp32AlphaBlend(m_pQzBmp, pSrc->m_pQzBmp);
+    return QzBmp32AlphaBlendRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, pSrc->m_pQzBmp,
+                                  clip.rcSrc.left, clip.rcSrc.top);
   }
-  if (bWhole) return QzBmp32ConstAlphaBlend(m_pQzBmp, pSrc->m_pQzBmp, blend.SourceConstantAlpha);
-  return QzBmp32ConstAlphaBlendRect(m_pQzBmp, rcOutDst.left, rcOutDst.top, nW, nH, pSrc->m_pQzBmp, rcOutSrc.left,
-                                     rcOutSrc.top, blend.SourceConstantAlpha);
+  if (clip.bWhole) return QzBmp32ConstAlphaBlend(m_pQzBmp, pSrc->m_pQzBmp, blend.SourceConstantAlpha);
+  return QzBmp32ConstAlphaBlendRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, pSrc->m_pQzBmp,
+                                     clip.rcSrc.left, clip.rcSrc.top, blend.SourceConstantAlpha);
 }
 
 BOOL CWceUi32Bitmap::MixColor(int x, int y, int cx, int cy, COLORREF crColor, int nAlpha) {
@@ -238,20 +231,16 @@ BOOL CWceUi32Bitmap::MixColor(int x, int y, int cx, int cy, COLORREF crColor, in
     return FALSE;
   }
   if (!QZ_CHECK(((nAlpha >= 0) && (nAlpha <= 255)))) return FALSE;
-  const RECT rcAll = {0, 0, GetWidth(), GetHeight()};
-  const RECT rc = {x, y, x + cx, y + cy};
-  RECT rcMix;
-  if (!IntersectRect(&rcMix, &rc, &rcAll)) return TRUE;
+  CKernelClip clip;
+  if (!ClipToBitmap(x, y, cx, cy, clip)) return TRUE;
   if (!PrepareWrite("MixColor")) return FALSE;
   const COLORREF c = crColor & 0xFFFFFF;
-  const bool bWhole = EqualRect(&rcMix, &rcAll);
-  const int nW = rcMix.right - rcMix.left, nH = rcMix.bottom - rcMix.top;
   if (c != 0) {
-    if (bWhole) return QzBmp32MixColor(m_pQzBmp, c, nAlpha);
-    return QzBmp32MixColorRect(m_pQzBmp, rcMix.left, rcMix.top, nW, nH, c, nAlpha);
+    if (clip.bWhole) return QzBmp32MixColor(m_pQzBmp, c, nAlpha);
+    return QzBmp32MixColorRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, c, nAlpha);
   }
-  if (bWhole) return QzBmp32MixBlack(m_pQzBmp, nAlpha);
-  return QzBmp32MixBlackRect(m_pQzBmp, rcMix.left, rcMix.top, nW, nH, nAlpha);
+  if (clip.bWhole) return QzBmp32MixBlack(m_pQzBmp, nAlpha);
+  return QzBmp32MixBlackRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, nAlpha);
 }
 
 BOOL CWceUi32Bitmap::Rotate(int eAngle, CWceUiGenericBitmap** ppRotatedBmp) {

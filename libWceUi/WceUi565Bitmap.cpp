@@ -276,24 +276,17 @@ BOOL CWceUi565Bitmap::AlphaBlend(int x, int y, int cx, int cy, CWceUiGenericBitm
       !QZ_CHECK(pSrcBmp->IsKindOf(WCEUI_CLASS_NAME(CWceUi565Bitmap))))
     return FALSE;
   const CWceUi565Bitmap* pSrc = static_cast<const CWceUi565Bitmap*>(pSrcBmp);
-  const RECT rcDstLimit = {0, 0, GetWidth(), GetHeight()};
-  const RECT rcSrcLimit = {0, 0, pSrc->GetWidth(), pSrc->GetHeight()};
-  const RECT rcDst = {x, y, x + cx, y + cy};
-  const RECT rcSrc = {xSrc, ySrc, xSrc + cx, ySrc + cy};
-  RECT rcOutDst, rcOutSrc;
-  if (!CalcStretchBltRects(rcOutDst, rcOutSrc, rcDstLimit, rcSrcLimit, rcDst, rcSrc)) return TRUE;
+  CKernelClip clip;
+  if (!ClipToBitmaps(x, y, cx, cy, pSrc, xSrc, ySrc, clip)) return TRUE;
   if (!PrepareWrite("AlphaBlend")) return FALSE;
-  const bool bWhole = EqualRect(&rcOutDst, &rcDstLimit) && EqualRect(&rcOutSrc, &rcSrcLimit) &&
-                      EqualRect(&rcOutDst, &rcOutSrc);
-  const int nW = rcOutDst.right - rcOutDst.left, nH = rcOutDst.bottom - rcOutDst.top;
   if (blend.AlphaFormat == AC_SRC_ALPHA) {
-    if (bWhole) return QzBmp565AlphaBlend(m_pQzBmp, pSrc->m_pQzBmp);
-    return QzBmp565AlphaBlendRect(m_pQzBmp, rcOutDst.left, rcOutDst.top, nW, nH, pSrc->m_pQzBmp, rcOutSrc.left,
-                                  rcOutSrc.top);
+    if (clip.bWhole) return QzBmp565AlphaBlend(m_pQzBmp, pSrc->m_pQzBmp);
+    return QzBmp565AlphaBlendRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, pSrc->m_pQzBmp,
+                                  clip.rcSrc.left, clip.rcSrc.top);
   }
-  if (bWhole) return QzBmp565ConstAlphaBlend(m_pQzBmp, pSrc->m_pQzBmp, blend.SourceConstantAlpha);
-  return QzBmp565ConstAlphaBlendRect(m_pQzBmp, rcOutDst.left, rcOutDst.top, nW, nH, pSrc->m_pQzBmp, rcOutSrc.left,
-                                     rcOutSrc.top, blend.SourceConstantAlpha);
+  if (clip.bWhole) return QzBmp565ConstAlphaBlend(m_pQzBmp, pSrc->m_pQzBmp, blend.SourceConstantAlpha);
+  return QzBmp565ConstAlphaBlendRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, pSrc->m_pQzBmp,
+                                     clip.rcSrc.left, clip.rcSrc.top, blend.SourceConstantAlpha);
 }
 
 BOOL CWceUi565Bitmap::MixColor(int x, int y, int cx, int cy, COLORREF crColor, int nAlpha) {
@@ -302,20 +295,16 @@ BOOL CWceUi565Bitmap::MixColor(int x, int y, int cx, int cy, COLORREF crColor, i
     return FALSE;
   }
   if (!QZ_CHECK(((nAlpha >= 0) && (nAlpha <= 255)))) return FALSE;
-  const RECT rcAll = {0, 0, GetWidth(), GetHeight()};
-  const RECT rc = {x, y, x + cx, y + cy};
-  RECT rcMix;
-  if (!IntersectRect(&rcMix, &rc, &rcAll)) return TRUE;
+  CKernelClip clip;
+  if (!ClipToBitmap(x, y, cx, cy, clip)) return TRUE;
   if (!PrepareWrite("MixColor")) return FALSE;
   const COLORREF c = crColor & 0xFFFFFF;
-  const bool bWhole = EqualRect(&rcMix, &rcAll);
-  const int nW = rcMix.right - rcMix.left, nH = rcMix.bottom - rcMix.top;
   if (c != 0) {
-    if (bWhole) return QzBmp565MixColor(m_pQzBmp, c, nAlpha);
-    return QzBmp565MixColorRect(m_pQzBmp, rcMix.left, rcMix.top, nW, nH, c, nAlpha);
+    if (clip.bWhole) return QzBmp565MixColor(m_pQzBmp, c, nAlpha);
+    return QzBmp565MixColorRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, c, nAlpha);
   }
-  if (bWhole) return QzBmp565MixBlack(m_pQzBmp, nAlpha);
-  return QzBmp565MixBlackRect(m_pQzBmp, rcMix.left, rcMix.top, nW, nH, nAlpha);
+  if (clip.bWhole) return QzBmp565MixBlack(m_pQzBmp, nAlpha);
+  return QzBmp565MixBlackRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, nAlpha);
 }
 
 BOOL CWceUi565Bitmap::Rotate(int eAngle, CWceUiGenericBitmap** ppRotatedBmp) {

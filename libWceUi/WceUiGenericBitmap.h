@@ -72,6 +72,23 @@ class CWceUiGenericBitmap : public CWceUiObject {
   // Copies the three drawing attributes of another bitmap.
   void CopyAttributes(const CWceUiGenericBitmap& src);
 
+  // Where a pixel kernel works: rcDst of this bitmap (and rcSrc of the source),
+  // nW x nH pixels; bWhole when that is the whole of every bitmap involved, at
+  // the same place, so that the whole-bitmap kernel serves.
+  struct CKernelClip {
+    RECT rcDst;
+    RECT rcSrc;
+    int nW;
+    int nH;
+    bool bWhole;
+  };
+  // (x, y, cx, cy) drawn from (xSrc, ySrc) of the loaded pSrc, clipped to both
+  // bitmaps; FALSE when nothing of it is left.
+  BOOL ClipToBitmaps(int x, int y, int cx, int cy, const CWceUiGenericBitmap* pSrc, int xSrc, int ySrc,
+                     CKernelClip& clip) const;
+  // (x, y, cx, cy) clipped to this bitmap (rcSrc is rcDst); FALSE when nothing of it is left.
+  BOOL ClipToBitmap(int x, int y, int cx, int cy, CKernelClip& clip) const;
+
   CQzBmp* m_pQzBmp;
   COLORREF m_crTrans;
   BOOL m_bPerPixelAlpha;
