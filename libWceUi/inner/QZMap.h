@@ -10,25 +10,25 @@
 #include <cstring>
 #include <type_traits>
 #include "QZCheck.h"
-#include "QZPlex.h"
+#include "QZHashChain.h"
 
 template <class KEY, class VALUE>
-class QZMap {
+struct QZMapAssoc {
+  KEY key;
+  VALUE value;
+  QZMapAssoc* pNext;  // next association in the bucket; also the free-chain link
+  UINT nHashValue;
+};
+
+template <class KEY, class VALUE>
+class QZMap : public QZHashChain<QZMapAssoc<KEY, VALUE>> {
+  typedef QZHashChain<QZMapAssoc<KEY, VALUE>> Base;
+
  public:
-  struct CAssoc {
-    KEY key;
-    VALUE value;
-    CAssoc* pNext;  // next association in the bucket; also the free-chain link
-    UINT nHashValue;
-  };
+  typedef QZMapAssoc<KEY, VALUE> CAssoc;
 
   explicit QZMap(int nBlockSize = 10);
   ~QZMap();
-  QZMap(const QZMap&) = delete;
-  QZMap& operator=(const QZMap&) = delete;
-
-  int GetCount() const { return m_nCount; }
-  BOOL IsEmpty() const { return m_nCount == 0; }
 
   // TRUE and the value, or FALSE with rValue untouched.
   BOOL Lookup(KEY key, VALUE& rValue) const;
@@ -44,17 +44,12 @@ class QZMap {
   // Empties the map and returns its memory; the bucket count stays.
   void RemoveAll();
 
-  QZPOSITION GetStartPosition() const { return m_nCount == 0 ? NULL : QZ_BEFORE_START_POSITION; }
   void GetNextAssoc(QZPOSITION& rNextPosition, KEY& rKey, VALUE& rValue) const;
 
   // Sets the bucket count (the map must be empty) and, with bAllocNow, makes the
   // bucket array at once. FALSE when the map is not empty (nothing changes) or the
   // array cannot be allocated (it is then made by the next insertion).
   BOOL InitHashTable(UINT nHashSize, BOOL bAllocNow = TRUE);
-  UINT GetHashTableSize() const { return m_nHashTableSize; }
-  BOOL HasHashTable() const { return m_pHashTable != NULL; }
-  // Number of blocks that the map holds from the heap.
-  int GetBlockCount() const;
 
   static UINT HashKey(KEY key);
   // The association of the key or NULL; the bucket and hash are handed out even
@@ -68,23 +63,16 @@ class QZMap {
   // The value slot of the key, inserting it when missing; NULL on exhaustion.
   VALUE* FindOrInsert(KEY key);
 
-  CAssoc** m_pHashTable;
-  UINT m_nHashTableSize;
-  int m_nCount;
-  CAssoc* m_pFreeList;
-  QZPlex* m_pBlocks;
-  int m_nBlockSize;
+  using Base::m_pHashTable;
+  using Base::m_nHashTableSize;
+  using Base::m_nCount;
 
   static_assert(std::is_trivially_copyable<KEY>::value && std::is_trivially_copyable<VALUE>::value,
                 "QZMap holds plain one-word keys and values");
 };
 
 template <class KEY, class VALUE>
-QZMap<KEY, VALUE>::QZMap(int nBlockSize)
-    : m_pHashTable(NULL), m_nHashTableSize(17), m_nCount(0), m_pFreeList(NULL), m_pBlocks(NULL),
-      m_nBlockSize(nBlockSize) {
-  if (!QZ_ASSERT(nBlockSize > 0)) m_nBlockSize = 10;
-}
+QZMap<KEY, VALUE>::QZMap(int nBlockSize) : Base(nBlockSize) {}
 
 template <class KEY, class VALUE>
 QZMap<KEY, VALUE>::~QZMap() {
@@ -165,20 +153,8 @@ BOOL QZMap<KEY, VALUE>::SetAt(KEY key, VALUE newValue) {
 
 template <class KEY, class VALUE>
 typename QZMap<KEY, VALUE>::CAssoc* QZMap<KEY, VALUE>::NewAssoc(KEY key) {
-  if (m_pFreeList == NULL) {
-    QZPlex* pBlock = QZPlex::Create(m_pBlocks, (UINT_PTR)m_nBlockSize, sizeof(CAssoc));
-    if (pBlock == NULL) return NULL;
-    // Thread the records from the last back to the first, so that the free chain
-    // hands them out in address order.
-    CAssoc* pAssoc = (CAssoc*)pBlock->data() + (m_nBlockSize - 1);
-    for (int i = m_nBlockSize - 1; i >= 0; --i, --pAssoc) {
-      pAssoc->pNext = m_pFreeList;
-      m_pFreeList = pAssoc;
-    }
-  }
-  CAssoc* pAssoc = m_pFreeList;
-  m_pFreeList = m_pFreeList->pNext;
-  ++m_nCount;
+  CAssoc* pAssoc = this->TakeAssoc();
+  if (pAssoc == NULL) return NULL;
   memset((void*)pAssoc, 0, sizeof(CAssoc));
   pAssoc->key = key;
   return pAssoc;
@@ -186,12 +162,7 @@ typename QZMap<KEY, VALUE>::CAssoc* QZMap<KEY, VALUE>::NewAssoc(KEY key) {
 
 template <class KEY, class VALUE>
 void QZMap<KEY, VALUE>::FreeAssoc(CAssoc* pAssoc) {
-  pAssoc->pNext = m_pFreeList;
-  m_pFreeList = pAssoc;
-  --m_nCount;
-  QZ_ASSERT(m_nCount >= 0);
-  // The last removal returns all the map's memory.
-  if (m_nCount <= 0) RemoveAll();
+  this->ReturnAssoc(pAssoc);
 }
 
 template <class KEY, class VALUE>
@@ -212,53 +183,18 @@ BOOL QZMap<KEY, VALUE>::RemoveKey(KEY key) {
 
 template <class KEY, class VALUE>
 void QZMap<KEY, VALUE>::RemoveAll() {
-  QzInnerFree(m_pHashTable);
-  m_pHashTable = NULL;
-  m_nCount = 0;
-  m_pFreeList = NULL;
-  if (m_pBlocks != NULL) m_pBlocks->FreeDataChain();
-  m_pBlocks = NULL;
+  this->FreeStorage();
 }
 
 template <class KEY, class VALUE>
 BOOL QZMap<KEY, VALUE>::InitHashTable(UINT nHashSize, BOOL bAllocNow) {
-  if (!QZ_ASSERT(m_nCount == 0)) return FALSE;
-  if (!QZ_ASSERT(nHashSize > 0)) nHashSize = 17;
-  QzInnerFree(m_pHashTable);
-  m_pHashTable = NULL;
-  m_nHashTableSize = nHashSize;
-  if (!bAllocNow) return TRUE;
-  m_pHashTable = (CAssoc**)QzInnerAlloc(sizeof(CAssoc*) * (size_t)nHashSize);
-  if (!QZ_ASSERT(m_pHashTable != 0)) return FALSE;
-  memset(m_pHashTable, 0, sizeof(CAssoc*) * (size_t)nHashSize);
-  return TRUE;
+  if (this->MakeHashTable(nHashSize, bAllocNow)) return TRUE;
+  // A bucket array that could not be allocated is worth a debugger line here.
+  if (m_nCount == 0) QZ_ASSERT(m_pHashTable != 0);
+  return FALSE;
 }
 
 template <class KEY, class VALUE>
 void QZMap<KEY, VALUE>::GetNextAssoc(QZPOSITION& rNextPosition, KEY& rKey, VALUE& rValue) const {
-  CAssoc* pAssocRet = (CAssoc*)rNextPosition;
-  if (!QZ_ASSERT(pAssocRet != 0)) return;
-  if (!QZ_ASSERT(m_pHashTable != 0)) return;
-  if (pAssocRet == (CAssoc*)QZ_BEFORE_START_POSITION) {
-    pAssocRet = NULL;
-    for (UINT nBucket = 0; nBucket < m_nHashTableSize && pAssocRet == NULL; ++nBucket)
-      pAssocRet = m_pHashTable[nBucket];
-    if (!QZ_ASSERT(pAssocRet != 0)) return;
-  }
-
-  CAssoc* pAssocNext = pAssocRet->pNext;
-  for (UINT nBucket = pAssocRet->nHashValue % m_nHashTableSize + 1;
-       pAssocNext == NULL && nBucket < m_nHashTableSize; ++nBucket)
-    pAssocNext = m_pHashTable[nBucket];
-
-  rNextPosition = (QZPOSITION)pAssocNext;
-  rKey = pAssocRet->key;
-  rValue = pAssocRet->value;
-}
-
-template <class KEY, class VALUE>
-int QZMap<KEY, VALUE>::GetBlockCount() const {
-  int n = 0;
-  for (const QZPlex* p = m_pBlocks; p != NULL; p = p->pNext) ++n;
-  return n;
+  this->NextAssoc(rNextPosition, rKey, rValue);
 }

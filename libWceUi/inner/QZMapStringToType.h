@@ -11,26 +11,26 @@
 #include <cstring>
 #include <type_traits>
 #include "QZCheck.h"
-#include "QZPlex.h"
+#include "QZHashChain.h"
 
 template <class VALUE>
-class QZMapStringToType {
+struct QZMapStringAssoc {
+  QZMapStringAssoc* pNext;  // next association in the bucket; also the free-chain link
+  UINT nHashValue;
+  LPWSTR key;
+  BOOL bKeyOwned;  // the map made the key copy and frees it
+  VALUE value;
+};
+
+template <class VALUE>
+class QZMapStringToType : public QZHashChain<QZMapStringAssoc<VALUE>> {
+  typedef QZHashChain<QZMapStringAssoc<VALUE>> Base;
+
  public:
-  struct CAssoc {
-    CAssoc* pNext;  // next association in the bucket; also the free-chain link
-    UINT nHashValue;
-    LPWSTR key;
-    BOOL bKeyOwned;  // the map made the key copy and frees it
-    VALUE value;
-  };
+  typedef QZMapStringAssoc<VALUE> CAssoc;
 
   explicit QZMapStringToType(int nBlockSize = 10);
   ~QZMapStringToType();
-  QZMapStringToType(const QZMapStringToType&) = delete;
-  QZMapStringToType& operator=(const QZMapStringToType&) = delete;
-
-  int GetCount() const { return m_nCount; }
-  BOOL IsEmpty() const { return m_nCount == 0; }
 
   // TRUE and the value, or FALSE with rValue untouched.
   BOOL Lookup(LPCWSTR key, VALUE& rValue) const;
@@ -44,17 +44,12 @@ class QZMapStringToType {
   // Empties the map, frees the key copies and returns its memory; the bucket count stays.
   void RemoveAll();
 
-  QZPOSITION GetStartPosition() const { return m_nCount == 0 ? NULL : QZ_BEFORE_START_POSITION; }
   void GetNextAssoc(QZPOSITION& rNextPosition, LPCWSTR& rKey, VALUE& rValue) const;
 
   // Sets the bucket count (0 means 17; the map must be empty) and, with bAllocNow,
   // makes the bucket array at once. FALSE when the map is not empty (nothing
   // changes) or the array cannot be allocated (the next insertion tries again).
   BOOL InitHashTable(UINT nHashSize, BOOL bAllocNow = TRUE);
-  UINT GetHashTableSize() const { return m_nHashTableSize; }
-  BOOL HasHashTable() const { return m_pHashTable != NULL; }
-  // Number of blocks that the map holds from the heap.
-  int GetBlockCount() const;
 
   static UINT HashKey(LPCWSTR key);
   // The association of the key or NULL; the bucket and hash are handed out even
@@ -75,22 +70,15 @@ class QZMapStringToType {
     return FALSE;
   }
 
-  CAssoc** m_pHashTable;
-  UINT m_nHashTableSize;
-  int m_nCount;
-  CAssoc* m_pFreeList;
-  QZPlex* m_pBlocks;
-  int m_nBlockSize;
+  using Base::m_pHashTable;
+  using Base::m_nHashTableSize;
+  using Base::m_nCount;
 
   static_assert(std::is_trivially_copyable<VALUE>::value, "QZMapStringToType holds plain values");
 };
 
 template <class VALUE>
-QZMapStringToType<VALUE>::QZMapStringToType(int nBlockSize)
-    : m_pHashTable(NULL), m_nHashTableSize(17), m_nCount(0), m_pFreeList(NULL), m_pBlocks(NULL),
-      m_nBlockSize(nBlockSize) {
-  if (!QZ_ASSERT(nBlockSize > 0)) m_nBlockSize = 10;
-}
+QZMapStringToType<VALUE>::QZMapStringToType(int nBlockSize) : Base(nBlockSize) {}
 
 template <class VALUE>
 QZMapStringToType<VALUE>::~QZMapStringToType() {
@@ -175,32 +163,13 @@ void QZMapStringToType<VALUE>::FreeKey(CAssoc* pAssoc) {
 
 template <class VALUE>
 typename QZMapStringToType<VALUE>::CAssoc* QZMapStringToType<VALUE>::NewAssoc() {
-  if (m_pFreeList == NULL) {
-    QZPlex* pBlock = QZPlex::Create(m_pBlocks, (UINT_PTR)m_nBlockSize, sizeof(CAssoc));
-    if (pBlock == NULL) return NULL;
-    // Thread the records from the last back to the first, so that the free chain
-    // hands them out in address order.
-    CAssoc* pAssoc = (CAssoc*)pBlock->data() + (m_nBlockSize - 1);
-    for (int i = m_nBlockSize - 1; i >= 0; --i, --pAssoc) {
-      pAssoc->pNext = m_pFreeList;
-      m_pFreeList = pAssoc;
-    }
-  }
-  CAssoc* pAssoc = m_pFreeList;
-  m_pFreeList = m_pFreeList->pNext;
-  ++m_nCount;
-  return pAssoc;  // SetAt fills every field
+  return this->TakeAssoc();  // SetAt fills every field
 }
 
 template <class VALUE>
 void QZMapStringToType<VALUE>::FreeAssoc(CAssoc* pAssoc) {
   FreeKey(pAssoc);
-  pAssoc->pNext = m_pFreeList;
-  m_pFreeList = pAssoc;
-  --m_nCount;
-  QZ_ASSERT(m_nCount >= 0);
-  // The last removal returns all the map's memory.
-  if (m_nCount <= 0) RemoveAll();
+  this->ReturnAssoc(pAssoc);
 }
 
 template <class VALUE>
@@ -226,56 +195,17 @@ void QZMapStringToType<VALUE>::RemoveAll() {
       for (CAssoc* pAssoc = m_pHashTable[nBucket]; pAssoc != NULL; pAssoc = pAssoc->pNext)
         FreeKey(pAssoc);
     }
-    QzInnerFree(m_pHashTable);
-    m_pHashTable = NULL;
   }
-  m_nCount = 0;
-  m_pFreeList = NULL;
-  if (m_pBlocks != NULL) m_pBlocks->FreeDataChain();
-  m_pBlocks = NULL;
+  this->FreeStorage();
 }
 
 template <class VALUE>
 BOOL QZMapStringToType<VALUE>::InitHashTable(UINT nHashSize, BOOL bAllocNow) {
-  if (!QZ_ASSERT(m_nCount == 0)) return FALSE;
-  QZ_ASSERT(nHashSize > 0);
-  if (nHashSize == 0) nHashSize = 17;
-  QzInnerFree(m_pHashTable);
-  m_pHashTable = NULL;
-  m_nHashTableSize = nHashSize;
-  if (!bAllocNow) return TRUE;
-  m_pHashTable = (CAssoc**)QzInnerAlloc(sizeof(CAssoc*) * (size_t)nHashSize);
-  if (m_pHashTable == NULL) return FALSE;
-  memset(m_pHashTable, 0, sizeof(CAssoc*) * (size_t)nHashSize);
-  return TRUE;
+  return this->MakeHashTable(nHashSize, bAllocNow);
 }
 
 template <class VALUE>
 void QZMapStringToType<VALUE>::GetNextAssoc(QZPOSITION& rNextPosition, LPCWSTR& rKey,
                                             VALUE& rValue) const {
-  CAssoc* pAssocRet = (CAssoc*)rNextPosition;
-  if (!QZ_ASSERT(pAssocRet != 0)) return;
-  if (!QZ_ASSERT(m_pHashTable != 0)) return;
-  if (pAssocRet == (CAssoc*)QZ_BEFORE_START_POSITION) {
-    pAssocRet = NULL;
-    for (UINT nBucket = 0; nBucket < m_nHashTableSize && pAssocRet == NULL; ++nBucket)
-      pAssocRet = m_pHashTable[nBucket];
-    if (!QZ_ASSERT(pAssocRet != 0)) return;
-  }
-
-  CAssoc* pAssocNext = pAssocRet->pNext;
-  for (UINT nBucket = pAssocRet->nHashValue % m_nHashTableSize + 1;
-       pAssocNext == NULL && nBucket < m_nHashTableSize; ++nBucket)
-    pAssocNext = m_pHashTable[nBucket];
-
-  rNextPosition = (QZPOSITION)pAssocNext;
-  rKey = pAssocRet->key;
-  rValue = pAssocRet->value;
-}
-
-template <class VALUE>
-int QZMapStringToType<VALUE>::GetBlockCount() const {
-  int n = 0;
-  for (const QZPlex* p = m_pBlocks; p != NULL; p = p->pNext) ++n;
-  return n;
+  this->NextAssoc(rNextPosition, rKey, rValue);
 }
