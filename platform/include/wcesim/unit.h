@@ -45,6 +45,10 @@ class IniText {
   std::vector<std::string> m_lines;
 };
 
+// The whole text of a host file; empty when it cannot be opened (*exists, when
+// given, tells whether it could).
+std::string ReadHostFile(const std::string& hostPath, bool* exists = nullptr);
+
 // Rewrites a file shared by the programs of the unit: under an exclusive lock
 // (flock on "<path>.lock"), reads the current text (empty if missing), lets edit()
 // change it and, if edit() returns true, writes a temporary file and renames it over

@@ -4,11 +4,8 @@
 // (wcesim::UpdateFileLocked), so programs of the unit never lose each other's changes.
 #include <wcesim/unit.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -27,21 +24,6 @@ class RegKeyObject : public KernelObject {
   const std::vector<std::u16string> path;  // the root's name first
 };
 
-std::string ReadFile(const std::string& path) {
-  std::string text;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buf, (size_t)n);
-  }
-  close(fd);
-  return text;
-}
-
 class Store {
  public:
   std::mutex mutex;
@@ -56,7 +38,7 @@ class Store {
                      st.st_mtim.tv_sec == m_mtime.tv_sec && st.st_mtim.tv_nsec == m_mtime.tv_nsec)))
       return m_doc;
     std::vector<std::string> problems;
-    m_doc = RegDocument(exists ? ReadFile(path) : std::string(), &problems);
+    m_doc = RegDocument(exists ? ReadHostFile(path) : std::string(), &problems);
     for (const std::string& p : problems)
       if (m_warned.insert(p.substr(p.find(": ") + 2)).second)  // once per line, wherever it moves
         fprintf(stderr, "%s: registry.reg %s (kept, not read)\n", ProgramName().c_str(), p.c_str());

@@ -52,22 +52,6 @@ std::string FindUnit() {
   NotInAUnit("no folder above " + ExecutablePath() + " holds unit.ini (set WCE_UNIT)");
 }
 
-std::string ReadWholeFile(const std::string& path, bool* exists = nullptr) {
-  std::string text;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (exists) *exists = fd >= 0;
-  if (fd < 0) return text;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buf, (size_t)n);
-  }
-  close(fd);
-  return text;
-}
-
 bool WriteAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
@@ -127,7 +111,7 @@ struct UnitIni {
     if (loaded && st.st_dev == dev && st.st_ino == ino && st.st_size == size &&
         st.st_mtim.tv_sec == mtime.tv_sec && st.st_mtim.tv_nsec == mtime.tv_nsec)
       return;
-    text = IniText(ReadWholeFile(path));
+    text = IniText(ReadHostFile(path));
     loaded = true;
     dev = st.st_dev;
     ino = st.st_ino;
@@ -286,6 +270,22 @@ void IniSet(const std::string& section, const std::string& key, const std::strin
   ini.Refresh();
 }
 
+std::string ReadHostFile(const std::string& path, bool* exists) {
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (exists) *exists = fd >= 0;
+  if (fd < 0) return text;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, (size_t)n);
+  }
+  close(fd);
+  return text;
+}
+
 bool UpdateFileLocked(const std::string& hostPath, const std::function<bool(std::string& text)>& edit) {
   const char* program = ProgramName().c_str();
   std::string lockPath = hostPath + ".lock";
@@ -296,7 +296,7 @@ bool UpdateFileLocked(const std::string& hostPath, const std::function<bool(std:
   }
   while (flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  std::string text = ReadWholeFile(hostPath);
+  std::string text = ReadHostFile(hostPath);
   bool ok = true;
   if (edit(text)) {
     static std::atomic<unsigned> s_counter{0};
