@@ -4,6 +4,7 @@
 #include <new>
 
 #include "QZBmp32.h"
+#include "QZBmpDraw.h"
 #include "QZCheck.h"
 #include "QZGlobal.h"
 #include "QZWriteLogFile.h"
@@ -14,6 +15,11 @@ namespace {
 const char* const kName = "CWceUi32Bitmap";
 const char16_t* const kNameW = u"CWceUi32Bitmap";
 }  // namespace
+
+const CWceUiGenericBitmap::CPixelKernels CWceUi32Bitmap::kKernels = {
+    QzBmp32AlphaBlend, QzBmp32AlphaBlendRect, QzBmp32ConstAlphaBlend, QzBmp32ConstAlphaBlendRect,
+    QzBmp32MixColor,   QzBmp32MixColorRect,   QzBmp32MixBlack,        QzBmp32MixBlackRect,
+};
 
 CWceUi32Bitmap::CWceUi32Bitmap() {}
 
@@ -211,18 +217,7 @@ BOOL CWceUi32Bitmap::AlphaBlend(int x, int y, int cx, int cy, CWceUiGenericBitma
   if (!QZ_CHECK(32 == pSrcBmp->GetBitsPixel()) ||
       !QZ_CHECK(pSrcBmp->IsKindOf(WCEUI_CLASS_NAME(CWceUi32Bitmap))))
     return FALSE;
-  const CWceUi32Bitmap* pSrc = static_cast<const CWceUi32Bitmap*>(pSrcBmp);
-  CKernelClip clip;
-  if (!ClipToBitmaps(x, y, cx, cy, pSrc, xSrc, ySrc, clip)) return TRUE;
-  if (!PrepareWrite("AlphaBlend")) return FALSE;
-  if (blend.AlphaFormat == AC_SRC_ALPHA) {
-    if (clip.bWhole) return QzBmp32AlphaBlend(m_pQzBmp, pSrc->m_pQzBmp);
-    return QzBmp32AlphaBlendRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, pSrc->m_pQzBmp,
-                                  clip.rcSrc.left, clip.rcSrc.top);
-  }
-  if (clip.bWhole) return QzBmp32ConstAlphaBlend(m_pQzBmp, pSrc->m_pQzBmp, blend.SourceConstantAlpha);
-  return QzBmp32ConstAlphaBlendRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, pSrc->m_pQzBmp,
-                                     clip.rcSrc.left, clip.rcSrc.top, blend.SourceConstantAlpha);
+  return BlendPixels(kKernels, x, y, cx, cy, pSrcBmp, xSrc, ySrc, blend);
 }
 
 BOOL CWceUi32Bitmap::MixColor(int x, int y, int cx, int cy, COLORREF crColor, int nAlpha) {
@@ -231,16 +226,7 @@ BOOL CWceUi32Bitmap::MixColor(int x, int y, int cx, int cy, COLORREF crColor, in
     return FALSE;
   }
   if (!QZ_CHECK(((nAlpha >= 0) && (nAlpha <= 255)))) return FALSE;
-  CKernelClip clip;
-  if (!ClipToBitmap(x, y, cx, cy, clip)) return TRUE;
-  if (!PrepareWrite("MixColor")) return FALSE;
-  const COLORREF c = crColor & 0xFFFFFF;
-  if (c != 0) {
-    if (clip.bWhole) return QzBmp32MixColor(m_pQzBmp, c, nAlpha);
-    return QzBmp32MixColorRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, c, nAlpha);
-  }
-  if (clip.bWhole) return QzBmp32MixBlack(m_pQzBmp, nAlpha);
-  return QzBmp32MixBlackRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, nAlpha);
+  return MixPixels(kKernels, x, y, cx, cy, crColor, nAlpha);
 }
 
 BOOL CWceUi32Bitmap::Rotate(int eAngle, CWceUiGenericBitmap** ppRotatedBmp) {

@@ -28,5 +28,9 @@ class CWceUi32Bitmap : public CWceUiGenericBitmap {
                           BLENDFUNCTION blend);
   virtual BOOL MixColor(int x, int y, int cx, int cy, COLORREF crColor, int nAlpha);
   virtual BOOL Rotate(int eAngle, CWceUiGenericBitmap** ppRotatedBmp);
+
+ private:
+  // The 32-bit kernels that AlphaBlend and MixColor run.
+  static const CPixelKernels kKernels;
 };
 WCEUI_DYNCREATE_END(CWceUi32Bitmap)

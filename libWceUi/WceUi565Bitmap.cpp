@@ -4,6 +4,7 @@
 #include <new>
 
 #include "QZBmp565.h"
+#include "QZBmpDraw.h"
 #include "QZCheck.h"
 #include "QZGlobal.h"
 #include "QZWriteLogFile.h"
@@ -14,6 +15,11 @@ namespace {
 const char* const kName = "CWceUi565Bitmap";
 const char16_t* const kNameW = u"CWceUi565Bitmap";
 }  // namespace
+
+const CWceUiGenericBitmap::CPixelKernels CWceUi565Bitmap::kKernels = {
+    QzBmp565AlphaBlend, QzBmp565AlphaBlendRect, QzBmp565ConstAlphaBlend, QzBmp565ConstAlphaBlendRect,
+    QzBmp565MixColor,   QzBmp565MixColorRect,   QzBmp565MixBlack,        QzBmp565MixBlackRect,
+};
 
 CWceUi565Bitmap::CWceUi565Bitmap() {}
 
@@ -275,18 +281,7 @@ BOOL CWceUi565Bitmap::AlphaBlend(int x, int y, int cx, int cy, CWceUiGenericBitm
   if (!QZ_CHECK(16 == pSrcBmp->GetBitsPixel()) ||
       !QZ_CHECK(pSrcBmp->IsKindOf(WCEUI_CLASS_NAME(CWceUi565Bitmap))))
     return FALSE;
-  const CWceUi565Bitmap* pSrc = static_cast<const CWceUi565Bitmap*>(pSrcBmp);
-  CKernelClip clip;
-  if (!ClipToBitmaps(x, y, cx, cy, pSrc, xSrc, ySrc, clip)) return TRUE;
-  if (!PrepareWrite("AlphaBlend")) return FALSE;
-  if (blend.AlphaFormat == AC_SRC_ALPHA) {
-    if (clip.bWhole) return QzBmp565AlphaBlend(m_pQzBmp, pSrc->m_pQzBmp);
-    return QzBmp565AlphaBlendRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, pSrc->m_pQzBmp,
-                                  clip.rcSrc.left, clip.rcSrc.top);
-  }
-  if (clip.bWhole) return QzBmp565ConstAlphaBlend(m_pQzBmp, pSrc->m_pQzBmp, blend.SourceConstantAlpha);
-  return QzBmp565ConstAlphaBlendRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, pSrc->m_pQzBmp,
-                                     clip.rcSrc.left, clip.rcSrc.top, blend.SourceConstantAlpha);
+  return BlendPixels(kKernels, x, y, cx, cy, pSrcBmp, xSrc, ySrc, blend);
 }
 
 BOOL CWceUi565Bitmap::MixColor(int x, int y, int cx, int cy, COLORREF crColor, int nAlpha) {
@@ -295,16 +290,7 @@ BOOL CWceUi565Bitmap::MixColor(int x, int y, int cx, int cy, COLORREF crColor, i
     return FALSE;
   }
   if (!QZ_CHECK(((nAlpha >= 0) && (nAlpha <= 255)))) return FALSE;
-  CKernelClip clip;
-  if (!ClipToBitmap(x, y, cx, cy, clip)) return TRUE;
-  if (!PrepareWrite("MixColor")) return FALSE;
-  const COLORREF c = crColor & 0xFFFFFF;
-  if (c != 0) {
-    if (clip.bWhole) return QzBmp565MixColor(m_pQzBmp, c, nAlpha);
-    return QzBmp565MixColorRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, c, nAlpha);
-  }
-  if (clip.bWhole) return QzBmp565MixBlack(m_pQzBmp, nAlpha);
-  return QzBmp565MixBlackRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, nAlpha);
+  return MixPixels(kKernels, x, y, cx, cy, crColor, nAlpha);
 }
 
 BOOL CWceUi565Bitmap::Rotate(int eAngle, CWceUiGenericBitmap** ppRotatedBmp) {

@@ -30,5 +30,9 @@ class CWceUi565Bitmap : public CWceUiGenericBitmap {
                           BLENDFUNCTION blend);
   virtual BOOL MixColor(int x, int y, int cx, int cy, COLORREF crColor, int nAlpha);
   virtual BOOL Rotate(int eAngle, CWceUiGenericBitmap** ppRotatedBmp);
+
+ private:
+  // The 16-bit kernels that AlphaBlend and MixColor run.
+  static const CPixelKernels kKernels;
 };
 WCEUI_DYNCREATE_END(CWceUi565Bitmap)

@@ -5,7 +5,6 @@
 
 #include "QZCheck.h"
 #include "QZConvenientDC.h"
-#include "QZGlobal.h"
 #include "QZWriteLogFile.h"
 #include "QzBmpHSL.h"
 #include "QzFile.h"
@@ -148,31 +147,6 @@ BOOL CWceUiGenericBitmap::PrepareWrite(const char* pOperation) {
   if (m_pQzBmp && m_pQzBmp->CopyBeforeWrite()) return TRUE;
   QzWriteLogA(3, "%s::%s, the pixels cannot be made private, nothing is written", kName, pOperation);
   return FALSE;
-}
-
-BOOL CWceUiGenericBitmap::ClipToBitmaps(int x, int y, int cx, int cy, const CWceUiGenericBitmap* pSrc, int xSrc,
-                                        int ySrc, CKernelClip& clip) const {
-  const RECT rcDstLimit = {0, 0, GetWidth(), GetHeight()};
-  const RECT rcSrcLimit = {0, 0, pSrc->GetWidth(), pSrc->GetHeight()};
-  const RECT rcDst = {x, y, x + cx, y + cy};
-  const RECT rcSrc = {xSrc, ySrc, xSrc + cx, ySrc + cy};
-  if (!CalcStretchBltRects(clip.rcDst, clip.rcSrc, rcDstLimit, rcSrcLimit, rcDst, rcSrc)) return FALSE;
-  clip.bWhole = EqualRect(&clip.rcDst, &rcDstLimit) && EqualRect(&clip.rcSrc, &rcSrcLimit) &&
-                EqualRect(&clip.rcDst, &clip.rcSrc);
-  clip.nW = clip.rcDst.right - clip.rcDst.left;
-  clip.nH = clip.rcDst.bottom - clip.rcDst.top;
-  return TRUE;
-}
-
-BOOL CWceUiGenericBitmap::ClipToBitmap(int x, int y, int cx, int cy, CKernelClip& clip) const {
-  const RECT rcAll = {0, 0, GetWidth(), GetHeight()};
-  const RECT rc = {x, y, x + cx, y + cy};
-  if (!IntersectRect(&clip.rcDst, &rc, &rcAll)) return FALSE;
-  clip.rcSrc = clip.rcDst;
-  clip.bWhole = EqualRect(&clip.rcDst, &rcAll);
-  clip.nW = clip.rcDst.right - clip.rcDst.left;
-  clip.nH = clip.rcDst.bottom - clip.rcDst.top;
-  return TRUE;
 }
 
 // ---- locking ----

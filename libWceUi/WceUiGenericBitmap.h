@@ -72,6 +72,36 @@ class CWceUiGenericBitmap : public CWceUiObject {
   // Copies the three drawing attributes of another bitmap.
   void CopyAttributes(const CWceUiGenericBitmap& src);
 
+  // The pixel kernels of one format that AlphaBlend and MixColor run: for each,
+  // the form for whole bitmaps and the form for a rectangle.
+  struct CPixelKernels {
+    BOOL (*pfnAlphaBlend)(CQzBmp* pDst, const CQzBmp* pSrc);
+    BOOL (*pfnAlphaBlendRect)(CQzBmp* pDst, int x, int y, int cx, int cy, const CQzBmp* pSrc, int xSrc, int ySrc);
+    BOOL (*pfnConstAlphaBlend)(CQzBmp* pDst, const CQzBmp* pSrc, int nAlpha);
+    BOOL (*pfnConstAlphaBlendRect)(CQzBmp* pDst, int x, int y, int cx, int cy, const CQzBmp* pSrc, int xSrc, int ySrc,
+                                   int nAlpha);
+    BOOL (*pfnMixColor)(CQzBmp* pDst, COLORREF crColor, int nAlpha);
+    BOOL (*pfnMixColorRect)(CQzBmp* pDst, int x, int y, int cx, int cy, COLORREF crColor, int nAlpha);
+    BOOL (*pfnMixBlack)(CQzBmp* pDst, int nAlpha);
+    BOOL (*pfnMixBlackRect)(CQzBmp* pDst, int x, int y, int cx, int cy, int nAlpha);
+  };
+  // AlphaBlend and MixColor once the subclass has checked the arguments: the
+  // rectangle is clipped to the bitmaps (nothing left is success), the data is
+  // made private and the kernel runs (the whole-bitmap one when it fits).
+  // Defined inline in QZBmpDraw.h, which the subclasses include.
+  BOOL BlendPixels(const CPixelKernels& kernels, int x, int y, int cx, int cy, const CWceUiGenericBitmap* pSrc,
+                   int xSrc, int ySrc, BLENDFUNCTION blend);
+  BOOL MixPixels(const CPixelKernels& kernels, int x, int y, int cx, int cy, COLORREF crColor, int nAlpha);
+
+  CQzBmp* m_pQzBmp;
+  COLORREF m_crTrans;
+  BOOL m_bPerPixelAlpha;
+  int m_nConstantAlpha;
+
+ private:
+  CWceUiGenericBitmap(const CWceUiGenericBitmap&) = delete;
+  CWceUiGenericBitmap& operator=(const CWceUiGenericBitmap&) = delete;
+  enum EBltKind { BLT_PLAIN, BLT_STRETCH, BLT_TRANS };
   // Where a pixel kernel works: rcDst of this bitmap (and rcSrc of the source),
   // nW x nH pixels; bWhole when that is the whole of every bitmap involved, at
   // the same place, so that the whole-bitmap kernel serves.
@@ -88,16 +118,6 @@ class CWceUiGenericBitmap : public CWceUiObject {
                      CKernelClip& clip) const;
   // (x, y, cx, cy) clipped to this bitmap (rcSrc is rcDst); FALSE when nothing of it is left.
   BOOL ClipToBitmap(int x, int y, int cx, int cy, CKernelClip& clip) const;
-
-  CQzBmp* m_pQzBmp;
-  COLORREF m_crTrans;
-  BOOL m_bPerPixelAlpha;
-  int m_nConstantAlpha;
-
- private:
-  CWceUiGenericBitmap(const CWceUiGenericBitmap&) = delete;
-  CWceUiGenericBitmap& operator=(const CWceUiGenericBitmap&) = delete;
-  enum EBltKind { BLT_PLAIN, BLT_STRETCH, BLT_TRANS };
   BOOL BltFrom(EBltKind eKind, int x, int y, int cx, int cy, CWceUiGenericBitmap* pSrcBmp, HBITMAP hSrcBmp, int xSrc,
                int ySrc, int cxSrc, int cySrc, DWORD dwRopOrColor);
   BOOL BltTo(EBltKind eKind, HDC dcDst, int x, int y, int cx, int cy, int xSrc, int ySrc, int cxSrc, int cySrc,

@@ -1,0 +1,63 @@
+// The drawing behind AlphaBlend and MixColor of the 16- and 32-bit bitmaps:
+// the clipping to the bitmaps and the choice of kernel. Inline, so that each
+// subclass calls its own kernels directly: these run on every blend, also on
+// the many that draw little.
+#pragma once
+#include <windows.h>
+
+#include "QZGlobal.h"
+#include "WceUiGenericBitmap.h"
+
+inline BOOL CWceUiGenericBitmap::ClipToBitmaps(int x, int y, int cx, int cy, const CWceUiGenericBitmap* pSrc, int xSrc,
+                                               int ySrc, CKernelClip& clip) const {
+  const RECT rcDstLimit = {0, 0, GetWidth(), GetHeight()};
+  const RECT rcSrcLimit = {0, 0, pSrc->GetWidth(), pSrc->GetHeight()};
+  const RECT rcDst = {x, y, x + cx, y + cy};
+  const RECT rcSrc = {xSrc, ySrc, xSrc + cx, ySrc + cy};
+  if (!CalcStretchBltRects(clip.rcDst, clip.rcSrc, rcDstLimit, rcSrcLimit, rcDst, rcSrc)) return FALSE;
+  clip.bWhole = EqualRect(&clip.rcDst, &rcDstLimit) && EqualRect(&clip.rcSrc, &rcSrcLimit) &&
+                EqualRect(&clip.rcDst, &clip.rcSrc);
+  clip.nW = clip.rcDst.right - clip.rcDst.left;
+  clip.nH = clip.rcDst.bottom - clip.rcDst.top;
+  return TRUE;
+}
+
+inline BOOL CWceUiGenericBitmap::ClipToBitmap(int x, int y, int cx, int cy, CKernelClip& clip) const {
+  const RECT rcAll = {0, 0, GetWidth(), GetHeight()};
+  const RECT rc = {x, y, x + cx, y + cy};
+  if (!IntersectRect(&clip.rcDst, &rc, &rcAll)) return FALSE;
+  clip.rcSrc = clip.rcDst;
+  clip.bWhole = EqualRect(&clip.rcDst, &rcAll);
+  clip.nW = clip.rcDst.right - clip.rcDst.left;
+  clip.nH = clip.rcDst.bottom - clip.rcDst.top;
+  return TRUE;
+}
+
+inline BOOL CWceUiGenericBitmap::BlendPixels(const CPixelKernels& kernels, int x, int y, int cx, int cy,
+                                             const CWceUiGenericBitmap* pSrc, int xSrc, int ySrc, BLENDFUNCTION blend) {
+  CKernelClip clip;
+  if (!ClipToBitmaps(x, y, cx, cy, pSrc, xSrc, ySrc, clip)) return TRUE;
+  if (!PrepareWrite("AlphaBlend")) return FALSE;
+  if (blend.AlphaFormat == AC_SRC_ALPHA) {
+    if (clip.bWhole) return kernels.pfnAlphaBlend(m_pQzBmp, pSrc->m_pQzBmp);
+    return kernels.pfnAlphaBlendRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, pSrc->m_pQzBmp,
+                                     clip.rcSrc.left, clip.rcSrc.top);
+  }
+  if (clip.bWhole) return kernels.pfnConstAlphaBlend(m_pQzBmp, pSrc->m_pQzBmp, blend.SourceConstantAlpha);
+  return kernels.pfnConstAlphaBlendRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, pSrc->m_pQzBmp,
+                                        clip.rcSrc.left, clip.rcSrc.top, blend.SourceConstantAlpha);
+}
+
+inline BOOL CWceUiGenericBitmap::MixPixels(const CPixelKernels& kernels, int x, int y, int cx, int cy, COLORREF crColor,
+                                           int nAlpha) {
+  CKernelClip clip;
+  if (!ClipToBitmap(x, y, cx, cy, clip)) return TRUE;
+  if (!PrepareWrite("MixColor")) return FALSE;
+  const COLORREF c = crColor & 0xFFFFFF;
+  if (c != 0) {
+    if (clip.bWhole) return kernels.pfnMixColor(m_pQzBmp, c, nAlpha);
+    return kernels.pfnMixColorRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, c, nAlpha);
+  }
+  if (clip.bWhole) return kernels.pfnMixBlack(m_pQzBmp, nAlpha);
+  return kernels.pfnMixBlackRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, nAlpha);
+}
