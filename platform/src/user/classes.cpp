@@ -19,6 +19,17 @@ DWORD CurrentThreadId() { return (DWORD)syscall(SYS_gettid); }
 
 namespace {
 
+// The registered class of a name (compared without case); null with
+// ERROR_CLASS_DOES_NOT_EXIST when there is none. The caller holds the lock.
+WndClass* FindClassOrFail(State& s, LPCWSTR className) {
+  auto it = s.classes.find(Fold(className));
+  if (it == s.classes.end()) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return nullptr;
+  }
+  return it->second.get();
+}
+
 // Removes a thread's queue when the thread ends.
 struct QueueHolder {
   Queue* q = nullptr;
@@ -95,16 +106,13 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
   }
   State& s = S();
   Lock lk(s.mu);
-  auto it = s.classes.find(Fold(className));
-  if (it == s.classes.end()) {
-    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-    return FALSE;
-  }
-  if (it->second->windows > 0) {
+  WndClass* cls = FindClassOrFail(s, className);
+  if (!cls) return FALSE;
+  if (cls->windows > 0) {
     SetLastError(ERROR_ACCESS_DENIED);  // windows of the class still exist
     return FALSE;
   }
-  s.classes.erase(it);
+  s.classes.erase(Fold(className));
   return TRUE;
 }
 
@@ -115,12 +123,9 @@ BOOL GetClassInfoW(HINSTANCE, LPCWSTR className, LPWNDCLASSW wc) {
   }
   State& s = S();
   Lock lk(s.mu);
-  auto it = s.classes.find(Fold(className));
-  if (it == s.classes.end()) {
-    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-    return FALSE;
-  }
-  *wc = it->second->wc;
+  const WndClass* cls = FindClassOrFail(s, className);
+  if (!cls) return FALSE;
+  *wc = cls->wc;
   wc->lpszClassName = className;
   return TRUE;
 }
