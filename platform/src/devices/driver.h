@@ -32,6 +32,13 @@ class Driver {
   std::string Get(const std::string& key, const std::string& def) const;
   // Writes the value back only when it differs from what unit.ini holds.
   void Set(const std::string& key, const std::string& value) const;
+
+ protected:
+  // The failed answer of IoControl: sets err and gives false.
+  static bool Fail(DWORD err) {
+    SetLastError(err);
+    return false;
+  }
 };
 
 // The drivers of the unit, present or not.

@@ -35,12 +35,6 @@ class FmDriver : public Driver {
         return Fail(ERROR_NOT_SUPPORTED);
     }
   }
-
- private:
-  static bool Fail(DWORD err) {
-    SetLastError(err);
-    return false;
-  }
 };
 
 }  // namespace

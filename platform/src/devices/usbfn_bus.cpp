@@ -53,11 +53,6 @@ class UsbFnBus : public Driver {
   }
 
  private:
-  static bool Fail(DWORD err) {
-    SetLastError(err);
-    return false;
-  }
-
   bool Installed(const std::u16string& name) const {
     std::string list = Get("clients", "Serial_Class,Mass_Storage_Class");
     size_t start = 0;
