@@ -29,6 +29,7 @@ TEST(RegDocument, ReadsEveryValueForm) {
       "[HKEY_CURRENT_USER\\OEM\\ShellEx]\r\n"
       "\"Language\"=\"English.xml\"\r\n"
       "\"Path\"=\"C:\\\\dir\\\\\\\"q\\\"\"\n"
+      "; a note that ends in a backslash \\\n"  // goes on in no other line
       "\"FunExOne\"=dword:00000010\n"
       "\"Blob\"=hex:01,02,\\\n"
       "  ff\n"

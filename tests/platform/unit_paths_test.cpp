@@ -59,6 +59,26 @@ TEST_F(UnitPaths, DotDotNeverLeavesTheUnit) {
   }
 }
 
+TEST_F(UnitPaths, LinksThatLeadOutOfTheUnitAreRefused) {
+  namespace fs = std::filesystem;
+  fs::create_directory_symlink("/tmp", Host("ToHost"));
+  fs::create_symlink("/nonexistent_wce_target", Host("Dangling"));
+  fs::create_directory_symlink(Host("Data"), Host("ToData"));
+  std::string host;
+  for (const char16_t* rel : {u"ToHost", u"tohost\\x.txt", u"dangling"})
+    EXPECT_FALSE(HostPathFromCe(Ce(rel), host)) << wcesim::ToUtf8(rel);
+  EXPECT_EQ(Resolve(Ce(u"todata\\sub\\FILE.bin")), "ToData/Sub/file.bin");  // a link within the unit is fine
+  // The file functions refuse them with an error, and create nothing outside.
+  SetLastError(0);
+  HANDLE h = CreateFileW(Ce(u"ToHost\\wce_escape.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(fs::exists("/tmp/wce_escape.txt"));
+  EXPECT_EQ(CreateFileW(Ce(u"Dangling").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(fs::exists("/nonexistent_wce_target"));
+}
+
 TEST_F(UnitPaths, NamesDifferingOnlyInCaseAreChosenTheSameWayEveryTime) {
   WriteHostFile(Host("dup/same.txt"), "1");
   WriteHostFile(Host("dup/SAME.txt"), "2");

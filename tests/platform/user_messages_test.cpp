@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "unit_fixture.h"
 #include "user_fixture.h"
 
 TEST_F(WindowTest, PostedBeforePaintBeforeTimer) {
@@ -227,4 +228,22 @@ TEST_F(WindowTest, MessageBoxGoesToTheJournal) {
   EXPECT_EQ(MessageBoxW(nullptr, text.c_str(), u"Note", MB_OK), IDOK);
   EXPECT_EQ(MessageBoxW(nullptr, text.c_str(), u"Ask", MB_YESNO), IDYES);
   EXPECT_NE(JournalText().find("msgbox \"Note\" \"" + wcesim::ToUtf8(text) + "\""), std::string::npos);
+}
+
+// A number that cannot be written to the unit's table is not handed out: another
+// program would give it to another name.
+TEST(RegisteredMessages, NoNumberWithoutTheUnitsTable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string unit = HostTestUnit() + "/tmp/RegisteredMessages_NoTable";
+  EXPECT_EXIT(
+      {
+        WriteHostFile(unit + "/unit.ini", "[clock]\nmode=virtual\n");
+        std::filesystem::create_directories(unit + "/window_messages.txt");  // the table cannot be written
+        setenv("WCE_UNIT", unit.c_str(), 1);
+        SetLastError(0);
+        UINT n = RegisterWindowMessageW(u"NoTableMessage");
+        exit(n == 0 && GetLastError() != 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "cannot register the window message");
+  std::filesystem::remove_all(unit);
 }

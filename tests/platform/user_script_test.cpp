@@ -163,7 +163,8 @@ TEST_F(WindowTest, ShotWritesTheScreenAsPng) {
   SetWindowLongPtrW(h, GWL_WNDPROC, (LONG_PTR)Local::Proc);
   std::string name = "tmp/user_shot_" + std::to_string(getpid()) + ".png";
   std::string host = wcesim::UnitRoot() + "/" + name;
-  wcesim::ScriptStart("shot " + name + "\ntap 35 45");
+  // ".." stays within the unit, as in every path of the unit.
+  wcesim::ScriptStart("shot ../../" + name + "\ntap 35 45");
   RunUntil([&] { return !Only(WM_LBUTTONUP).empty() || !Only(WM_LBUTTONDOWN).empty(); });
   ASSERT_FALSE(Only(WM_PAINT).empty());
   std::string png = ReadFile(host);

@@ -25,6 +25,8 @@ constexpr int kIdleExitCode = 3;
 // 0x..) or a registered message name; TARGET a window class or title; a token with
 // blanks is written in double quotes. VK is a number, a letter or digit, or a name
 // (RETURN, ESCAPE, BACK, TAB, SPACE, LEFT, RIGHT, UP, DOWN, HOME, END, DELETE).
+// The FILE of a shot is below the unit folder, read as a CE path ('\\' or '/'
+// separators, ".." resolved within the unit), whether it starts with one or not.
 // Pen steps use screen coordinates; the input goes to the window under the point, or
 // to the window holding the capture. A bad line is reported (stderr and the journal
 // as "debug") and skipped.

@@ -45,9 +45,10 @@ class IniText {
   std::vector<std::string> m_lines;
 };
 
-// The whole text of a host file; empty when it cannot be opened (*exists, when
-// given, tells whether it could).
-std::string ReadHostFile(const std::string& hostPath, bool* exists = nullptr);
+// The whole text of a host file; empty when it cannot be opened. *readable, when
+// given, is false when the file is there but cannot be read whole (errno tells why);
+// a missing file is readable and empty.
+std::string ReadHostFile(const std::string& hostPath, bool* readable = nullptr);
 
 // Rewrites a file shared by the programs of the unit: under an exclusive lock
 // (flock on "<path>.lock"), reads the current text (empty if missing), lets edit()
@@ -100,7 +101,8 @@ int64_t MsFromCivil(int year, int month, int day, int hour, int minute, int seco
 // differ only in case, the smallest in byte order). "." and ".." are resolved within
 // the unit; a path without a leading '\' starts at the root too. Missing parts keep
 // the case they were given. Returns false for paths that cannot name a file (empty,
-// device names such as "BKL1:").
+// device names such as "BKL1:") and for paths through a symbolic link that leads out
+// of the unit (or nowhere).
 bool HostPathFromCe(const std::u16string& cePath, std::string& hostPath);
 // The CE path of a host path below the unit ("\bin\vantor"); a host path outside the
 // unit gives "\" + its file name.

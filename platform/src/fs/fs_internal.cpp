@@ -14,7 +14,9 @@ bool ResolveCe(LPCWSTR path, CeTarget& target) {
   target.ce.clear();
   for (; *path; ++path) target.ce += *path;
   if (!HostPathFromCe(target.ce, target.host)) {
-    SetLastError(target.ce.empty() ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+    SetLastError(target.ce.empty()           ? ERROR_PATH_NOT_FOUND
+                 : IsDeviceName(target.ce) ? ERROR_FILE_NOT_FOUND
+                                           : ERROR_ACCESS_DENIED);  // a link out of the unit
     return false;
   }
   target.isRoot = target.host == UnitRoot();

@@ -17,7 +17,8 @@ struct CeTarget {
 };
 
 // Resolves path; false with the error set (ERROR_INVALID_PARAMETER for NULL,
-// ERROR_PATH_NOT_FOUND for an empty path, ERROR_FILE_NOT_FOUND for device names).
+// ERROR_PATH_NOT_FOUND for an empty path, ERROR_FILE_NOT_FOUND for device names,
+// ERROR_ACCESS_DENIED for a path through a link that leads out of the unit).
 bool ResolveCe(LPCWSTR path, CeTarget& target);
 
 // The Windows error for an errno of a call on target.

@@ -389,8 +389,9 @@ void RegDocument::Parse(const std::string& text, std::vector<std::string>* probl
     size_t first = i;
     std::string raw = lines[i];
     std::string line = TrimBlanks(raw);
-    // A line ending in '\' goes on in the next one (long hex data).
-    while (!line.empty() && line.back() == '\\' && line[0] != '[' && i + 1 < lines.size()) {
+    // A value line ending in '\' goes on in the next one (long hex data); a comment
+    // never does.
+    while (!line.empty() && line.back() == '\\' && line[0] != '[' && line[0] != ';' && i + 1 < lines.size()) {
       ++i;
       raw += "\n" + lines[i];
       line.pop_back();

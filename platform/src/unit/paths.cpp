@@ -2,7 +2,10 @@
 #include <wcesim/unit.h>
 
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
+
+#include <cstdlib>
 
 namespace wcesim {
 namespace {
@@ -26,6 +29,20 @@ std::string FindEntryNoCase(const std::string& dir, const std::u16string& name, 
   }
   closedir(d);
   return best;
+}
+
+// Whether the folder entry at path stays within the unit: anything but a symbolic link
+// does; a link only when what it leads to is the root or below it (a dangling link
+// could create a file anywhere, so it does not).
+bool StaysInUnit(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+  char buf[PATH_MAX];
+  if (!realpath(path.c_str(), buf)) return false;
+  const std::string& root = UnitRoot();
+  std::string target = buf;
+  return target == root || (target.size() > root.size() && target.compare(0, root.size(), root) == 0 &&
+                            target[root.size()] == '/');
 }
 
 }  // namespace
@@ -61,6 +78,7 @@ bool HostPathFromCe(const std::u16string& cePath, std::string& hostPath) {
       std::string found = FindEntryNoCase(host, part, given);
       if (!found.empty()) {
         host += "/" + found;
+        if (!StaysInUnit(host)) return false;
         continue;
       }
       exists = false;

@@ -270,19 +270,22 @@ void IniSet(const std::string& section, const std::string& key, const std::strin
   ini.Refresh();
 }
 
-std::string ReadHostFile(const std::string& path, bool* exists) {
+std::string ReadHostFile(const std::string& path, bool* readable) {
   std::string text;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (exists) *exists = fd >= 0;
+  if (readable) *readable = fd >= 0 || errno == ENOENT;
   if (fd < 0) return text;
   char buf[8192];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && readable) *readable = false;
     if (n <= 0) break;
     text.append(buf, (size_t)n);
   }
+  int err = errno;
   close(fd);
+  errno = err;
   return text;
 }
 
@@ -296,9 +299,12 @@ bool UpdateFileLocked(const std::string& hostPath, const std::function<bool(std:
   }
   while (flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  std::string text = ReadHostFile(hostPath);
   bool ok = true;
-  if (edit(text)) {
+  std::string text = ReadHostFile(hostPath, &ok);
+  // A file that is there but cannot be read is left alone: writing it from nothing
+  // would lose what it holds.
+  if (!ok) fprintf(stderr, "%s: cannot read %s: %s; left as it is\n", program, hostPath.c_str(), strerror(errno));
+  if (ok && edit(text)) {
     static std::atomic<unsigned> s_counter{0};
     std::string tmp = hostPath + ".tmp." + std::to_string(getpid()) + "." + std::to_string(s_counter++);
     struct stat st;

@@ -260,11 +260,13 @@ UINT MessageNumber(const std::string& text) {
   return RegisterWindowMessageW(wcesim::FromUtf8(text).c_str());
 }
 
+// The file of a screenshot: a name below the unit folder, like a CE path ('\\' or '/'
+// separators, names matched without case, ".." resolved within the unit). Empty when
+// the name leads nowhere in the unit.
 std::string HostPathOfShot(const std::string& name) {
-  if (!name.empty() && name[0] == '/') return name;
   std::string host;
-  if (!name.empty() && name[0] == '\\' && wcesim::HostPathFromCe(wcesim::FromUtf8(name), host)) return host;
-  return wcesim::UnitRoot() + "/" + name;
+  if (!wcesim::HostPathFromCe(wcesim::FromUtf8(name), host) || host == wcesim::UnitRoot()) return std::string();
+  return host;
 }
 
 // Runs one step (lock not held). True when it gave the program input.
@@ -314,9 +316,10 @@ bool Perform(Player& p, const wcesim::ScriptStep& st) {
     case K::Shot: {
       std::string path = HostPathOfShot(st.text);
       std::error_code ec;
-      std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-      if (!wcesim::WriteScreenPng(path))
-        fprintf(stderr, "%s: script: cannot write the screen to %s\n", wcesim::ProgramName().c_str(), path.c_str());
+      if (!path.empty()) std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+      if (path.empty() || !wcesim::WriteScreenPng(path))
+        fprintf(stderr, "%s: script: cannot write the screen to %s\n", wcesim::ProgramName().c_str(),
+                path.empty() ? st.text.c_str() : path.c_str());
       return false;
     }
     case K::Exit:
