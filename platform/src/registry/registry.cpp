@@ -133,6 +133,14 @@ std::vector<std::u16string> Join(std::vector<std::u16string> path, LPCWSTR subKe
   return path;
 }
 
+// Whether registry.reg can hold a key or value name: a line break in it would split
+// its line, and the key or value would be lost when the file is read again.
+bool StorableName(LPCWSTR name) {
+  for (; name && *name; ++name)
+    if (*name == u'\n' || *name == u'\r') return false;
+  return true;
+}
+
 HKEY NewHandle(std::vector<std::u16string> path) {
   return (HKEY)HandleInsert(std::make_shared<RegKeyObject>(std::move(path)));
 }
@@ -209,6 +217,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, LPS
                      LPDWORD disposition) {
   if (!result || !subKey) return Done(ERROR_INVALID_PARAMETER);
   *result = NULL;
+  if (!StorableName(subKey)) return Done(ERROR_INVALID_PARAMETER);
   std::vector<std::u16string> base;
   if (!KeyPath(key, base)) return Done(ERROR_INVALID_HANDLE);
   std::vector<std::u16string> path = Join(base, subKey);
@@ -258,7 +267,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data
 LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
   std::vector<std::u16string> path;
   if (!KeyPath(key, path)) return Done(ERROR_INVALID_HANDLE);
-  if (!data && size) return Done(ERROR_INVALID_PARAMETER);
+  if ((!data && size) || !StorableName(name)) return Done(ERROR_INVALID_PARAMETER);
   RegValue value;
   value.name = name ? name : u"";
   value.type = type;
