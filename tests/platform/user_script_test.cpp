@@ -69,7 +69,8 @@ TEST_F(WindowTest, PenGoesToTheWindowUnderThePointOrTheCapture) {
   HWND child = Make(500, 300, 100, 100, back);
   HWND front = Make(100, 100, 200, 100);
   HWND off = Make(0, 400, 50, 50, nullptr, WS_VISIBLE | WS_DISABLED);
-  EXPECT_EQ(wcesim::ScriptStart("tap 150 150\ntap 550 350\n# bad line next\ntap x\ntap 10 10\ntap 10 410\n"
+  // Saved by an editor: a byte order mark and CR LF line ends.
+  EXPECT_EQ(wcesim::ScriptStart("\xEF\xBB\xBFtap 150 150\r\ntap 550 350\n# bad line next\ntap x\ntap 10 10\ntap 10 410\n"
                                 "wait 5\nmove 700 5"),
             1);
   RunUntil([&] { return Only(WM_MOUSEMOVE).size() >= 1; });

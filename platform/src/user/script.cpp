@@ -218,7 +218,8 @@ int Load(Player& p, const std::string& text, const std::string& name) {
   p.penNext = 0;
   p.nextAt = wcesim::ClockElapsedMs();
   int bad = 0, number = 0;
-  std::istringstream in(text);
+  // A byte order mark at the start (an editor's UTF-8 file) is not part of the first step.
+  std::istringstream in(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text);
   std::string line;
   while (std::getline(in, line)) {
     ++number;
