@@ -16,27 +16,36 @@ bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' &
 
 // The name of the folder entry matching name without case: an exact match wins,
 // otherwise the smallest matching name in byte order. Empty when none matches.
-std::string FindEntryNoCase(const std::string& dir, const std::u16string& name, const std::string& exact) {
+// *pIsLink tells whether the entry found is a symbolic link.
+std::string FindEntryNoCase(const std::string& dir, const std::u16string& name, const std::string& exact,
+                            bool* pIsLink) {
   struct stat st;
-  if (lstat((dir + "/" + exact).c_str(), &st) == 0) return exact;
+  if (lstat((dir + "/" + exact).c_str(), &st) == 0) {
+    *pIsLink = S_ISLNK(st.st_mode);
+    return exact;
+  }
   std::string best;
+  unsigned char bestType = DT_UNKNOWN;
   DIR* d = opendir(dir.c_str());
   if (!d) return best;
   while (dirent* e = readdir(d)) {
     std::string entry = e->d_name;
     if (entry == "." || entry == "..") continue;
-    if ((best.empty() || entry < best) && EqualNoCase(FromUtf8(entry), name)) best = entry;
+    if ((best.empty() || entry < best) && EqualNoCase(FromUtf8(entry), name)) {
+      best = std::move(entry);
+      bestType = e->d_type;
+    }
   }
   closedir(d);
+  if (bestType == DT_UNKNOWN && !best.empty())  // a file system without entry types
+    bestType = lstat((dir + "/" + best).c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+  *pIsLink = bestType == DT_LNK;
   return best;
 }
 
-// Whether the folder entry at path stays within the unit: anything but a symbolic link
-// does; a link only when what it leads to is the root or below it (a dangling link
-// could create a file anywhere, so it does not).
-bool StaysInUnit(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+// Whether what the symbolic link at path leads to is the unit's root or below it
+// (a dangling link could create a file anywhere, so it does not).
+bool LinkStaysInUnit(const std::string& path) {
   char buf[PATH_MAX];
   if (!realpath(path.c_str(), buf)) return false;
   const std::string& root = UnitRoot();
@@ -75,10 +84,11 @@ bool HostPathFromCe(const std::u16string& cePath, std::string& hostPath) {
   for (const std::u16string& part : parts) {
     std::string given = ToUtf8(part);
     if (exists) {
-      std::string found = FindEntryNoCase(host, part, given);
+      bool isLink = false;
+      std::string found = FindEntryNoCase(host, part, given, &isLink);
       if (!found.empty()) {
         host += "/" + found;
-        if (!StaysInUnit(host)) return false;
+        if (isLink && !LinkStaysInUnit(host)) return false;
         continue;
       }
       exists = false;
