@@ -292,7 +292,6 @@ void QzRow565MixColor(WORD* pDst, size_t n, WORD c, int nAlpha) {
   size_t i = 0;
   [[maybe_unused]] const size_t nWide = QzBmpKernelLevel() >= 1 ? n : 0;
 #if QZ_BMP565_SSE2
-  if (QzBmpKernelLevel() < 1) n = 0;
   const __m128i s = _mm_set1_epi16((short)c);
   if (nLevel == 4) {
     for (; i + 8 <= nWide; i += 8) Store(pDst + i, s);

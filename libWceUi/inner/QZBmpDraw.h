@@ -5,13 +5,26 @@
 #pragma once
 #include <windows.h>
 
+#include <climits>
+
 #include "QZGlobal.h"
 #include "WceUiGenericBitmap.h"
+
+// The extent n from the larger of two starts, cut so that the far edge stays in
+// the int range. Only a rectangle reaching past every bitmap is cut, so the
+// clipped result is the same; an empty or negative extent draws nothing.
+inline int QzFitExtent(int nStartA, int nStartB, int n) {
+  const int nStart = nStartA > nStartB ? nStartA : nStartB;
+  return nStart > 0 && n > INT_MAX - nStart ? INT_MAX - nStart : n;
+}
 
 inline BOOL CWceUiGenericBitmap::ClipToBitmaps(int x, int y, int cx, int cy, const CWceUiGenericBitmap* pSrc, int xSrc,
                                                int ySrc, CKernelClip& clip) const {
   const RECT rcDstLimit = {0, 0, GetWidth(), GetHeight()};
   const RECT rcSrcLimit = {0, 0, pSrc->GetWidth(), pSrc->GetHeight()};
+  if (cx <= 0 || cy <= 0) return FALSE;
+  cx = QzFitExtent(x, xSrc, cx);
+  cy = QzFitExtent(y, ySrc, cy);
   const RECT rcDst = {x, y, x + cx, y + cy};
   const RECT rcSrc = {xSrc, ySrc, xSrc + cx, ySrc + cy};
   if (!CalcStretchBltRects(clip.rcDst, clip.rcSrc, rcDstLimit, rcSrcLimit, rcDst, rcSrc)) return FALSE;
@@ -24,7 +37,8 @@ inline BOOL CWceUiGenericBitmap::ClipToBitmaps(int x, int y, int cx, int cy, con
 
 inline BOOL CWceUiGenericBitmap::ClipToBitmap(int x, int y, int cx, int cy, CKernelClip& clip) const {
   const RECT rcAll = {0, 0, GetWidth(), GetHeight()};
-  const RECT rc = {x, y, x + cx, y + cy};
+  if (cx <= 0 || cy <= 0) return FALSE;
+  const RECT rc = {x, y, x + QzFitExtent(x, x, cx), y + QzFitExtent(y, y, cy)};
   if (!IntersectRect(&clip.rcDst, &rc, &rcAll)) return FALSE;
   clip.rcSrc = clip.rcDst;
   clip.bWhole = EqualRect(&clip.rcDst, &rcAll);

@@ -2,6 +2,7 @@
 // colour mixing, rotation, hue shift and grey.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <vector>
 
@@ -111,6 +112,41 @@ TEST_F(BlendClipping, WholeBitmapCaseMatchesTheReference) {
       ASSERT_EQ(want, Px(dst, i % SW, i / SW));
     }
   }
+}
+
+// Rectangles at the ends of the int range (a bad layer position) are clipped
+// like any other: the part inside both bitmaps is blended, nothing else, and no
+// edge is computed past the range.
+TEST_F(BlendClipping, ExtremeRectangles) {
+  const struct {
+    int x, y, cx, cy, xs, ys;
+    bool bTouches;  // pixel (0, 0) of the destination changes
+  } cases[] = {
+      {INT_MAX - 2, 0, 10, 10, 0, 0, false},       {0, INT_MAX, 5, 5, 0, 0, false},
+      {0, 0, INT_MAX, INT_MAX, 0, 0, true},         {0, 0, INT_MAX, INT_MAX, INT_MAX - 1, 0, false},
+      {INT_MIN, INT_MIN, -5, -5, 0, 0, false},      {INT_MIN, 0, INT_MAX, 3, 0, 0, false},
+      {-3, -3, INT_MAX, INT_MAX, 0, 0, true},       {0, 0, -1, 4, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.cx << "x" << c.cy << " from " << c.xs << ","
+                                      << c.ys);
+    CWceUi565Bitmap dst16;
+    const std::vector<WORD> image(DW * DH, 0x5555);
+    const auto rows = bmptest::Rows565(DW, DH, image);
+    ASSERT_TRUE(dst16.CreateDIB565(DW, DH, rows.data(), NULL));
+    EXPECT_TRUE(dst16.AlphaBlend(c.x, c.y, c.cx, c.cy, &src16, c.xs, c.ys, Blend(255, 0)));
+    EXPECT_EQ(c.bTouches, Px(dst16, 0, 0) != 0x5555);
+    EXPECT_TRUE(dst16.MixColor(c.x, c.y, c.cx, c.cy, RGB(0, 0, 0), 255));
+    CWceUi32Bitmap dst32;
+    ASSERT_TRUE(dst32.CreateDIB(DW, DH));
+    EXPECT_TRUE(dst32.AlphaBlend(c.x, c.y, c.cx, c.cy, &src32, c.xs, c.ys, Blend(128, 0)));
+    EXPECT_TRUE(dst32.MixColor(c.x, c.y, c.cx, c.cy, RGB(255, 255, 255), 255));
+  }
+  // A whole-range rectangle from (0, 0) mixes the whole bitmap.
+  CWceUi565Bitmap bmp;
+  ASSERT_TRUE(bmp.CreateDIB(3, 3));
+  EXPECT_TRUE(bmp.MixColor(0, 0, INT_MAX, INT_MAX, RGB(255, 255, 255), 255));
+  EXPECT_EQ(0xFFFF, Px(bmp, 2, 2));
 }
 
 TEST_F(BlendClipping, RefusedSources) {

@@ -194,7 +194,9 @@ TEST_P(KernelEquivalence, Rows32) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, KernelEquivalence, ::testing::Values(1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 1 ? "sse2" : "avx2"; });
+INSTANTIATE_TEST_SUITE_P(Widths, KernelEquivalence, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 0 ? "plain" : info.param == 1 ? "sse2" : "avx2";
+                         });
 
 }  // namespace
