@@ -143,11 +143,12 @@ BOOL CWceUiHTList::Remove(void* p) {
   if (m_pHead == NULL) return FALSE;
   if (p == m_pHead) return RemoveHead() != NULL;
   if (p == m_pTail) return RemoveTail() != NULL;
-  // An inner element has both neighbours, and both link back to it. An element
-  // that fails this is not in this list, and unlinking it would corrupt the list.
+  // An inner element has both neighbours, and both link back to it, in a list of
+  // at least three. An element that fails this is not in this list (it may be one
+  // that a RemoveAll forgot), and unlinking it would corrupt the list.
   void* pPre = *LinkAt(p, m_nPreOffset);
   void* pNext = *LinkAt(p, m_nNextOffset);
-  if (!QZ_CHECK(pPre != NULL && pNext != NULL)) return FALSE;
+  if (!QZ_CHECK(pPre != NULL && pNext != NULL && m_nCount > 2)) return FALSE;
   if (!QZ_CHECK(*LinkAt(pPre, m_nNextOffset) == p && *LinkAt(pNext, m_nPreOffset) == p)) return FALSE;
   *LinkAt(pPre, m_nNextOffset) = pNext;
   *LinkAt(pNext, m_nPreOffset) = pPre;

@@ -40,7 +40,12 @@ CQzDycInfo* CQzHandleDycInfo::FindOrAddDycInfo(LPCWSTR pClassName) {
   if (pInfo) return pInfo;
   pInfo = new (std::nothrow) CQzDycInfo{NULL, NULL};
   if (!QZ_ASSERT(0 != pInfo)) return NULL;
-  m_mapDycInfo.SetAt(pClassName, pInfo, FALSE);
+  // A record the map cannot hold would be owned by nobody.
+  BOOL bEntered = m_mapDycInfo.SetAt(pClassName, pInfo, FALSE);
+  if (!QZ_ASSERT(bEntered)) {
+    delete pInfo;
+    return NULL;
+  }
   return pInfo;
 }
 
@@ -51,10 +56,11 @@ void CQzHandleDycInfo::RegisterDycClass(PFN_WCEUI_CREATE_OBJECT pFunc, LPCWSTR p
   CQzDycInfo* pInfo = FindOrAddDycInfo(pClassName);
   if (!pInfo) return;
   pInfo->m_pfnCreateObject = pFunc;
-  if (!QZ_ASSERT(0 != pBaseClassName) || pBaseClassName[0] == u'0')
+  if (!QZ_ASSERT(0 != pBaseClassName) || pBaseClassName[0] == u'0') {
     pInfo->m_pBaseDycInfo = NULL;
-  else
-    pInfo->m_pBaseDycInfo = FindOrAddDycInfo(pBaseClassName);
+  } else if (CQzDycInfo* pBaseInfo = FindOrAddDycInfo(pBaseClassName)) {
+    pInfo->m_pBaseDycInfo = pBaseInfo;  // a base the registry cannot enter leaves the link as it was
+  }
 }
 
 BOOL CQzHandleDycInfo::IsKindOf(LPCWSTR pClassName, LPCWSTR pBaseClassName) {

@@ -23,8 +23,8 @@ BOOL CQzGlobalData::ResolveDir(LPCWSTR pDir, CQuickString<32>& rStore) {
     szPath[nLen++] = u'\\';
     szPath[nLen] = 0;
   }
-  rStore.SetString(szPath);
-  return TRUE;
+  // A long folder that finds no memory keeps the old one (SetString logs it).
+  return rStore.SetString(szPath) != NULL;
 }
 
 BOOL CQzGlobalData::SetWndDir(LPCWSTR pWndDir) {

@@ -15,7 +15,7 @@ class CQzGlobalData {
 
   // Store the folder resolved against the executable's folder, ending in '\'
   // (or in the '/' it was given with). FALSE, and nothing changes, when the
-  // folder is NULL or its full path does not fit MAX_PATH.
+  // folder is NULL, its full path does not fit MAX_PATH or finds no memory.
   BOOL SetWndDir(LPCWSTR pWndDir);
   LPCWSTR GetWndDir() { return m_strWndDir.GetString(); }
   BOOL SetResDir(LPCWSTR pResDir);

@@ -5,6 +5,7 @@
 #include "QZCommon.h"
 #include "QZGVar.h"
 #include "QZGlobalData.h"
+#include "QZPlex.h"
 #include "WceUiCommon.h"
 #include "log_capture.h"
 
@@ -75,6 +76,11 @@ TEST(WceUiInit, FolderTooLongIsRefusedAndTheOldOneStays) {
   std::u16string fits(259 - 5, u'v');
   EXPECT_FALSE(QzGetGVar()->GetGlobalData()->SetWndDir(fits.c_str()));
   EXPECT_EQ(std::u16string(WceUiGetWndDir()), u"\\bin\\wndA\\");
+  // A folder beyond the inline 32 units that finds no memory is refused as well.
+  QzInnerAllocFailAfter(0);
+  EXPECT_FALSE(QzGetGVar()->GetGlobalData()->SetResDir(u"a_resource_folder_beyond_thirty_two_units"));
+  QzInnerAllocFailAfter(-1);
+  EXPECT_EQ(std::u16string(QzGetGVar()->GetGlobalData()->GetResDir()), u"\\bin\\resA\\");
 }
 
 TEST(WceUiInit, ScreenValuesComeFromTheScreenWithoutInit) {

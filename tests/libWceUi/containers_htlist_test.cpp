@@ -119,6 +119,15 @@ TEST_F(HTListTest, RemovingAnElementThatIsNotInTheListChangesNothing) {
   EXPECT_EQ((std::vector<int>{0, 2, 3}), Ids(m_List));
 }
 
+TEST_F(HTListTest, RemovingAForgottenElementKeepsTheCount) {
+  // 0 1 2 were forgotten and still link to each other; only 3 is in the list.
+  for (int i = 0; i < 3; ++i) m_List.AddTail(&m_Items[i]);
+  m_List.RemoveAll();
+  m_List.AddTail(&m_Items[3]);
+  EXPECT_FALSE(m_List.Remove(&m_Items[1]));
+  EXPECT_EQ((std::vector<int>{3}), Ids(m_List));
+}
+
 TEST_F(HTListTest, FindAndGetAt) {
   for (int i = 0; i < 4; ++i) m_List.AddTail(&m_Items[i]);
   struct FindCase {

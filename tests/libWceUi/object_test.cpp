@@ -187,3 +187,21 @@ TEST(ClassRegistry, MissingRecordsAndNullNamesGiveFalse) {
   EXPECT_FALSE(Registry()->IsKindOf(u"CTestSquare", NULL));
   EXPECT_EQ(Registry()->GetDycInfo(u"CNoSuchClass"), nullptr);
 }
+
+TEST(ClassRegistry, RegistrationWithoutMemoryLeavesTheRecordsAsTheyWere) {
+  CQzHandleDycInfo registry;  // records in blocks of 10: the eleventh name needs a new block
+  static const LPCWSTR kNames[] = {u"C0", u"C1", u"C2", u"C3", u"C4", u"C5", u"C6", u"C7", u"C8", u"C9"};
+  for (LPCWSTR pName : kNames) registry.RegisterDycClass(&CreateMarkerA, pName, u"0");
+
+  QzInnerAllocFailAfter(0);
+  registry.RegisterDycClass(&CreateMarkerA, u"CNewClass", u"0");
+  registry.RegisterDycClass(&CreateMarkerB, u"C9", u"CNewBase");
+  QzInnerAllocFailAfter(-1);
+  EXPECT_EQ(registry.GetDycInfo(u"CNewClass"), nullptr);
+  EXPECT_EQ(registry.GetDycInfo(u"CNewBase"), nullptr);
+  // The base that could not be entered leaves the old link, not a record nobody owns.
+  EXPECT_EQ(registry.GetDycInfo(u"C9")->m_pBaseDycInfo, nullptr);
+
+  registry.RegisterDycClass(&CreateMarkerA, u"C9", u"CNewBase");
+  EXPECT_TRUE(registry.IsKindOf(u"C9", u"CNewBase"));
+}
