@@ -36,3 +36,53 @@ HMODULE GetModuleHandleW(LPCWSTR name);
 #define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 HLOCAL LocalFree(HLOCAL mem);
+
+// ---------------------------------------------------------------------------
+// Threads, events and waits. Waits run on the unit's clock: on the virtual clock a
+// timed wait takes no real time when every thread of the program waits.
+typedef DWORD(WINAPI* PTHREAD_START_ROUTINE)(LPVOID param);
+typedef PTHREAD_START_ROUTINE LPTHREAD_START_ROUTINE;
+
+#define STILL_ACTIVE 259L
+#define CREATE_SUSPENDED 0x00000004
+#define MAXIMUM_WAIT_OBJECTS 64
+#define WAIT_OBJECT_0 0x00000000L
+#define WAIT_ABANDONED 0x00000080L
+#define WAIT_TIMEOUT 258L
+#define WAIT_FAILED 0xFFFFFFFFu
+
+// Events: manual reset (stays signalled until ResetEvent) or auto reset (a released
+// waiter resets it). A named event is shared by every create of that name (names are
+// matched with case); a create that finds it gives ERROR_ALREADY_EXISTS. The script's
+// line "event NAME" sets the named event when it exists.
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCWSTR name);
+#define CreateEvent CreateEventW
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+BOOL PulseEvent(HANDLE event);
+
+// Threads run on threads of the host. The handle is signalled when the thread ends;
+// until then GetExitCodeThread gives STILL_ACTIVE, then the thread's return value.
+// CREATE_SUSPENDED holds the thread until ResumeThread.
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, LPVOID param,
+                    DWORD flags, LPDWORD threadId);
+DWORD ResumeThread(HANDLE thread);
+BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
+DWORD GetCurrentThreadId(void);
+
+// Waits for events and threads. WAIT_OBJECT_0 + i: the lowest index i of a signalled
+// object (wait-any) or 0 when all were signalled (wait-all); WAIT_TIMEOUT; WAIT_FAILED
+// with the error for bad handles or arguments. INFINITE waits without end.
+DWORD WaitForSingleObject(HANDLE h, DWORD ms);
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms);
+
+// Critical sections: a lock the owning thread may take again (each Enter needs its
+// Leave). Initialize before use, Delete after the last use.
+typedef struct _CRITICAL_SECTION {
+  void* impl;  // the platform's lock, made by InitializeCriticalSection
+} CRITICAL_SECTION, *PCRITICAL_SECTION, *LPCRITICAL_SECTION;
+void InitializeCriticalSection(LPCRITICAL_SECTION cs);
+void DeleteCriticalSection(LPCRITICAL_SECTION cs);
+void EnterCriticalSection(LPCRITICAL_SECTION cs);
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs);
+void LeaveCriticalSection(LPCRITICAL_SECTION cs);
