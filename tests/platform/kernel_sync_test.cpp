@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "unit_fixture.h"
 #include "user_fixture.h"
 
 namespace {
@@ -330,4 +331,36 @@ TEST_F(WindowTest, ScriptEventLineSetsTheNamedEvent) {
   CloseHandle(t);
   CloseHandle(ev);
   DestroyWindow(h);
+}
+
+// On the real clock waits take real time, and a set ends a wait at once.
+TEST(KernelEventsDeath, RealClockWaitsAreReal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string unit = HostTestUnit() + "/tmp/KernelEventsDeath_Real";
+  EXPECT_EXIT(
+      {
+        WriteHostFile(unit + "/unit.ini", "[clock]\nmode=real\n");
+        setenv("WCE_UNIT", unit.c_str(), 1);
+        struct Sleeper {
+          static DWORD WINAPI Run(LPVOID p) {
+            Sleep(40);
+            SetEvent(static_cast<HANDLE>(p));
+            return 0;
+          }
+        };
+        bool ok = !wcesim::ClockIsVirtual();
+        HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        auto real = Clock::now();
+        ok = ok && WaitForSingleObject(ev, 50) == WAIT_TIMEOUT;
+        ok = ok && Clock::now() - real >= std::chrono::milliseconds(50);
+        real = Clock::now();
+        HANDLE t = CreateThread(nullptr, 0, Sleeper::Run, ev, 0, nullptr);
+        ok = ok && WaitForSingleObject(ev, INFINITE) == WAIT_OBJECT_0;
+        auto took = Clock::now() - real;
+        ok = ok && took >= std::chrono::milliseconds(40) && took < std::chrono::milliseconds(900);
+        ok = ok && WaitForSingleObject(t, INFINITE) == WAIT_OBJECT_0;
+        std::filesystem::remove_all(unit);
+        exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
