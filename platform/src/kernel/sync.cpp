@@ -130,7 +130,7 @@ using wcesim::Waitable;
 using wcesim::WaitBlock;
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
-  (void)wcesim::kScriptEventsHooked;
+  (void)wcesim::kScriptEventsHooked;  // the script hook, registered before main
   std::u16string key = name ? std::u16string(name) : std::u16string();
   if (key.size() > MAX_PATH) {
     SetLastError(ERROR_INVALID_PARAMETER);
