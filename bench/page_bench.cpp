@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "QZGVar.h"
@@ -84,6 +85,7 @@ BENCHMARK(BM_PagePaint)->Unit(benchmark::kMicrosecond);
 void BM_PackRead(benchmark::State& state) {
   if (!PrepareDatasets(state)) return;
   const WCHAR kPath[] = u"\\bench\\dataset_480X272.pack\\wnd\\CUsbSettingDlg.style.xml";
+  int64_t nBytes = 0;
   for (auto _ : state) {
     DWORD nSize = 0;
     BYTE* pData = WceUiReadFile(kPath, &nSize, NULL);
@@ -93,8 +95,9 @@ void BM_PackRead(benchmark::State& state) {
       break;
     }
     delete[] pData;
-    state.SetBytesProcessed(state.bytes_processed() + nSize);
+    nBytes += nSize;
   }
+  state.SetBytesProcessed(nBytes);
 }
 BENCHMARK(BM_PackRead)->Unit(benchmark::kMicrosecond);
 
@@ -108,8 +111,8 @@ void BM_ProgramStartUp(benchmark::State& state) {
     state.SkipWithError("no unit for the program");
     return;
   }
-  std::string script = (unit / "exit.txt").string();
-  std::system(("echo exit >" + script).c_str());
+  const std::string script = (unit / "exit.txt").string();
+  std::ofstream(script) << "exit\n";
   const std::string run = "cd " + unit.string() + " && WCE_UNIT=" + unit.string() + " WCE_SCRIPT=" + script +
                           " ./vantor usb >/dev/null 2>&1";
   for (auto _ : state) {
