@@ -2,6 +2,8 @@
 // unit's journal and unit.ini.
 #include "unit_fixture.h"
 
+#include <pkfuncs.h>
+
 #include <regex>
 
 namespace {
@@ -226,3 +228,87 @@ TEST_F(DevDrivers, WaveOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// One hardware-layer call; returns the result, the error and the bytes returned.
+struct HalCall {
+  BOOL ok;
+  DWORD err;
+  DWORD returned;
+};
+HalCall CallHal(DWORD code, void* out, DWORD outSize) {
+  DWORD got = 0xDEAD;
+  SetLastError(0);
+  BOOL ok = KernelIoControl(code, nullptr, 0, out, outSize, &got);
+  return {ok, GetLastError(), got};
+}
+
+}  // namespace
+
+TEST_F(DevDrivers, HalAnswersFromTheUnitAndReportsTheSizeItNeeds) {
+  MakeUnit("[HAL]\nboot_version=BL 2.1\nrom_version=V3.0.7\npreset_id=01 02 03 04 05\nplatform_id=AABB\n");
+  auto child = [&] {
+      Enter();
+      WCHAR text[64] = {0};
+      HalCall c = CallHal(IOCTL_HAL_GET_BOOT_VERSION, text, sizeof text);
+      if (!c.ok || std::u16string(text) != u"BL 2.1" || c.returned != 14) exit(3);
+      c = CallHal(IOCTL_HAL_GET_ROM_VERSION, text, sizeof text);
+      if (!c.ok || std::u16string(text) != u"V3.0.7") exit(4);
+      // A text that does not fit whole is refused, nothing cut.
+      c = CallHal(IOCTL_HAL_GET_ROM_VERSION, text, 6);
+      if (c.ok || c.err != ERROR_INSUFFICIENT_BUFFER) exit(5);
+
+      // The device id: too small a buffer gives error 122 and the size needed.
+      BYTE record[64];
+      memset(record, 0xEE, sizeof record);
+      c = CallHal(IOCTL_HAL_GET_DEVICEID, record, 8);
+      if (c.ok || c.err != ERROR_INSUFFICIENT_BUFFER || c.returned != 0) exit(6);
+      DWORD need = record[0] | record[1] << 8;
+      if (need != 20 + 5 + 2) exit(7);
+      c = CallHal(IOCTL_HAL_GET_DEVICEID, record, need);
+      if (!c.ok || c.returned != need) exit(8);
+      const DWORD want[5] = {27, 20, 5, 25, 2};
+      for (int i = 0; i < 5; ++i)
+        if ((DWORD)(record[i * 4] | record[i * 4 + 1] << 8) != want[i]) exit(9);
+      const BYTE ids[7] = {1, 2, 3, 4, 5, 0xAA, 0xBB};
+      if (memcmp(record + 20, ids, 7) != 0) exit(10);
+      // Under a DWORD, nothing is written.
+      memset(record, 0xEE, sizeof record);
+      c = CallHal(IOCTL_HAL_GET_DEVICEID, record, 3);
+      if (c.ok || c.err != ERROR_INSUFFICIENT_BUFFER || record[0] != 0xEE) exit(11);
+      c = CallHal(0x01012999, nullptr, 0);
+      if (c.ok || c.err != ERROR_NOT_SUPPORTED) exit(12);
+      exit(0);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Journal("ioctl"), (std::vector<std::string>{
+                                  "HAL 0x01012074 - -> ok",
+                                  "HAL 0x01012070 - -> ok",
+                                  "HAL 0x01012070 - -> error 122",
+                                  "HAL 0x01010054 - -> error 122",
+                                  "HAL 0x01010054 - -> ok",
+                                  "HAL 0x01010054 - -> error 122",
+                                  "HAL 0x01012999 - -> error 50",
+                              }));
+}
+
+TEST_F(DevDrivers, HalFailuresAndBadIdsFromTheUnit) {
+  MakeUnit("[HAL]\nfail_ioctl=0x01012070\nfail_error=5\npreset_id=0G\n");
+  auto child = [&] {
+      Enter();
+      WCHAR text[16];
+      HalCall c = CallHal(IOCTL_HAL_GET_ROM_VERSION, text, sizeof text);
+      if (c.ok || c.err != 5) exit(3);
+      // A missing version is an empty text.
+      text[0] = u'x';
+      c = CallHal(IOCTL_HAL_GET_BOOT_VERSION, text, sizeof text);
+      if (!c.ok || text[0] != 0) exit(4);
+      // An id that is not hex is no id: a record of the header alone.
+      BYTE record[64];
+      c = CallHal(IOCTL_HAL_GET_DEVICEID, record, sizeof record);
+      if (!c.ok || c.returned != 20 || record[4] != 0 || record[8] != 0) exit(5);
+      exit(0);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "preset_id: '0G' is not a list of hex bytes");
+}

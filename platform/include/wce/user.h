@@ -312,6 +312,19 @@ BOOL ReleaseCapture(void);
 HWND GetCapture(void);
 
 // ---------------------------------------------------------------------------
+// The caret: one per thread, owned by a window of that thread. A new caret starts
+// hidden; HideCaret and ShowCaret count (as many shows as hides make it visible
+// again). Its position is in the owner's client coordinates. Not drawn on the screen.
+
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret(void);
+BOOL SetCaretPos(int x, int y);
+BOOL GetCaretPos(LPPOINT pt);
+// hwnd NULL: the thread's caret, whatever its owner; else only the owner's caret.
+BOOL ShowCaret(HWND hwnd);
+BOOL HideCaret(HWND hwnd);
+
+// ---------------------------------------------------------------------------
 // Painting
 
 typedef struct tagPAINTSTRUCT {

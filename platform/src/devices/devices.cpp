@@ -199,25 +199,14 @@ HANDLE OpenStreamDevice(const std::u16string& name, DWORD access, DWORD share, D
   return h ? h : INVALID_HANDLE_VALUE;
 }
 
-}  // namespace wcesim
-
-using namespace wcesim;
-
-BOOL DeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize, LPDWORD returned,
-                     void*) {
+bool CallDriver(Driver& d, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned) {
   if (returned) *returned = 0;
-  std::shared_ptr<DeviceHandle> dev = HandleGet<DeviceHandle>(h);
-  if (!dev) {
-    SetLastError(HandleGet<StreamObject>(h) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
   if ((!in && inSize) || (!out && outSize)) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return false;
   }
   std::vector<BYTE> input(static_cast<const BYTE*>(in), static_cast<const BYTE*>(in) + (in ? inSize : 0));
   std::lock_guard<std::mutex> lock(DriverMutex());
-  Driver& d = *dev->driver;
   DWORD err = 0;
   DWORD got = 0;
   bool ok;
@@ -234,10 +223,25 @@ BOOL DeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LPVOID out, 
   Journal("ioctl", line);
   if (!ok) {
     SetLastError(err);
-    return FALSE;
+    return false;
   }
   if (returned) *returned = got;
-  return TRUE;
+  return true;
+}
+
+}  // namespace wcesim
+
+using namespace wcesim;
+
+BOOL DeviceIoControl(HANDLE h, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize, LPDWORD returned,
+                     void*) {
+  if (returned) *returned = 0;
+  std::shared_ptr<DeviceHandle> dev = HandleGet<DeviceHandle>(h);
+  if (!dev) {
+    SetLastError(HandleGet<StreamObject>(h) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return CallDriver(*dev->driver, code, in, inSize, out, outSize, returned) ? TRUE : FALSE;
 }
 
 HANDLE FindFirstDevice(DeviceSearchType type, LPCVOID param, PDEVMGR_DEVICE_INFORMATION info) {

@@ -46,6 +46,10 @@ const std::vector<std::unique_ptr<Driver>>& AllDrivers();
 // A present driver by legacy name (without case, a leading '\' allowed), or null.
 Driver* FindDriver(const std::u16string& name);
 bool DriverPresent(const Driver& d);
+// One control call on a driver, as DeviceIoControl and KernelIoControl make it: the
+// section's injected failures first, then the driver's answer, one "ioctl" journal
+// line either way. False with the error set; *returned (when given) is 0 on failure.
+bool CallDriver(Driver& d, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned);
 
 // Little-endian fields of parameter blocks.
 inline DWORD GetLe32(const BYTE* p) {
