@@ -13,7 +13,8 @@ LRESULT CNoteDlg::OnMsg(UINT nMsg, WPARAM wParam, LPARAM lParam) {
 
 static std::u16string Widen(const char* p) {
   std::u16string s;
-  while (*p) s += (char16_t)*p++;
+  // A parameterised suite's name holds '/', which no file name may.
+  for (; *p; ++p) s += *p == '/' ? u'_' : (char16_t)*p;
   return s;
 }
 

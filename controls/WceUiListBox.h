@@ -1,0 +1,131 @@
+// CWceUiListBox: a vertical, finger-scrolled list of single-line text rows on
+// the scroll layer. A row may carry a check mark (state bit WCEUI_LBS_CHECK)
+// and an image; the row under the pen shows its pressed look until the press
+// becomes a drag, and a tap posts WCEUI_WM_LISTBOX_CLICK to the host window
+// (wParam 1, lParam the list box); the receiver reads m_nCurSel.
+//
+// Drawing goes through a cache: the last drawn picture of the list at the
+// screen's depth. A scroll step shifts the cached picture and draws only the
+// rows of the strip that came into view; a one-row change (press, release,
+// SetItemState with redraw) draws that row over the cached picture. Every other
+// change marks the cache dirty, and the next paint draws every row.
+#pragma once
+#include <windows.h>
+#include "QZArray.h"
+#include "WceUiLoadBitmap.h"
+#include "WceUiScrollLayer.h"
+
+class CWceUiGenericBitmap;
+
+#define WCEUI_WM_LISTBOX_CLICK (WM_APP + 1000)
+// Item state bit: the row shows the check image.
+#define WCEUI_LBS_CHECK 2
+// Row text format: vertically centred, one line, word ellipsis, '&' as it is.
+#define WCEUI_LB_TEXT_FORMAT (DT_VCENTER | DT_SINGLELINE | DT_WORD_ELLIPSIS | DT_NOPREFIX)
+
+// One row. The list owns the text; the image is the caller's.
+struct CWceUiListBoxItem {
+  WCHAR* pText;
+  DWORD_PTR dwData;
+  DWORD dwState;
+  CWceUiGenericBitmap* pImage;
+};
+
+class CWceUiListBox : public CWceUiScrollLayer {
+  WCEUI_DYNCREATE_BEGIN(CWceUiListBox, CWceUiScrollLayer)
+
+ public:
+  CWceUiListBox();
+  virtual ~CWceUiListBox();
+
+  // "extra_scroll", "item_height", "linebg_normal", "linebg_select",
+  // "scrollbar_top", "scrollbar_middle", "scrollbar_bottom",
+  // "textcolor_select", "item_check", "item_image_width", "draw_item_image",
+  // "default_item_image", "text_left_offset", then the layer's own.
+  virtual void SetProperties(CWceUiXmlElem* pCreateElem) override;
+  // Makes the cache picture at the client size.
+  virtual void OnInitLayer() override;
+  // A lost capture ends the press of a row without a click.
+  virtual void OnCaptureChanged() override;
+  virtual void OnLButtonDown(UINT nFlags, POINT pt) override;
+  virtual void OnLButtonUp(UINT nFlags, POINT pt) override;
+  virtual void OnMouseMove(UINT nFlags, POINT pt) override;
+  virtual void OnDrawText(CWceUiGenericBitmap* pDrawBitmap, BOOL bLayerCoords) override;
+  // The three scrollbar images, right-aligned to lpRect (draw-bitmap coordinates).
+  virtual void OnDrawScrollBar(CWceUiGenericBitmap* pDrawBitmap, const RECT* lpRect);
+
+  // The new row's index, or -1 when it cannot be stored.
+  int AddString(LPCTSTR pText, BOOL bRedraw);
+  // Removes every row and forgets the pressed row, the highlight and the selection.
+  void ResetContent();
+  // Range 0 .. max(0, rows x row height - client height).
+  void UpdateScrollRange(BOOL bRedraw);
+  // -1 for a bad index; else the row goes to the top as far as the range allows, 0.
+  int SetTopIndex(int nIndex, BOOL bRedraw);
+  // FALSE for a bad index; with bRedraw a changed row is repainted at once.
+  BOOL SetItemState(int nIndex, DWORD dwState, BOOL bRedraw);
+  BOOL GetItemState(int nIndex, DWORD* pdwState) const;
+  // FALSE for a bad index or a bitmap that is not loaded; NULL: the default image.
+  BOOL SetItemImage(int nIndex, CWceUiGenericBitmap* pBitmap);
+  // (DWORD_PTR)-1 for a bad index.
+  DWORD_PTR GetItemData(int nIndex) const;
+  // 0, or -1 for a bad index.
+  int SetItemData(int nIndex, DWORD_PTR dwData);
+  // Checks nIndex alone (every other check is cleared) and makes it the
+  // current selection; -1 for a bad index.
+  int SetCurSel(int nIndex, BOOL bRedraw);
+  int GetCurSel() const { return m_nCurSel; }
+  int GetCount() const { return m_arrItems.GetSize(); }
+  LPCWSTR GetText(int nIndex) const;
+  int GetItemHeight() const { return m_nItemHeight; }
+  // The row under a window point, or -1.
+  int RowFromPoint(POINT pt) const;
+  int GetPressedRow() const { return m_nPressedRow; }
+  void SetUseCache(BOOL bUseCache) { m_bUseCache = bUseCache; }
+  void SetShowScrollBar(BOOL bShow) { m_bShowScrollBar = bShow; }
+  COLORREF GetSelectTextColor() const { return m_crSelectText; }
+
+  // Read directly by the pages.
+  int m_nItemHeight;
+  int m_nCurSel;
+  BOOL m_bShowScrollBar;
+  BOOL m_bUseCache;
+
+ protected:
+  // The first and last row that meet rcClip; FALSE when none does.
+  BOOL GetVisibleItems(const RECT& rcList, const RECT& rcClip, int* pnFirst, int* pnLast) const;
+  // Copies what the cache can give and narrows rcClip to what must still be
+  // drawn; returns the one row to draw, or -1 for every row in rcClip.
+  int DrawFromCache(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList, RECT* pClip);
+  void DrawItem(CWceUiGenericBitmap* pDrawBitmap, HDC hDC, int nIndex, const RECT& rcRow, const RECT& rcClip);
+  void DrawItemImage(CWceUiGenericBitmap* pDrawBitmap, int nIndex, const RECT& rcRow, const RECT& rcClip);
+  void DrawItemCheck(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcRow, const RECT& rcClip);
+  // Repaints one row at once over the cache.
+  void RedrawRow(int nIndex);
+
+ private:
+  BOOL IsValidIndex(int nIndex) const { return nIndex >= 0 && nIndex < m_arrItems.GetSize(); }
+  void FreeItems();
+  // The cache fits the list's size and the draw bitmap's depth (made anew when not).
+  BOOL PrepareCache(CWceUiGenericBitmap* pDrawBitmap, int nWidth, int nHeight);
+
+  CWceUiGenericBitmap* m_pCache;
+  int m_nCachePos;  // the scroll position the cache shows
+  int m_nHighlight;
+  QZArray<CWceUiListBoxItem*> m_arrItems;
+  CWceUiLoadBitmap m_bmpLineNormal;
+  CWceUiLoadBitmap m_bmpLineSelect;
+  CWceUiLoadBitmap m_bmpScrollTop;
+  CWceUiLoadBitmap m_bmpScrollMiddle;
+  CWceUiLoadBitmap m_bmpScrollBottom;
+  COLORREF m_crSelectText;
+  CWceUiLoadBitmap m_bmpCheck;
+  int m_nPressedRow;
+  CWceUiLoadBitmap m_bmpDefaultImage;
+  BOOL m_bDrawItemImage;
+  int m_nItemImageWidth;
+  BOOL m_bCacheDirty;
+  int m_nTextLeftOffset;
+  DWORD m_dwDrawCount;  // paints of the rows, to see whether a repaint happened
+};
+WCEUI_DYNCREATE_END(CWceUiListBox)

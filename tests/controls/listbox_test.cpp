@@ -1,0 +1,271 @@
+// The list box: rows and their scroll range, taps and drags on rows, the
+// single check, item data and images, bad properties, and the pictures of a
+// drag drawn through the cache against the same rows drawn whole.
+#include <cstring>
+#include "QZGVar.h"
+#include "QZGlobalData.h"
+#include "WceUi32Bitmap.h"
+#include "WceUi565Bitmap.h"
+#include "WceUiListBox.h"
+#include "host_fixture.h"
+
+using namespace ctltest;
+
+namespace {
+
+const COLORREF kBack = RGB(0x20, 0x30, 0x40);
+
+class ListBoxTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    m_pDlg->RegisterMsg(WCEUI_WM_LISTBOX_CLICK);
+    // A list 300 x 100 at (100, 50) with a background colour and white text.
+    LoadStyles(
+        u"<l><position rect=\"100 50 300 100\"/><background color=\"0x203040\"/>"
+        u"<text color=\"0xFFFFFF\"/></l>");
+  }
+  CWceUiListBox* Make(int nRows, const std::u16string& attrs = u"item_height=\"20\"") {
+    CWceUiLayer* p = AddXml(u"<x><l type=\"CWceUiListBox\" name=\"lb\" style=\"l\" " + attrs + u"/></x>");
+    EXPECT_TRUE(p && p->IsKindOf(u"CWceUiListBox"));
+    CWceUiListBox* pList = static_cast<CWceUiListBox*>(p);
+    for (int i = 0; i < nRows; ++i) {
+      WCHAR sz[32];
+      swprintf(sz, 32, u"Row %d & more", i);
+      pList->AddString(sz, FALSE);
+    }
+    return pList;
+  }
+  int Clicks(CWceUiListBox* pList) {
+    Pump();
+    int n = 0;
+    for (const Note& note : m_pDlg->m_Msgs)
+      if (note.nMsg == WCEUI_WM_LISTBOX_CLICK) {
+        EXPECT_EQ(note.wParam, 1u);
+        EXPECT_EQ(note.lParam, (LPARAM)pList);
+        ++n;
+      }
+    return n;
+  }
+  void Settle(CWceUiScrollLayer* s) {
+    for (int i = 0; i < 2000 && s->IsAnimating(); ++i) {
+      Sleep(1);
+      Pump();
+    }
+  }
+  // The window's pixels as last painted.
+  std::string Pixels() {
+    UpdateWindow(m_hWnd);
+    CWceUiGenericBitmap* p = m_wnd.GetLastWndBmp();
+    EXPECT_NE(p, nullptr);
+    if (p == nullptr) return "";
+    void* pBits = nullptr;
+    p->GetHBitmap(&pBits);
+    std::string s((const char*)pBits, (size_t)p->GetTotalSize());
+    p->Unlock();
+    delete p;
+    return s;
+  }
+};
+
+TEST_F(ListBoxTest, RowsSetTheScrollRange) {
+  CWceUiListBox* p = Make(0);
+  int nMin = -1, nMax = -1;
+  for (int i = 0; i < 6; ++i) {
+    p->GetScrollRange(&nMin, &nMax);
+    EXPECT_EQ(nMax, 0) << i;
+    EXPECT_EQ(p->AddString(u"x", FALSE), i);
+  }
+  p->AddString(u"x", FALSE);
+  p->GetScrollRange(&nMin, &nMax);
+  EXPECT_EQ(nMax, 40);
+  EXPECT_EQ(p->SetTopIndex(7, FALSE), -1);
+  EXPECT_EQ(p->SetTopIndex(1, FALSE), 0);
+  EXPECT_EQ(p->GetScrollPos(), 20);
+  EXPECT_EQ(p->SetTopIndex(6, FALSE), 0);  // as far as the range goes
+  EXPECT_EQ(p->GetScrollPos(), 40);
+}
+
+TEST_F(ListBoxTest, RowUnderThePoint) {
+  CWceUiListBox* p = Make(8);
+  p->SetExtraScroll(60);
+  p->ScrollBy(-50, FALSE);  // 50 pixels of overscroll above row 0
+  struct {
+    int y, row;
+  } cases[] = {{50, -1} /* -50: past the gap */, {85, 0} /* -15 truncates to 0 */, {105, 0}, {149, 2}};
+  for (auto c : cases) EXPECT_EQ(p->RowFromPoint(POINT{150, c.y}), c.row) << c.y;
+  p->ScrollBy(150, FALSE);  // position 100
+  EXPECT_EQ(p->RowFromPoint(POINT{150, 50}), 5);
+  EXPECT_EQ(p->RowFromPoint(POINT{150, 115}), -1);  // 165 is past row 7
+}
+
+TEST_F(ListBoxTest, TapPostsOneClickAndDragPostsNone) {
+  CWceUiListBox* p = Make(3);
+  Pen(WM_LBUTTONDOWN, 150, 75);
+  EXPECT_EQ(p->GetPressedRow(), 1);
+  Pen(WM_LBUTTONUP, 150, 75);
+  EXPECT_EQ(Clicks(p), 1);
+  EXPECT_EQ(p->m_nCurSel, 1);
+  EXPECT_EQ(p->GetPressedRow(), -1);
+  DWORD dwState = 9;
+  EXPECT_TRUE(p->GetItemState(1, &dwState));
+  EXPECT_EQ(dwState, 0u);  // the receiver decides about the check
+
+  Tap(150, 140);  // below the last row
+  EXPECT_EQ(Clicks(p), 1);
+
+  Pen(WM_LBUTTONDOWN, 150, 55);
+  Pen(WM_MOUSEMOVE, 150, 80);  // a drag: the row lets go at once
+  EXPECT_EQ(p->GetPressedRow(), -1);
+  Pen(WM_LBUTTONUP, 150, 80);
+  EXPECT_EQ(Clicks(p), 1);
+}
+
+// A press whose row is gone or whose capture is lost never clicks.
+TEST_F(ListBoxTest, NoClickForAVanishedRowOrALostCapture) {
+  CWceUiListBox* p = Make(5);
+  Pen(WM_LBUTTONDOWN, 150, 135);  // row 4
+  p->ResetContent();
+  EXPECT_EQ(p->m_nCurSel, -1);
+  p->AddString(u"only", FALSE);
+  Pen(WM_LBUTTONUP, 150, 135);
+  EXPECT_EQ(Clicks(p), 0);
+  EXPECT_EQ(p->m_nCurSel, -1);
+
+  Pen(WM_LBUTTONDOWN, 150, 55);
+  m_wnd.IgnoreMsgBeforeTime(0);
+  Pump();
+  Pen(WM_LBUTTONUP, 150, 55);
+  EXPECT_EQ(Clicks(p), 0);
+  EXPECT_EQ(p->GetPressedRow(), -1);
+}
+
+TEST_F(ListBoxTest, SetCurSelKeepsOneCheck) {
+  CWceUiListBox* p = Make(4);
+  p->SetItemState(0, WCEUI_LBS_CHECK | 0x10, FALSE);
+  p->SetItemState(2, WCEUI_LBS_CHECK, FALSE);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(p->SetCurSel(2, TRUE), 2);
+    DWORD states[4];
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(p->GetItemState(i, &states[i]));
+    EXPECT_EQ(states[0], 0x10u);  // the caller's bits stay
+    EXPECT_EQ(states[2], (DWORD)WCEUI_LBS_CHECK);
+    EXPECT_EQ(states[1] | states[3], 0u);
+  }
+  EXPECT_EQ(p->SetCurSel(4, TRUE), -1);
+  EXPECT_EQ(p->m_nCurSel, 2);
+  EXPECT_FALSE(p->GetItemState(0, nullptr));
+}
+
+TEST_F(ListBoxTest, ItemDataIsPointerSized) {
+  CWceUiListBox* p = Make(2);
+  int nLocal = 0;
+  EXPECT_EQ(p->SetItemData(1, (DWORD_PTR)&nLocal), 0);
+  EXPECT_EQ((int*)p->GetItemData(1), &nLocal);
+  EXPECT_EQ(p->GetItemData(2), (DWORD_PTR)-1);
+  EXPECT_EQ(p->GetItemData(-1), (DWORD_PTR)-1);
+  EXPECT_EQ(p->SetItemData(5, 1), -1);
+  CWceUi565Bitmap empty;
+  EXPECT_FALSE(p->SetItemImage(0, &empty));
+  EXPECT_TRUE(p->SetItemImage(0, NULL));
+  EXPECT_FALSE(p->SetItemImage(3, NULL));
+}
+
+TEST_F(ListBoxTest, PropertiesAreReadOrRefused) {
+  struct {
+    const char16_t* attrs;
+    int nHeight;
+    COLORREF crSelect;
+  } cases[] = {{u"item_height=\"36\" textcolor_select=\"FF0000\"", 36, RGB(255, 0, 0)},
+               {u"item_height=\"0\" textcolor_select=\"0x0000FF\"", 20, RGB(0, 0, 255)},
+               {u"item_height=\"-4\"", 20, 0},
+               {u"item_height=\"tall\"", 20, 0}};
+  for (auto c : cases) {
+    CWceUiListBox* p = Make(0, c.attrs);
+    EXPECT_EQ(p->m_nItemHeight, c.nHeight) << (const char*)nullptr;
+    EXPECT_EQ(p->GetSelectTextColor(), c.crSelect);
+    Ctrl()->DeleteLayer(p);
+  }
+}
+
+// An image 32 high in rows of 40 shows whole, 4 pixels below the row's top,
+// centred in the image column.
+TEST_F(ListBoxTest, ItemImageSitsInItsColumn) {
+  CWceUiListBox* p = Make(2, u"item_height=\"40\" draw_item_image=\"true\" item_image_width=\"60\"");
+  CWceUi565Bitmap img;
+  std::vector<WORD> px(32 * 32, 0xF800);  // red
+  ASSERT_TRUE(img.CreateDIB565(32, 32, px.data(), NULL));
+  ASSERT_TRUE(p->SetItemImage(1, &img));
+  Pixels();
+  CWceUiGenericBitmap* pWnd = m_wnd.GetLastWndBmp();
+  ASSERT_NE(pWnd, nullptr);
+  WORD* pBits = nullptr;
+  pWnd->GetHBitmap((void**)&pBits);
+  int nRow = pWnd->GetRowLength() / 2;
+  // The window bitmap is bottom-up when its height is positive.
+  auto At = [&](int x, int y) {
+    int yy = pWnd->GetBitMapInfo()->bmHeight > 0 ? pWnd->GetHeight() - 1 - y : y;
+    return pBits[(size_t)yy * nRow + x];
+  };
+  const int x0 = 100 + (60 - 32) / 2, y0 = 50 + 40 + 4;
+  EXPECT_EQ(At(x0, y0), 0xF800);
+  EXPECT_EQ(At(x0 + 31, y0 + 31), 0xF800);
+  EXPECT_NE(At(x0, y0 - 1), 0xF800);
+  EXPECT_NE(At(x0 - 1, y0), 0xF800);
+  EXPECT_NE(At(x0 + 32, y0 + 31), 0xF800);
+  pWnd->Unlock();
+  delete pWnd;
+}
+
+// Every step of a drag drawn through the cache gives the very picture of the
+// same rows drawn whole, on a 16- and on a 32-bit window, with rows whose
+// text would darken if it were drawn twice.
+class ListBoxDepthTest : public ListBoxTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    QzGetGVar()->GetGlobalData()->SetBitsPixel(GetParam());
+    ListBoxTest::SetUp();
+  }
+  void TearDown() override {
+    ListBoxTest::TearDown();
+    QzGetGVar()->GetGlobalData()->SetBitsPixel(16);
+  }
+};
+
+TEST_P(ListBoxDepthTest, CachedDragMatchesWholeRedraw) {
+  CWceUiListBox* p = Make(30, u"item_height=\"23\" extra_scroll=\"40\"");
+  Pixels();
+  int nSteps = 0;
+  auto Check = [&](const char* what) {
+    std::string cached = Pixels();
+    p->SetUseCache(FALSE);
+    p->InvalidateRect(NULL);
+    std::string whole = Pixels();
+    p->SetUseCache(TRUE);
+    EXPECT_TRUE(cached == whole) << what << " step " << nSteps;
+    ++nSteps;
+  };
+  Pen(WM_LBUTTONDOWN, 200, 140);
+  Check("press");
+  for (int y = 120; y >= 20; y -= 7) {
+    Pen(WM_MOUSEMOVE, 200, y);
+    Check("drag");
+  }
+  for (int y = 20; y <= 150; y += 33) {  // back, further than a view at once
+    Pen(WM_MOUSEMOVE, 200, y);
+    Check("drag back");
+  }
+  p->ScrollBy(-150, FALSE);  // moved without a paint, then a step
+  p->ScrollBy(3, TRUE);
+  Check("after an unpainted move");
+  Pen(WM_LBUTTONUP, 200, 150);
+  Settle(p);
+  Check("rest");
+  // The pictures compared were real ones: the rows' text shows on the background.
+  std::string shot = Pixels();
+  EXPECT_NE(shot, std::string(shot.size(), '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ListBoxDepthTest, ::testing::Values(16, 32));
+
+}  // namespace
