@@ -6,6 +6,7 @@
 #include "wce/fileapi.h"
 #include "wce/gdi.h"
 #include "wce/user.h"
+#include "wce/dialogs.h"
 #include "wce/registry.h"
 #include "wce/devices.h"
 #include "wce/sound.h"
