@@ -23,3 +23,15 @@ typedef struct _DEVICE_ID {
 // text, else ERROR_INSUFFICIENT_BUFFER).
 #define IOCTL_HAL_GET_ROM_VERSION 0x01012070
 #define IOCTL_HAL_GET_BOOT_VERSION 0x01012074
+
+// The GPIO pin that powers the Bluetooth module: the output (at least 4 bytes; the
+// device's callers give 12) receives the pin number in its first DWORD ([HAL] bt_pin).
+#define IOCTL_HAL_GET_BT_HW_PIN 0x01012034
+
+// API sets of the system; IsAPIReady tells whether one has started (unit.ini [API]
+// not_ready lists those that have not).
+#define SH_WMGR 17
+#define SH_GDI 16
+#define SH_SHELL 21
+#define SH_DEVMGR_APIS 20
+BOOL IsAPIReady(DWORD apiSet);

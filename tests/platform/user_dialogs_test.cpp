@@ -195,7 +195,9 @@ TEST_F(DialogTest, PenTapClicksOnlyEnabledButtonsAndDisablesTheOwner) {
   EXPECT_EQ(DialogBoxIndirectParamW(nullptr, t.Get(), owner, Probe::Proc, 0), 121);
   EXPECT_EQ(log_.commands(BN_CLICKED), std::vector<int>{21});
   for (const Seen& s : log_.seen)
-    if (s.msg == 0x7777) EXPECT_FALSE(s.wParam);  // the owner is disabled while the dialog runs
+    if (s.msg == 0x7777) {
+      EXPECT_FALSE(s.wParam);  // the owner is disabled while the dialog runs
+    }
   EXPECT_TRUE(IsWindowEnabled(owner));
 }
 

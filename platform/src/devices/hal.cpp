@@ -7,6 +7,7 @@
 #include <wcesim/unit.h>
 
 #include <cstdio>
+#include <cstring>
 #include <pkfuncs.h>
 
 #include "devices/driver.h"
@@ -103,6 +104,25 @@ bool DeviceId(const Hal& hal, const std::vector<BYTE>&, BYTE* out, DWORD outSize
   return true;
 }
 
+// The GPIO pin of the Bluetooth module's power, in the first DWORD of the output.
+bool BluetoothPin(const Hal& hal, const std::vector<BYTE>&, BYTE* out, DWORD outSize, DWORD& returned) {
+  if (!out || outSize < 4) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return false;
+  }
+  std::string text = hal.Get("bt_pin", "37");
+  char* end = nullptr;
+  unsigned long pin = strtoul(text.c_str(), &end, 0);
+  if (!end || *end || text.empty()) {
+    fprintf(stderr, "%s: unit.ini [HAL] bt_pin: '%s' is not a number; using 37\n", ProgramName().c_str(), text.c_str());
+    pin = 37;
+  }
+  memset(out, 0, outSize);
+  PutLe32(out, (DWORD)pin);
+  returned = outSize < 12 ? outSize : 12;
+  return true;
+}
+
 // The codes the board's hardware layer answers.
 const struct {
   DWORD code;
@@ -111,6 +131,7 @@ const struct {
     {IOCTL_HAL_GET_DEVICEID, DeviceId},
     {IOCTL_HAL_GET_ROM_VERSION, RomVersion},
     {IOCTL_HAL_GET_BOOT_VERSION, BootVersion},
+    {IOCTL_HAL_GET_BT_HW_PIN, BluetoothPin},
 };
 
 bool Hal::IoControl(DWORD code, const std::vector<BYTE>& in, BYTE* out, DWORD outSize, DWORD& returned) {
