@@ -51,6 +51,14 @@ const Page kPages[] = {
       {"decrease_btn", "CWceUiButton"},
       {"frequency", "CWceUiLayer"}},
      {"open_btn_check", "open_btn_normal", "close_btn_check", "close_btn_normal"}},
+    {"CSysInfoDlg", {{"back", "CWceUiButton"}, {"sysinfo", "CWceUiMEditBox"}}, {}},
+    {"CPowerdownDlg",
+     {{"time", "CWceUiLayer"},
+      {"black_block", "CWceUiLayer"},
+      {"sleep", "CWceUiButton"},
+      {"shutdown", "CWceUiButton"},
+      {"cancel", "CWceUiButton"}},
+     {}},
 };
 
 // The ids one dataset's files name, gathered while checking them.
@@ -115,7 +123,8 @@ class DatasetFiles : public ::testing::TestWithParam<const char*> {
           EXPECT_TRUE(defined.count(N(v))) << N(attr) << "=" << N(v);
         }
       }
-      for (LPCWSTR attr : {u"bg_bmp", u"bg_sel_bmp", u"thumb_bmp"})
+      for (LPCWSTR attr : {u"bg_bmp", u"bg_sel_bmp", u"thumb_bmp", u"line_bg_bmp", u"top_bmp", u"middle_bmp",
+                           u"bottom_bmp", u"left-bmp", u"center-bmp", u"right-bmp"})
         if (LPCWSTR v = e->GetAttribute(attr)) names.bitmaps.insert(N(v));
       if (e != body) {
         EXPECT_NE(e->GetAttribute(u"type"), nullptr) << N(e->GetAttribute(u"name"));

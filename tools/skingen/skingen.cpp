@@ -237,6 +237,19 @@ Canvas PageBackground(const Metrics& m) {
   return c;
 }
 
+// The edit boxes' scroll thumb in three pieces, 5 pixels wide: a rounded top and
+// bottom of 4 pixels and a middle as tall as the screen (drawn cut to the thumb).
+Canvas EditThumbPiece(const Metrics& m, int piece) {
+  const int h = piece == 1 ? m.screenH : 4;
+  Canvas c(5, h);
+  const Rgba fill = Hex(kAccentLight, 0.85f);
+  if (piece == 1)
+    c.Fill(RoundRect(0.5f, -1, 4, float(h) + 2, 0), Solid(fill));
+  else
+    c.Fill(RoundRect(0.5f, piece == 0 ? 0.5f : -4.0f, 4, 7.5f, 2), Solid(fill));
+  return c;
+}
+
 bool Save(const std::string& dir, const std::string& name, const Canvas& c) {
   std::string error;
   std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
@@ -277,6 +290,9 @@ int main(int argc, char** argv) {
     ok = Save(dir, "slider/track.png", TrackBar(m, false)) && ok;
     ok = Save(dir, "slider/track_sel.png", TrackBar(m, true)) && ok;
     ok = Save(dir, "slider/thumb.png", Thumb(m)) && ok;
+    ok = Save(dir, "edit/thumb_top.png", EditThumbPiece(m, 0)) && ok;
+    ok = Save(dir, "edit/thumb_middle.png", EditThumbPiece(m, 1)) && ok;
+    ok = Save(dir, "edit/thumb_bottom.png", EditThumbPiece(m, 2)) && ok;
   }
   return ok ? 0 : 1;
 }
