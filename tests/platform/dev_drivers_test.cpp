@@ -3,6 +3,7 @@
 #include "unit_fixture.h"
 
 #include <pkfuncs.h>
+#include <pm.h>
 
 #include <regex>
 
@@ -311,4 +312,26 @@ TEST_F(DevDrivers, HalFailuresAndBadIdsFromTheUnit) {
       exit(0);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "preset_id: '0G' is not a list of hex bytes");
+}
+
+TEST_F(DevDrivers, PowerRequestsAreJournalledAndASuspendLastsItsTime) {
+  MakeUnit("[power]\nsuspend_ms=1500\n");
+  auto child = [&] {
+      Enter();
+      DWORD before = GetTickCount();
+      if (SetSystemPowerState(NULL, POWER_STATE_SUSPEND, POWER_FORCE) != ERROR_SUCCESS) exit(3);
+      if (GetTickCount() - before != 1500) exit(4);
+      if (SetSystemPowerState(NULL, POWER_STATE_RESET, POWER_FORCE) != ERROR_SUCCESS) exit(5);
+      if (SetSystemPowerState(NULL, 0, 0) != ERROR_INVALID_PARAMETER) exit(6);
+      wcesim::IniSet("power", "fail", "5");
+      if (SetSystemPowerState(NULL, POWER_STATE_RESET, POWER_FORCE) != 5) exit(7);
+      exit(0);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Journal("power"), (std::vector<std::string>{
+                                  "suspend 0x00200000 0x00001000",
+                                  "resume",
+                                  "reset 0x00800000 0x00001000",
+                                  "reset 0x00800000 0x00001000 -> error 5",
+                              }));
 }
