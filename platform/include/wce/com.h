@@ -20,6 +20,8 @@ inline bool operator!=(REFGUID a, REFGUID b) { return !IsEqualGUID(a, b); }
 #define CO_E_NOTINITIALIZED ((HRESULT)0x800401F0L)
 #define CO_E_CLASSSTRING ((HRESULT)0x800401F3L)
 #define RPC_E_CHANGED_MODE ((HRESULT)0x80010106L)
+#define CO_E_DLLNOTFOUND ((HRESULT)0x800401F8L)
+#define CO_E_ERRORINDLL ((HRESULT)0x800401F9L)
 
 #define COINIT_MULTITHREADED 0x0
 #define COINIT_APARTMENTTHREADED 0x2
@@ -44,13 +46,36 @@ struct IUnknown {
 typedef IUnknown* LPUNKNOWN;
 extern const IID IID_IUnknown;
 
+// The factory of an in-process server's class, handed out by its DllGetClassObject.
+struct IClassFactory : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) = 0;
+  virtual HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) = 0;
+};
+typedef IClassFactory* LPCLASSFACTORY;
+extern const IID IID_IClassFactory;
+
+// The exports of an in-process server: C names, looked up by GetProcAddressW.
+#define STDAPI extern "C" HRESULT STDAPICALLTYPE
+#define STDAPI_(type) extern "C" type STDAPICALLTYPE
+#define STDAPICALLTYPE
+typedef HRESULT(STDAPICALLTYPE* LPFNGETCLASSOBJECT)(REFCLSID, REFIID, LPVOID*);
+typedef HRESULT(STDAPICALLTYPE* LPFNCANUNLOADNOW)(void);
+
 // Counted per thread: the first call on a thread gives S_OK, further ones S_FALSE;
 // each successful call needs its CoUninitialize.
 HRESULT CoInitializeEx(LPVOID reserved, DWORD flags);
 HRESULT CoInitialize(LPVOID reserved);
 void CoUninitialize(void);
-// No class is registered: REGDB_E_CLASSNOTREG (CO_E_NOTINITIALIZED before CoInitializeEx).
+// Only in-process servers: the class's HKEY_CLASSES_ROOT "CLSID\{...}\InprocServer32"
+// default value names the module, which is loaded (and kept loaded) and asked for its
+// class factory. REGDB_E_CLASSNOTREG without that entry, CO_E_DLLNOTFOUND when the
+// module does not load or lacks DllGetClassObject, CO_E_NOTINITIALIZED before
+// CoInitializeEx, CLASS_E_NOAGGREGATION is the server's answer to an outer object.
 HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* object);
+// The class factory of a registered in-process class (same look-up as CoCreateInstance).
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID serverInfo, REFIID iid, LPVOID* object);
+// Unloads the in-process servers whose DllCanUnloadNow answers S_OK.
+void CoFreeUnusedLibraries(void);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" -> GUID; CO_E_CLASSSTRING when malformed.
 HRESULT CLSIDFromString(LPCWSTR text, LPCLSID clsid);
 HRESULT IIDFromString(LPCWSTR text, LPGUID iid);

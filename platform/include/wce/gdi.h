@@ -72,6 +72,15 @@ typedef struct tagDIBSECTION {
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+// A BITMAP resource of the module (NULL: the program) by integer id or name, as a DIB
+// section of the picture's own depth and palette; DeleteObject frees it. NULL with
+// ERROR_RESOURCE_NAME_NOT_FOUND (or the error of the look-up) when there is none,
+// ERROR_INVALID_DATA when the resource is not a picture.
+HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
+#define LoadBitmap LoadBitmapW
+#ifndef MAKEINTRESOURCEW
+#define MAKEINTRESOURCEW(i) ((LPWSTR)(ULONG_PTR)(WORD)(i))
+#endif
 
 // ---------------------------------------------------------------------------
 // Objects

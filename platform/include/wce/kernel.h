@@ -31,6 +31,25 @@ HMODULE GetModuleHandleW(LPCWSTR name);
 #define GetModuleFileName GetModuleFileNameW
 #define GetModuleHandle GetModuleHandleW
 
+// Loadable modules: shared libraries at CE paths in the unit. A bare name is looked
+// for beside the program, then in \Windows. Loading a module again counts it; its
+// DllMain (when it exports one) sees DLL_PROCESS_ATTACH on the first load and
+// DLL_PROCESS_DETACH when the last FreeLibrary unloads it. A module resolves the
+// platform's functions from the program that loads it.
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+#define DLL_THREAD_ATTACH 2
+#define DLL_THREAD_DETACH 3
+#define ERROR_PROC_NOT_FOUND 127L
+#define ERROR_DLL_INIT_FAILED 1114L
+typedef INT_PTR (*FARPROC)();
+HMODULE LoadLibraryW(LPCWSTR name);
+#define LoadLibrary LoadLibraryW
+// An export by name (exports by ordinal are not kept: ERROR_PROC_NOT_FOUND).
+FARPROC GetProcAddressW(HMODULE module, LPCWSTR name);
+#define GetProcAddress GetProcAddressW
+BOOL FreeLibrary(HMODULE module);
+
 #define LMEM_FIXED 0x0000
 #define LMEM_ZEROINIT 0x0040
 #define LPTR (LMEM_FIXED | LMEM_ZEROINIT)

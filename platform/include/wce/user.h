@@ -401,6 +401,31 @@ BOOL MessageBeep(UINT type);
 #define VK_DELETE 0x2E
 #define VK_F1 0x70
 #define KEYEVENTF_KEYUP 0x0002
+// The soft keyboard's keys and the silent key event (no click sound).
+#define VK_CAPITAL 0x14
+#define VK_INSERT 0x2D
+#define VK_LSHIFT 0xA0
+#define VK_RSHIFT 0xA1
+#define VK_LCONTROL 0xA2
+#define VK_RCONTROL 0xA3
+#define VK_LMENU 0xA4
+#define VK_RMENU 0xA5
+#define VK_OEM_1 0xBA       // ; :
+#define VK_OEM_PLUS 0xBB    // = +
+#define VK_OEM_COMMA 0xBC   // , <
+#define VK_OEM_MINUS 0xBD   // - _
+#define VK_OEM_PERIOD 0xBE  // . >
+#define VK_OEM_2 0xBF       // / ?
+#define VK_OEM_3 0xC0       // ` ~
+#define VK_OEM_4 0xDB       // [ {
+#define VK_OEM_5 0xDC       // \ |
+#define VK_OEM_6 0xDD       // ] }
+#define VK_OEM_7 0xDE       // ' "
+#define KEYEVENTF_SILENT 0x0004
+
+// Two pen-downs on a window of a CS_DBLCLKS class within this many ms (and a couple
+// of pixels) make the second one WM_LBUTTONDBLCLK.
+UINT GetDoubleClickTime(void);
 
 SHORT GetAsyncKeyState(int vkey);
 SHORT GetKeyState(int vkey);

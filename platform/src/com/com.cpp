@@ -1,10 +1,14 @@
-// COM: per-thread initialisation counts, object creation and GUID text.
+// COM: per-thread initialisation counts, in-process servers found through the
+// registry, and GUID text.
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include <windows.h>
 
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 namespace {
 thread_local int t_comInits = 0;
@@ -40,10 +44,81 @@ void CoUninitialize(void) {
   if (t_comInits > 0) --t_comInits;
 }
 
-HRESULT CoCreateInstance(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID* object) {
+namespace {
+// The in-process servers loaded so far: each stays loaded (one load) until
+// CoFreeUnusedLibraries finds it unused.
+std::mutex g_serversLock;
+std::vector<HMODULE> g_servers;
+
+// The module named by HKEY_CLASSES_ROOT "CLSID\{clsid}\InprocServer32".
+bool InprocServerPath(REFCLSID clsid, WCHAR* path, DWORD chars) {
+  WCHAR text[39];
+  StringFromGUID2(clsid, text, 39);
+  WCHAR subKey[80] = u"CLSID\\";
+  wcscat(subKey, text);
+  wcscat(subKey, u"\\InprocServer32");
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey, 0, 0, &key) != ERROR_SUCCESS) return false;
+  DWORD type = 0, size = (chars - 1) * sizeof(WCHAR);
+  LONG rc = RegQueryValueExW(key, u"", NULL, &type, reinterpret_cast<LPBYTE>(path), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+  path[size / sizeof(WCHAR)] = 0;
+  return path[0] != 0;
+}
+}  // namespace
+
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID, REFIID iid, LPVOID* object) {
   if (!object) return E_POINTER;
   *object = NULL;
-  return t_comInits > 0 ? REGDB_E_CLASSNOTREG : CO_E_NOTINITIALIZED;
+  if (t_comInits == 0) return CO_E_NOTINITIALIZED;
+  WCHAR path[MAX_PATH];
+  if (!(context & CLSCTX_INPROC_SERVER) || !InprocServerPath(clsid, path, MAX_PATH)) return REGDB_E_CLASSNOTREG;
+  HMODULE module = LoadLibraryW(path);
+  if (!module) return CO_E_DLLNOTFOUND;
+  auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddressW(module, u"DllGetClassObject"));
+  if (!getClassObject) {
+    FreeLibrary(module);
+    return CO_E_ERRORINDLL;
+  }
+  {
+    std::lock_guard<std::mutex> lk(g_serversLock);
+    bool known = false;
+    for (HMODULE m : g_servers) known = known || m == module;
+    if (known)
+      FreeLibrary(module);  // still held by its first load
+    else
+      g_servers.push_back(module);
+  }
+  return getClassObject(clsid, iid, object);
+}
+
+HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* object) {
+  if (!object) return E_POINTER;
+  *object = NULL;
+  IClassFactory* factory = NULL;
+  HRESULT hr = CoGetClassObject(clsid, context, NULL, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  if (FAILED(hr)) return hr;
+  hr = factory->CreateInstance(outer, iid, object);
+  factory->Release();
+  return hr;
+}
+
+void CoFreeUnusedLibraries(void) {
+  std::vector<HMODULE> unused;
+  {
+    std::lock_guard<std::mutex> lk(g_serversLock);
+    for (size_t i = 0; i < g_servers.size();) {
+      auto canUnload = reinterpret_cast<LPFNCANUNLOADNOW>(GetProcAddressW(g_servers[i], u"DllCanUnloadNow"));
+      if (canUnload && canUnload() == S_OK) {
+        unused.push_back(g_servers[i]);
+        g_servers.erase(g_servers.begin() + long(i));
+      } else {
+        ++i;
+      }
+    }
+  }
+  for (HMODULE m : unused) FreeLibrary(m);
 }
 
 HRESULT CLSIDFromString(LPCWSTR text, LPCLSID clsid) {

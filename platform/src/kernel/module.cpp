@@ -1,4 +1,10 @@
-// The program's module: its instance handle and its own CE path.
+// The program's module (its instance handle and its own CE path) and the loadable
+// modules it opens.
+#include <dlfcn.h>
+
+#include <map>
+#include <mutex>
+
 #include <wcesim/unit.h>
 
 #include <windows.h>
@@ -17,6 +23,8 @@ bool IsOwnModuleName(const std::u16string& name) {
 }
 }  // namespace
 
+bool LoadedModulePath(HMODULE module, std::u16string& cePath);
+
 HMODULE GetModuleHandleW(LPCWSTR name) {
   if (!name) return ProgramModule();
   std::u16string n;
@@ -27,7 +35,8 @@ HMODULE GetModuleHandleW(LPCWSTR name) {
 }
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buf, DWORD size) {
-  if (module && module != ProgramModule()) {
+  std::u16string path;
+  if (module && module != ProgramModule() && !LoadedModulePath(module, path)) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
@@ -35,7 +44,8 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buf, DWORD size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  static const std::u16string path = wcesim::CePathFromHost(wcesim::ExecutablePath());
+  static const std::u16string programPath = wcesim::CePathFromHost(wcesim::ExecutablePath());
+  if (path.empty()) path = programPath;
   if (size == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
@@ -50,4 +60,141 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buf, DWORD size) {
   buf[size - 1] = 0;
   SetLastError(ERROR_INSUFFICIENT_BUFFER);
   return size;
+}
+
+// ---------------------------------------------------------------------------
+// Loadable modules: real shared libraries below the unit, opened with dlopen.
+
+
+namespace {
+
+struct LoadedModule {
+  void* pLib = nullptr;      // the dlopen handle
+  std::string hostPath;      // the library's file
+  std::u16string cePath;     // its CE path
+  int loads = 0;
+};
+
+typedef BOOL (*DllMainProc)(HINSTANCE, DWORD, LPVOID);
+
+std::mutex g_modulesLock;
+// Handles are never reused, so a stale one names no module.
+std::map<HMODULE, LoadedModule> g_modules;
+uintptr_t g_nextModule = 0x10000000;
+
+// The CE path of name: as given when it holds a folder, else beside the program, then
+// in \Windows; "" when no such file exists.
+std::u16string FindModuleFile(const std::u16string& name) {
+  auto exists = [](const std::u16string& ce, std::string& host) {
+    return wcesim::HostPathFromCe(ce, host) && GetFileAttributesW(ce.c_str()) != INVALID_FILE_ATTRIBUTES &&
+           !(GetFileAttributesW(ce.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+  };
+  std::string host;
+  if (name.find_first_of(u"\\/") != std::u16string::npos) return exists(name, host) ? name : u"";
+  std::u16string own = wcesim::CePathFromHost(wcesim::ExecutablePath());
+  std::u16string beside = own.substr(0, own.find_last_of(u'\\') + 1) + name;
+  if (exists(beside, host)) return beside;
+  std::u16string windows = u"\\Windows\\" + name;
+  if (exists(windows, host)) return windows;
+  return u"";
+}
+
+LoadedModule* FindLoaded(HMODULE module) {
+  auto it = g_modules.find(module);
+  return it == g_modules.end() ? nullptr : &it->second;
+}
+
+void InstallResourceResolver() {}
+
+}  // namespace
+
+HMODULE LoadLibraryW(LPCWSTR name) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return NULL;
+  }
+  std::u16string n(name);
+  if (IsOwnModuleName(n)) return ProgramModule();
+  std::u16string ce = FindModuleFile(n);
+  std::string host;
+  if (ce.empty() || !wcesim::HostPathFromCe(ce, host)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return NULL;
+  }
+  InstallResourceResolver();
+  std::unique_lock<std::mutex> lk(g_modulesLock);
+  for (auto& [handle, m] : g_modules)
+    if (m.hostPath == host) {
+      ++m.loads;
+      return handle;
+    }
+  void* lib = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    wcesim::Journal("debug", std::string("LoadLibrary: ") + dlerror());
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return NULL;
+  }
+  HMODULE handle = reinterpret_cast<HMODULE>(g_nextModule);
+  g_nextModule += 0x10000;
+  g_modules[handle] = LoadedModule{lib, host, ce, 1};
+  lk.unlock();
+  // DllMain runs without the lock: it may load modules of its own.
+  auto entry = reinterpret_cast<DllMainProc>(dlsym(lib, "DllMain"));
+  if (entry && !entry(reinterpret_cast<HINSTANCE>(handle), DLL_PROCESS_ATTACH, nullptr)) {
+    lk.lock();
+    g_modules.erase(handle);
+    lk.unlock();
+    dlclose(lib);
+    SetLastError(ERROR_DLL_INIT_FAILED);
+    return NULL;
+  }
+  return handle;
+}
+
+FARPROC GetProcAddressW(HMODULE module, LPCWSTR name) {
+  std::lock_guard<std::mutex> lk(g_modulesLock);
+  LoadedModule* m = FindLoaded(module);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return NULL;
+  }
+  if (!name || (reinterpret_cast<uintptr_t>(name) >> 16) == 0) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return NULL;
+  }
+  void* proc = dlsym(m->pLib, wcesim::ToUtf8(name).c_str());
+  if (!proc) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return NULL;
+  }
+  return reinterpret_cast<FARPROC>(proc);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  if (module == ProgramModule()) return TRUE;
+  std::unique_lock<std::mutex> lk(g_modulesLock);
+  LoadedModule* m = FindLoaded(module);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (--m->loads > 0) return TRUE;
+  void* lib = m->pLib;
+  lk.unlock();
+  auto entry = reinterpret_cast<DllMainProc>(dlsym(lib, "DllMain"));
+  if (entry) entry(reinterpret_cast<HINSTANCE>(module), DLL_PROCESS_DETACH, nullptr);
+  lk.lock();
+  g_modules.erase(module);
+  lk.unlock();
+  dlclose(lib);
+  return TRUE;
+}
+
+// The CE path of a loaded module, for GetModuleFileNameW.
+bool LoadedModulePath(HMODULE module, std::u16string& cePath) {
+  std::lock_guard<std::mutex> lk(g_modulesLock);
+  LoadedModule* m = FindLoaded(module);
+  if (!m) return false;
+  cePath = m->cePath;
+  return true;
 }

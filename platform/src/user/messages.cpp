@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "user/user_internal.h"
@@ -161,6 +162,24 @@ std::string MessageName(UINT msg) {
   return buf;
 }
 
+// How far apart (in pixels, either way) the two pen-downs of a double-click may be.
+constexpr int kDoubleClickSlop = 2;
+
+// WM_LBUTTONDBLCLK for the second of two pen-downs on one window of a CS_DBLCLKS
+// class within the double-click time and a few pixels of each other; a third
+// pen-down starts again.
+UINT DoubleClickLocked(Window* w, POINT pt) {
+  State& s = S();
+  uint64_t now = wcesim::ClockElapsedMs();
+  bool dbl = w->cls && (w->cls->wc.style & CS_DBLCLKS) && s.lastDownWnd == w->handle &&
+             now - s.lastDownMs <= GetDoubleClickTime() && std::abs(pt.x - s.lastDownPt.x) <= kDoubleClickSlop &&
+             std::abs(pt.y - s.lastDownPt.y) <= kDoubleClickSlop;
+  s.lastDownWnd = dbl ? nullptr : w->handle;
+  s.lastDownMs = now;
+  s.lastDownPt = pt;
+  return dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+}
+
 void PenInput(UINT msg, int x, int y) {
   State& s = S();
   Lock lk(s.mu);
@@ -171,6 +190,7 @@ void PenInput(UINT msg, int x, int y) {
   HWND target = s.capture ? s.capture : PenTargetLocked(pt);
   Window* w = Find(target);
   if (!w || !w->queue) return;  // nobody takes the input
+  if (msg == WM_LBUTTONDOWN) msg = DoubleClickLocked(w, pt);
   RECT r = ScreenRect(w);
   WPARAM flags = s.penDown ? MK_LBUTTON : 0;
   PostLocked(w->queue, target, msg, flags, MAKELPARAM((WORD)(SHORT)(x - r.left), (WORD)(SHORT)(y - r.top)));
@@ -190,6 +210,8 @@ void KeyInput(BYTE vk, bool up) {
 }  // namespace user
 
 using namespace user;
+
+UINT GetDoubleClickTime(void) { return 500; }
 
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
   if (!msg) {

@@ -105,6 +105,11 @@ struct State {
   POINT cursor = {0, 0};  // the last pen position (screen)
   bool penDown = false;
   uint8_t keys[256] = {};
+  // The last pen-down, which a second one soon after and close by makes a double-click
+  // for windows of CS_DBLCLKS classes.
+  HWND lastDownWnd = nullptr;
+  uint64_t lastDownMs = 0;
+  POINT lastDownPt = {0, 0};
 };
 
 State& S();
