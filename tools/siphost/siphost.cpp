@@ -1,9 +1,11 @@
 // siphost: the unit's input-panel host. It finds the input method by its class
 // identifier (HKEY_CURRENT_USER "ControlPanel\Sip" "DefaultIm", or the first
 // argument), creates it through COM, gives it a panel window at the bottom of the
-// screen and journals every call of its callback with the kind "sip". Script
-// messages: "SIPHOST_SHOW" and "SIPHOST_HIDE" posted to the panel ("siphost") show
-// and hide it; WM_CLOSE ends the host, which journals the text typed so far.
+// screen and journals every call of its callback with the kind "sip". Above the
+// panel a text window shows what was typed (a tap on it is journalled too, so a
+// script can see that the pen reaches other windows). Script messages:
+// "SIPHOST_SHOW" and "SIPHOST_HIDE" posted to the panel ("siphost") show and hide
+// it; WM_CLOSE ends the host, which journals the text typed so far.
 #include <sip.h>
 #include <wcesim/unit.h>
 #include <windows.h>
@@ -14,6 +16,9 @@
 namespace {
 
 const WCHAR kPanelClass[] = u"siphost";
+const WCHAR kTextClass[] = u"siphost_text";
+
+HWND g_text = NULL;  // the window that shows the typed text
 
 std::string Hex(unsigned v) {
   char buf[16];
@@ -82,6 +87,7 @@ class SipCallback : public IIMCallback {
 
  private:
   void Type(char16_t c) {
+    if (g_text) InvalidateRect(g_text, NULL, TRUE);
     if (c == 8) {
       if (!m_typed.empty()) m_typed.pop_back();
     } else if (c == 13) {
@@ -136,6 +142,29 @@ LRESULT CALLBACK PanelWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
 }
 
+LRESULT CALLBACK TextWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC hdc = BeginPaint(hwnd, &ps);
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(hdc, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      InflateRect(&rc, -8, -8);
+      SetBkMode(hdc, TRANSPARENT);
+      const std::u16string& text = g_callback.Typed();
+      DrawTextW(hdc, text.c_str(), int(text.size()), &rc, DT_LEFT | DT_WORDBREAK);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      wcesim::Journal("sip", "pen on the text window");
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
 // The input method's class: the argument, else the unit's default input method.
 bool FindInputMethod(const std::u16string& arg, CLSID& clsid) {
   if (!arg.empty()) return CLSIDFromString(arg.c_str(), &clsid) == S_OK;
@@ -173,6 +202,9 @@ int RunHost(HINSTANCE instance, const std::u16string& arg) {
   wc.lpszClassName = kPanelClass;
   RegisterClassW(&wc);
   g_panel = CreateWindowExW(0, kPanelClass, u"Input Panel", WS_POPUP, 0, 0, 10, 10, NULL, NULL, instance, NULL);
+  wc.lpfnWndProc = TextWndProc;
+  wc.lpszClassName = kTextClass;
+  RegisterClassW(&wc);
 
   g_im->RegisterCallback(&g_callback);
   hr = g_im->Select(g_panel);
@@ -187,6 +219,8 @@ int RunHost(HINSTANCE instance, const std::u16string& arg) {
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     RECT panel = {(sw - w) / 2, sh - h, (sw - w) / 2 + w, sh};
     MoveWindow(g_panel, panel.left, panel.top, w, h, FALSE);
+    g_text = CreateWindowExW(0, kTextClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, sw, panel.top, NULL, NULL, instance,
+                             NULL);
     SIPINFO si = {};
     si.cbSize = sizeof si;
     si.fdwFlags = SIPF_ON | (info.fdwFlags & SIPF_DOCKED);
@@ -201,6 +235,8 @@ int RunHost(HINSTANCE instance, const std::u16string& arg) {
       DispatchMessageW(&msg);
     }
     g_im->Deselect();
+    DestroyWindow(g_text);
+    g_text = NULL;
   } else {
     code = 1;
     DestroyWindow(g_panel);

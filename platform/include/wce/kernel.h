@@ -42,7 +42,8 @@ HMODULE GetModuleHandleW(LPCWSTR name);
 #define DLL_THREAD_DETACH 3
 #define ERROR_PROC_NOT_FOUND 127L
 #define ERROR_DLL_INIT_FAILED 1114L
-typedef INT_PTR (*FARPROC)();
+// A generic function pointer: cast it to the export's own type.
+typedef void (*FARPROC)(void);
 HMODULE LoadLibraryW(LPCWSTR name);
 #define LoadLibrary LoadLibraryW
 // An export by name (exports by ordinal are not kept: ERROR_PROC_NOT_FOUND).

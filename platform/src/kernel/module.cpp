@@ -6,6 +6,10 @@
 #include <mutex>
 
 #include <wcesim/unit.h>
+#if __has_include(<wcesim/resources.h>)
+#include <wcesim/resources.h>
+#define WCE_HAVE_RESOURCES 1
+#endif
 
 #include <windows.h>
 
@@ -104,7 +108,19 @@ LoadedModule* FindLoaded(HMODULE module) {
   return it == g_modules.end() ? nullptr : &it->second;
 }
 
-void InstallResourceResolver() {}
+// The resources of each library are found by its instance handle.
+void InstallResourceResolver() {
+#ifdef WCE_HAVE_RESOURCES
+  static std::once_flag once;
+  std::call_once(once, [] {
+    wcesim::SetModuleHostPathResolver([](HMODULE module) {
+      std::lock_guard<std::mutex> lk(g_modulesLock);
+      LoadedModule* m = FindLoaded(module);
+      return m ? m->hostPath : std::string();
+    });
+  });
+#endif
+}
 
 }  // namespace
 
@@ -122,17 +138,30 @@ HMODULE LoadLibraryW(LPCWSTR name) {
     return NULL;
   }
   InstallResourceResolver();
+  auto loadedAgain = [&]() -> HMODULE {
+    for (auto& [handle, m] : g_modules)
+      if (m.hostPath == host) {
+        ++m.loads;
+        return handle;
+      }
+    return NULL;
+  };
   std::unique_lock<std::mutex> lk(g_modulesLock);
-  for (auto& [handle, m] : g_modules)
-    if (m.hostPath == host) {
-      ++m.loads;
-      return handle;
-    }
+  if (HMODULE again = loadedAgain()) return again;
+  lk.unlock();
+  // The library's static initialisers (its resources register themselves) run
+  // without the lock, which the resource look-up takes.
   void* lib = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     wcesim::Journal("debug", std::string("LoadLibrary: ") + dlerror());
     SetLastError(ERROR_MOD_NOT_FOUND);
     return NULL;
+  }
+  lk.lock();
+  if (HMODULE again = loadedAgain()) {  // another thread was first
+    lk.unlock();
+    dlclose(lib);
+    return again;
   }
   HMODULE handle = reinterpret_cast<HMODULE>(g_nextModule);
   g_nextModule += 0x10000;
