@@ -55,8 +55,12 @@ void CSetBaseDlg::OnInitDialog() {
 LRESULT CSetBaseDlg::OnMsg(UINT nMsg, WPARAM wParam, LPARAM lParam) {
   if (nMsg == g_nScanCodeMenuMsg)
     EndDialog(0);
-  else if (nMsg == WM_SET_LANGUAGE_CHANGED)
+  else if (nMsg == WM_SET_LANGUAGE_CHANGED) {
     LoadLanguageIni();
+    // The page shows its texts in the new language at once.
+    RefreshTexts(this);
+    InvalidateRect(NULL);
+  }
   return CWceUiDlg::OnMsg(nMsg, wParam, lParam);
 }
 
@@ -105,6 +109,13 @@ void CSetBaseDlg::LoadLanguageIni() {
   WCHAR szPath[MAX_PATH];
   swprintf(szPath, MAX_PATH, u"%s%s", GetLanguageDir(WceUiGetScreenWidth()), pFile);
   WceUIChangeLanguage(szPath, TRUE);
+}
+
+void CSetBaseDlg::RefreshTexts(CWceUiLayer* pLayer) {
+  if (pLayer == NULL) return;
+  pLayer->RefreshText();
+  for (CWceUiLayer* pChild = pLayer->GetFirstChild(); pChild != NULL; pChild = pLayer->NextChild(pChild))
+    RefreshTexts(pChild);
 }
 
 void CSetBaseDlg::ShowAllChildren(BOOL bShow) {

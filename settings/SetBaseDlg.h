@@ -36,6 +36,8 @@ class CSetBaseDlg : public CWceUiDlg {
   // The opening (FALSE) or closing (TRUE) slide.
   void PlaySlideAnimate(BOOL bClose);
   void ShowAllChildren(BOOL bShow);
+  // Takes the texts of pLayer and its subtree anew from the current language.
+  static void RefreshTexts(CWceUiLayer* pLayer);
 
   // The language file for a "Language" value (compared exactly), or NULL.
   static LPCWSTR GetLanguageFileName(LPCWSTR pValue);

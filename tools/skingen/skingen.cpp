@@ -250,6 +250,67 @@ Canvas EditThumbPiece(const Metrics& m, int piece) {
   return c;
 }
 
+// The pictures of the list boxes: rows, the check mark, the scrollbar and the
+// date drums' marker, per screen size.
+struct ListMetrics {
+  int rowW, rowH;     // a row background (as wide as the screen; rows cut it)
+  int scrollW;        // the scrollbar's width
+  int drumW, drumH;   // one row of a date drum
+};
+const ListMetrics kListSizes[] = {{800, 60, 8, 120, 60}, {480, 36, 5, 72, 34}};
+
+// A row background: a flat band with a separator line at its foot; the pressed
+// row is lit in the accent colour.
+Canvas ListLine(const ListMetrics& l, bool selected) {
+  Canvas c(l.rowW, l.rowH);
+  const float w = float(l.rowW), h = float(l.rowH);
+  if (selected)
+    c.Fill(RoundRect(-1, -1, w + 2, h + 2, 0), VGradient(Hex(kAccent), Hex(kAccentDark), 0, h));
+  else
+    c.Fill(RoundRect(-1, -1, w + 2, h + 2, 0), VGradient(Hex(0x26313C), Hex(0x202A34), 0, h));
+  c.Fill(RoundRect(-1, h - 1, w + 2, 2, 0), Solid(Hex(selected ? 0x6CC3F0 : 0x3A4856)));
+  return c;
+}
+
+// The check mark of a chosen row: a tick in an accent disc, centred in a square
+// as tall as a row.
+Canvas ListCheck(const ListMetrics& l) {
+  const float d = float(l.rowH);
+  Canvas c(l.rowH, l.rowH);
+  const float r = d * 0.3f, cx = d / 2, cy = d / 2;
+  c.Fill(Circle(cx, cy, r), Solid(Hex(kAccentLight)));
+  const float t = std::max(2.0f, d * 0.07f);
+  c.Fill(Union(Segment(cx - r * 0.48f, cy + r * 0.02f, cx - r * 0.1f, cy + r * 0.4f, t),
+               Segment(cx - r * 0.1f, cy + r * 0.4f, cx + r * 0.5f, cy - r * 0.36f, t)),
+         Solid(Hex(0xFFFFFF)));
+  return c;
+}
+
+// The scrollbar thumb in three pieces: rounded top and bottom caps and a middle
+// piece that repeats.
+Canvas ScrollPiece(const ListMetrics& l, int part) {
+  const float w = float(l.scrollW);
+  const int h = part == 1 ? 4 : (l.scrollW + 1) / 2;
+  Canvas c(l.scrollW, h);
+  Paint paint = Solid(Hex(0xB8C6D4, 0.85f));
+  if (part == 0)
+    c.Fill(Circle(w / 2, float(h), w / 2), paint);
+  else if (part == 2)
+    c.Fill(Circle(w / 2, 0.0f, w / 2), paint);
+  else
+    c.Fill(RoundRect(0, -1, w, float(h) + 2, 0), paint);
+  return c;
+}
+
+// The marker of a date drum's chosen row: a lit frame around one row.
+Canvas DrumMarker(const ListMetrics& l) {
+  Canvas c(l.drumW, l.drumH);
+  auto frame = RoundRect(1, 1, float(l.drumW) - 2, float(l.drumH) - 2, float(l.drumH) * 0.18f);
+  c.Fill(frame, Solid(Hex(kAccent, 0.22f)));
+  c.Fill(Ring(frame, 2.0f), Solid(Hex(kAccentLight)));
+  return c;
+}
+
 bool Save(const std::string& dir, const std::string& name, const Canvas& c) {
   std::string error;
   std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
@@ -293,6 +354,14 @@ int main(int argc, char** argv) {
     ok = Save(dir, "edit/thumb_top.png", EditThumbPiece(m, 0)) && ok;
     ok = Save(dir, "edit/thumb_middle.png", EditThumbPiece(m, 1)) && ok;
     ok = Save(dir, "edit/thumb_bottom.png", EditThumbPiece(m, 2)) && ok;
+    const ListMetrics& l = kListSizes[&m - kSizes];
+    ok = Save(dir, "listbox/line_normal.png", ListLine(l, false)) && ok;
+    ok = Save(dir, "listbox/line_select.png", ListLine(l, true)) && ok;
+    ok = Save(dir, "listbox/check.png", ListCheck(l)) && ok;
+    ok = Save(dir, "listbox/scroll_top.png", ScrollPiece(l, 0)) && ok;
+    ok = Save(dir, "listbox/scroll_middle.png", ScrollPiece(l, 1)) && ok;
+    ok = Save(dir, "listbox/scroll_bottom.png", ScrollPiece(l, 2)) && ok;
+    ok = Save(dir, "setting/datetime_select.png", DrumMarker(l)) && ok;
   }
   return ok ? 0 : 1;
 }

@@ -17,6 +17,34 @@ void Sleep(DWORD ms);
 void GetLocalTime(LPSYSTEMTIME st);
 void GetSystemTime(LPSYSTEMTIME st);
 
+// Setting the clock: every field is checked (ERROR_INVALID_PARAMETER for a bad
+// one, wDayOfWeek ignored); the new time persists in unit.ini [clock] start and
+// is journalled as "time".
+BOOL SetLocalTime(const SYSTEMTIME* st);
+BOOL SetSystemTime(const SYSTEMTIME* st);
+
+// The time zone of the unit (unit.ini [timezone]). The local time is the system
+// time minus (Bias + StandardBias) minutes; daylight saving is not simulated.
+typedef struct _TIME_ZONE_INFORMATION {
+  LONG Bias;
+  WCHAR StandardName[32];
+  SYSTEMTIME StandardDate;
+  LONG StandardBias;
+  WCHAR DaylightName[32];
+  SYSTEMTIME DaylightDate;
+  LONG DaylightBias;
+} TIME_ZONE_INFORMATION, *PTIME_ZONE_INFORMATION, *LPTIME_ZONE_INFORMATION;
+#define TIME_ZONE_ID_INVALID 0xFFFFFFFFu
+#define TIME_ZONE_ID_UNKNOWN 0
+#define TIME_ZONE_ID_STANDARD 1
+#define TIME_ZONE_ID_DAYLIGHT 2
+DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION tzi);
+// A new zone keeps the local time where it is (the system time moves); journalled.
+BOOL SetTimeZoneInformation(const TIME_ZONE_INFORMATION* tzi);
+// FILETIME: 100-nanosecond units since 1601-01-01.
+BOOL SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft);
+BOOL FileTimeToSystemTime(const FILETIME* ft, LPSYSTEMTIME st);
+
 // Debug output goes to the unit's journal as "debug" (and to stderr when
 // WCE_DEBUG_STDERR is set).
 void OutputDebugStringW(LPCWSTR text);
@@ -36,6 +64,8 @@ HMODULE GetModuleHandleW(LPCWSTR name);
 // DllMain (when it exports one) sees DLL_PROCESS_ATTACH on the first load and
 // DLL_PROCESS_DETACH when the last FreeLibrary unloads it. A module resolves the
 // platform's functions from the program that loads it.
+// The unit's system library "coredll.dll" is built in (unit.ini [coredll]
+// present=0 removes it, hide=NAME,... hides exports).
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1
 #define DLL_THREAD_ATTACH 2
@@ -80,6 +110,11 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialStat
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 BOOL PulseEvent(HANDLE event);
+// EventModify: the device's one call behind the three above.
+#define EVENT_PULSE 1
+#define EVENT_RESET 2
+#define EVENT_SET 3
+BOOL EventModify(HANDLE event, DWORD func);
 
 // Threads run on threads of the host. The handle is signalled when the thread ends;
 // until then GetExitCodeThread gives STILL_ACTIVE, then the thread's return value.

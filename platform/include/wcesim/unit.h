@@ -84,6 +84,9 @@ uint32_t ClockNowMs();      // the tick counter: ClockElapsedMs() modulo 2^32
 void ClockAdvanceTo(uint64_t elapsedMs);
 // The unit's start time in ms since 1970-01-01 00:00:00 (the unit's own time, no zone).
 int64_t ClockStartMs();
+// Sets the clock so that it reads localMs now: the unit's start time moves and
+// is written back to unit.ini [clock] start (to the second).
+void ClockSetNowMs(int64_t localMs);
 
 // Calendar fields of a time in ms since 1970-01-01 (proleptic Gregorian calendar).
 struct CivilTime {

@@ -13,6 +13,7 @@ namespace wcesim {
 
 std::unique_ptr<Driver> MakeFmDriver();
 std::unique_ptr<Driver> MakeUsbFnBus();
+std::unique_ptr<Driver> MakeBacklightDriver();
 
 namespace {
 
@@ -169,6 +170,7 @@ const std::vector<std::unique_ptr<Driver>>& AllDrivers() {
     auto* list = new std::vector<std::unique_ptr<Driver>>;
     list->push_back(MakeFmDriver());
     list->push_back(MakeUsbFnBus());
+    list->push_back(MakeBacklightDriver());
     return list;
   }();
   return *drivers;

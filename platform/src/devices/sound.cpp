@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 
 #include <windows.h>
 
@@ -43,4 +44,20 @@ MMRESULT waveOutSetVolume(HWAVEOUT h, DWORD volume) {
   if (h) return MMSYSERR_INVALHANDLE;
   if (IniGet("wave", "volume") != Hex32(volume)) IniSet("wave", "volume", Hex32(volume));
   return MMSYSERR_NOERROR;
+}
+
+BOOL PlaySoundW(LPCWSTR sound, HMODULE module, DWORD flags) {
+  (void)module;
+  if (sound == NULL) return TRUE;  // stops what plays: nothing plays for long here
+  std::u16string name(sound);
+  if ((flags & SND_FILENAME) && !(flags & (SND_MEMORY | SND_ALIAS))) {
+    std::string host;
+    struct stat st;
+    if (!HostPathFromCe(name, host) || stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return FALSE;
+    }
+  }
+  Journal("sound", "PlaySound " + ToUtf8(name) + " " + Hex32(flags));
+  return TRUE;
 }

@@ -2,8 +2,11 @@
 // modules it opens.
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <map>
 #include <mutex>
+#include <sstream>
+#include <vector>
 
 #include <wcesim/unit.h>
 #if __has_include(<wcesim/resources.h>)
@@ -67,17 +70,74 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buf, DWORD size) {
 }
 
 // ---------------------------------------------------------------------------
-// Loadable modules: real shared libraries below the unit, opened with dlopen.
+// Loadable modules: real shared libraries below the unit, opened with dlopen,
+// and the modules built into the platform that stand for the device's system
+// libraries (looked for first, by file name).
 
 
 namespace {
 
 struct LoadedModule {
-  void* pLib = nullptr;      // the dlopen handle
-  std::string hostPath;      // the library's file
+  void* pLib = nullptr;      // the dlopen handle; null for a built-in module
+  std::string hostPath;      // the library's file ("builtin:NAME" for a built-in one)
   std::u16string cePath;     // its CE path
   int loads = 0;
+  std::map<std::u16string, FARPROC> exports;  // a built-in module's exports
 };
+
+// The unit's audio driver re-reads its settings: the screen-tap click level of
+// HKEY_CURRENT_USER "ControlPanel\Volume" "Screen".
+void AudioUpdateFromRegistry(void) {
+  DWORD dwScreen = 0, dwType = REG_NONE, cb = sizeof(dwScreen);
+  HKEY hKey = NULL;
+  bool bRead = RegOpenKeyExW(HKEY_CURRENT_USER, u"ControlPanel\\Volume", 0, KEY_READ, &hKey) == ERROR_SUCCESS;
+  if (bRead) {
+    bRead = RegQueryValueExW(hKey, u"Screen", NULL, &dwType, (LPBYTE)&dwScreen, &cb) == ERROR_SUCCESS &&
+            dwType == REG_DWORD && cb == sizeof(dwScreen);
+    RegCloseKey(hKey);
+  }
+  char buf[64];
+  if (bRead)
+    snprintf(buf, sizeof buf, "AudioUpdateFromRegistry screen=0x%08X", dwScreen);
+  else
+    snprintf(buf, sizeof buf, "AudioUpdateFromRegistry screen=none");
+  wcesim::Journal("sound", buf);
+}
+
+// The built-in modules: file name, the unit.ini section that can remove the
+// module (present=0) or hide exports (hide=NAME,...), and the exports.
+struct BuiltIn {
+  const char16_t* name;
+  const char* section;
+  std::vector<std::pair<const char16_t*, FARPROC>> exports;
+};
+
+const std::vector<BuiltIn>& BuiltIns() {
+  static const auto* list = new std::vector<BuiltIn>{
+      {u"coredll.dll", "coredll", {{u"AudioUpdateFromRegistry", &AudioUpdateFromRegistry}}},
+  };
+  return *list;
+}
+
+// "\Windows\CoreDll" -> "coredll.dll".
+std::u16string ModuleFileName(const std::u16string& path) {
+  size_t slash = path.find_last_of(u"\\/");
+  std::u16string base = slash == std::u16string::npos ? path : path.substr(slash + 1);
+  for (char16_t& c : base)
+    if (c >= u'A' && c <= u'Z') c = (char16_t)(c - u'A' + u'a');
+  if (base.find(u'.') == std::u16string::npos) base += u".dll";
+  return base;
+}
+
+bool Hidden(const char* section, const std::u16string& exportName) {
+  std::stringstream list(wcesim::IniGet(section, "hide"));
+  for (std::string item; std::getline(list, item, ',');) {
+    item.erase(0, item.find_first_not_of(' '));
+    item.erase(item.find_last_not_of(' ') + 1);
+    if (!item.empty() && wcesim::FromUtf8(item) == exportName) return true;
+  }
+  return false;
+}
 
 typedef BOOL (*DllMainProc)(HINSTANCE, DWORD, LPVOID);
 
@@ -122,6 +182,45 @@ void InstallResourceResolver() {
 #endif
 }
 
+bool IsBuiltInName(const std::u16string& name) {
+  std::u16string file = ModuleFileName(name);
+  for (const BuiltIn& b : BuiltIns())
+    if (file == b.name) return true;
+  return false;
+}
+
+// A built-in module by name, loaded again or anew; NULL (ERROR_MOD_NOT_FOUND)
+// when the unit removed it.
+HMODULE LoadBuiltIn(const std::u16string& name) {
+  std::u16string file = ModuleFileName(name);
+  for (const BuiltIn& b : BuiltIns()) {
+    if (file != b.name) continue;
+    if (wcesim::IniGet(b.section, "present", "1") == "0") {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return NULL;
+    }
+    std::string key = "builtin:" + wcesim::ToUtf8(file);
+    std::lock_guard<std::mutex> lk(g_modulesLock);
+    for (auto& [handle, m] : g_modules)
+      if (m.hostPath == key) {
+        ++m.loads;
+        return handle;
+      }
+    LoadedModule m;
+    m.hostPath = key;
+    m.cePath = u"\\Windows\\" + file;
+    m.loads = 1;
+    for (const auto& e : b.exports)
+      if (!Hidden(b.section, e.first)) m.exports.emplace(e.first, e.second);
+    HMODULE handle = reinterpret_cast<HMODULE>(g_nextModule);
+    g_nextModule += 0x10000;
+    g_modules[handle] = std::move(m);
+    return handle;
+  }
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return NULL;
+}
+
 }  // namespace
 
 HMODULE LoadLibraryW(LPCWSTR name) {
@@ -131,6 +230,7 @@ HMODULE LoadLibraryW(LPCWSTR name) {
   }
   std::u16string n(name);
   if (IsOwnModuleName(n)) return ProgramModule();
+  if (IsBuiltInName(n)) return LoadBuiltIn(n);
   std::u16string ce = FindModuleFile(n);
   std::string host;
   if (ce.empty() || !wcesim::HostPathFromCe(ce, host)) {
@@ -191,6 +291,12 @@ FARPROC GetProcAddressW(HMODULE module, LPCWSTR name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return NULL;
   }
+  if (m->pLib == nullptr) {
+    auto it = m->exports.find(name);
+    if (it != m->exports.end()) return it->second;
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return NULL;
+  }
   void* proc = dlsym(m->pLib, wcesim::ToUtf8(name).c_str());
   if (!proc) {
     SetLastError(ERROR_PROC_NOT_FOUND);
@@ -209,6 +315,10 @@ BOOL FreeLibrary(HMODULE module) {
   }
   if (--m->loads > 0) return TRUE;
   void* lib = m->pLib;
+  if (lib == nullptr) {  // built in: nothing to unload
+    g_modules.erase(module);
+    return TRUE;
+  }
   lk.unlock();
   auto entry = reinterpret_cast<DllMainProc>(dlsym(lib, "DllMain"));
   if (entry) entry(reinterpret_cast<HINSTANCE>(module), DLL_PROCESS_DETACH, nullptr);

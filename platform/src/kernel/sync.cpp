@@ -61,6 +61,8 @@ class EventObject : public Waitable {
     if (!m_manual) m_signalled = false;
   }
   void SetLocked(bool on) { m_signalled = on; }
+  // The name it was created with (empty: unnamed); set once, before it is shared.
+  std::u16string name;
 
  private:
   const bool m_manual;
@@ -90,12 +92,15 @@ void Apply(EventObject& e, EventOp op) {
   SchedNotify();
 }
 
+// A program's change of a named event leaves the program: it is journalled.
 BOOL ApplyToHandle(HANDLE h, EventOp op) {
   std::shared_ptr<EventObject> e = HandleGet<EventObject>(h);
   if (!e) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  if (!e->name.empty())
+    Journal("event", ToUtf8(e->name) + (op == EventOp::Set ? " set" : op == EventOp::Reset ? " reset" : " pulse"));
   Apply(*e, op);
   return TRUE;
 }
@@ -150,6 +155,7 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
       existed = true;
     } else {
       e = std::make_shared<wcesim::EventObject>(manualReset != FALSE, initialState != FALSE);
+      e->name = key;
       named.emplace(key, e);
     }
   }
@@ -162,6 +168,20 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
 BOOL SetEvent(HANDLE event) { return wcesim::ApplyToHandle(event, wcesim::EventOp::Set); }
 BOOL ResetEvent(HANDLE event) { return wcesim::ApplyToHandle(event, wcesim::EventOp::Reset); }
 BOOL PulseEvent(HANDLE event) { return wcesim::ApplyToHandle(event, wcesim::EventOp::Pulse); }
+
+BOOL EventModify(HANDLE event, DWORD func) {
+  switch (func) {
+    case EVENT_SET:
+      return SetEvent(event);
+    case EVENT_RESET:
+      return ResetEvent(event);
+    case EVENT_PULSE:
+      return PulseEvent(event);
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+  }
+}
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms) {
   if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {

@@ -1,7 +1,11 @@
 // The tick counter, Sleep and the time of day, on the unit's clock.
 #include <wcesim/unit.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
 #include <thread>
 
 #include <windows.h>
@@ -27,9 +31,15 @@ void Sleep(DWORD ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void GetSystemTime(LPSYSTEMTIME st) {
-  if (!st) return;
-  wcesim::CivilTime t = wcesim::CivilFromMs(wcesim::ClockStartMs() + (int64_t)wcesim::ClockElapsedMs());
+// The clock counts the unit's local time; the system time is the local time
+// plus the zone's bias. The zone lives in unit.ini [timezone]; a unit without
+// that section runs on universal time.
+namespace {
+
+constexpr int64_t kMsFrom1601To1970 = 11644473600000LL;
+
+void FromMs(int64_t ms, LPSYSTEMTIME st) {
+  wcesim::CivilTime t = wcesim::CivilFromMs(ms);
   st->wYear = (WORD)t.year;
   st->wMonth = (WORD)t.month;
   st->wDayOfWeek = (WORD)t.dayOfWeek;
@@ -40,5 +50,158 @@ void GetSystemTime(LPSYSTEMTIME st) {
   st->wMilliseconds = (WORD)t.millisecond;
 }
 
-// No time zones are simulated: the local time is the system time.
-void GetLocalTime(LPSYSTEMTIME st) { GetSystemTime(st); }
+// The time's ms since 1970, or false (ERROR_INVALID_PARAMETER) for a field out of range.
+bool ToMs(const SYSTEMTIME* st, int64_t& ms) {
+  if (!st || st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 ||
+      st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  ms = wcesim::MsFromCivil(st->wYear, st->wMonth, st->wDay, st->wHour, st->wMinute, st->wSecond, st->wMilliseconds);
+  // A day past the month's end comes back as another month.
+  if (wcesim::CivilFromMs(ms).month != st->wMonth) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return true;
+}
+
+int64_t LocalNowMs() { return wcesim::ClockStartMs() + (int64_t)wcesim::ClockElapsedMs(); }
+
+std::string TimeText(int64_t ms) {
+  wcesim::CivilTime t = wcesim::CivilFromMs(ms);
+  char buf[40];
+  snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year, t.month, t.day, t.hour, t.minute,
+           t.second, t.millisecond);
+  return buf;
+}
+
+LONG IniLong(const char* key, LONG def) {
+  std::string text = wcesim::IniGet("timezone", key);
+  char* end = nullptr;
+  long v = strtol(text.c_str(), &end, 10);
+  return !text.empty() && *end == 0 ? (LONG)v : def;
+}
+
+void ReadName(const char* key, WCHAR* name) {
+  std::u16string text = wcesim::FromUtf8(wcesim::IniGet("timezone", key));
+  size_t n = std::min<size_t>(text.size(), 31);
+  text.copy(name, n);
+  name[n] = 0;
+}
+
+// "y,m,dow,d,h,mi,s,ms" of a transition date; all 0 when missing.
+void ReadDate(const char* key, SYSTEMTIME& st) {
+  WORD f[8] = {0};
+  std::stringstream in(wcesim::IniGet("timezone", key));
+  std::string item;
+  for (int i = 0; i < 8 && std::getline(in, item, ','); ++i) f[i] = (WORD)strtoul(item.c_str(), nullptr, 10);
+  st = SYSTEMTIME{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]};
+}
+
+std::string DateText(const SYSTEMTIME& st) {
+  char buf[80];
+  snprintf(buf, sizeof buf, "%u,%u,%u,%u,%u,%u,%u,%u", st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour,
+           st.wMinute, st.wSecond, st.wMilliseconds);
+  return buf;
+}
+
+std::string NameText(const WCHAR* name) {
+  std::u16string s;
+  for (int i = 0; i < 32 && name[i]; ++i) s += name[i];
+  return wcesim::ToUtf8(s);
+}
+
+// The zone's offset: system time = local time + this many minutes.
+int64_t BiasMinutes() { return (int64_t)IniLong("bias", 0) + IniLong("standard_bias", 0); }
+
+}  // namespace
+
+void GetLocalTime(LPSYSTEMTIME st) {
+  if (st) FromMs(LocalNowMs(), st);
+}
+
+void GetSystemTime(LPSYSTEMTIME st) {
+  if (st) FromMs(LocalNowMs() + BiasMinutes() * 60000, st);
+}
+
+BOOL SetLocalTime(const SYSTEMTIME* st) {
+  int64_t ms;
+  if (!ToMs(st, ms)) return FALSE;
+  wcesim::ClockSetNowMs(ms);
+  wcesim::Journal("time", "SetLocalTime " + TimeText(ms));
+  return TRUE;
+}
+
+BOOL SetSystemTime(const SYSTEMTIME* st) {
+  int64_t ms;
+  if (!ToMs(st, ms)) return FALSE;
+  wcesim::ClockSetNowMs(ms - BiasMinutes() * 60000);
+  wcesim::Journal("time", "SetSystemTime " + TimeText(ms));
+  return TRUE;
+}
+
+DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION tzi) {
+  if (!tzi) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return TIME_ZONE_ID_INVALID;
+  }
+  memset(tzi, 0, sizeof(*tzi));
+  tzi->Bias = IniLong("bias", 0);
+  tzi->StandardBias = IniLong("standard_bias", 0);
+  tzi->DaylightBias = IniLong("daylight_bias", 0);
+  ReadName("standard_name", tzi->StandardName);
+  ReadName("daylight_name", tzi->DaylightName);
+  if (tzi->StandardName[0] == 0 && wcesim::IniGet("timezone", "bias").empty()) {
+    const char16_t kUtc[] = u"Coordinated Universal Time";
+    memcpy(tzi->StandardName, kUtc, sizeof(kUtc));
+  }
+  ReadDate("standard_date", tzi->StandardDate);
+  ReadDate("daylight_date", tzi->DaylightDate);
+  return tzi->StandardDate.wMonth != 0 ? TIME_ZONE_ID_STANDARD : TIME_ZONE_ID_UNKNOWN;
+}
+
+BOOL SetTimeZoneInformation(const TIME_ZONE_INFORMATION* tzi) {
+  if (!tzi) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The clock counts local time, so the local time stays where it is.
+  wcesim::IniSet("timezone", "bias", std::to_string(tzi->Bias));
+  wcesim::IniSet("timezone", "standard_name", NameText(tzi->StandardName));
+  wcesim::IniSet("timezone", "standard_bias", std::to_string(tzi->StandardBias));
+  wcesim::IniSet("timezone", "standard_date", DateText(tzi->StandardDate));
+  wcesim::IniSet("timezone", "daylight_name", NameText(tzi->DaylightName));
+  wcesim::IniSet("timezone", "daylight_bias", std::to_string(tzi->DaylightBias));
+  wcesim::IniSet("timezone", "daylight_date", DateText(tzi->DaylightDate));
+  wcesim::Journal("time", "SetTimeZoneInformation \"" + NameText(tzi->StandardName) + "\" bias " +
+                              std::to_string(tzi->Bias + tzi->StandardBias));
+  return TRUE;
+}
+
+BOOL SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft) {
+  int64_t ms;
+  if (!ft) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!ToMs(st, ms)) return FALSE;
+  uint64_t v = (uint64_t)(ms + kMsFrom1601To1970) * 10000u;
+  ft->dwLowDateTime = (DWORD)v;
+  ft->dwHighDateTime = (DWORD)(v >> 32);
+  return TRUE;
+}
+
+BOOL FileTimeToSystemTime(const FILETIME* ft, LPSYSTEMTIME st) {
+  if (!ft || !st) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  uint64_t v = ((uint64_t)ft->dwHighDateTime << 32) | ft->dwLowDateTime;
+  if (v > 0x7FFFFFFFFFFFFFFFull) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  FromMs((int64_t)(v / 10000u) - kMsFrom1601To1970, st);
+  return TRUE;
+}

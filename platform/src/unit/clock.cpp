@@ -40,7 +40,7 @@ int64_t ParseStart(const std::string& text, bool& ok) {
 
 struct Clock {
   bool isVirtual = true;
-  int64_t startMs = 0;
+  std::atomic<int64_t> startMs{0};
   std::atomic<uint64_t> virtualMs{0};
   std::chrono::steady_clock::time_point realStart = std::chrono::steady_clock::now();
 
@@ -89,7 +89,18 @@ void ClockAdvanceTo(uint64_t elapsedMs) {
   }
 }
 
-int64_t ClockStartMs() { return TheClock().startMs; }
+int64_t ClockStartMs() { return TheClock().startMs.load(std::memory_order_acquire); }
+
+void ClockSetNowMs(int64_t localMs) {
+  Clock& c = TheClock();
+  int64_t start = localMs - (int64_t)ClockElapsedMs();
+  c.startMs.store(start, std::memory_order_release);
+  // unit.ini keeps whole seconds: the start rounded to the nearest one.
+  CivilTime t = CivilFromMs(start + 500);
+  char buf[32];
+  snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  IniSet("clock", "start", buf);
+}
 
 int64_t MsFromCivil(int year, int month, int day, int hour, int minute, int second, int millisecond) {
   return DaysFromCivil(year, month, day) * kMsPerDay + ((hour * 60 + minute) * 60 + second) * 1000LL + millisecond;

@@ -1,0 +1,28 @@
+#include "SetRegistry.h"
+#include "WceUiLoadString.h"
+
+BOOL SetRegReadDword(HKEY hKey, LPCWSTR pName, DWORD* pdwValue) {
+  if (hKey == NULL || pdwValue == NULL) return FALSE;
+  DWORD dwValue = 0, dwType = REG_NONE, cb = sizeof(dwValue);
+  if (RegQueryValueExW(hKey, pName, NULL, &dwType, (LPBYTE)&dwValue, &cb) != ERROR_SUCCESS || dwType != REG_DWORD ||
+      cb != sizeof(dwValue))
+    return FALSE;
+  *pdwValue = dwValue;
+  return TRUE;
+}
+
+BOOL SetRegWriteDword(HKEY hKey, LPCWSTR pName, DWORD dwValue) {
+  return RegSetValueExW(hKey, pName, 0, REG_DWORD, (const BYTE*)&dwValue, sizeof(dwValue)) == ERROR_SUCCESS;
+}
+
+void SetCopyLangText(LPCWSTR pTextID, WCHAR* pBuffer, int nChars) {
+  if (pBuffer == NULL || nChars < 1) return;
+  pBuffer[0] = 0;
+  if (pTextID == NULL) return;
+  CWceUiLoadString text(pTextID);
+  LPCWSTR p = text.GetString();
+  int i = 0;
+  if (p != NULL)
+    for (; i + 1 < nChars && p[i] != 0; ++i) pBuffer[i] = p[i];
+  pBuffer[i] = 0;
+}

@@ -1,0 +1,248 @@
+// The list pages of the settings program as a person uses them, each run in a
+// fresh unit on both screens: backlight, volume, date and time, and language,
+// with the single-choice dialog that three of them open.
+#include <regex>
+#include <sstream>
+#include "program_unit.h"
+
+namespace {
+
+using namespace progtest;
+
+// Places on each screen (x, y, w, h), as the datasets lay them out.
+struct Layout {
+  const char* pScreen;  // "" for the unit's own 800x480
+  int w, h;
+  int back[4], slider[4], choiceBtn[4];
+  int dlgList[4], ok[4], cancel[4];  // the single-choice dialog
+  int rowH;                          // list rows
+  int langList[4];
+  int zoneBtn[4], minuteDrum[4];
+};
+const Layout kLayouts[] = {
+    {"", 800, 480, {12, 10, 112, 52}, {136, 150, 528, 48}, {474, 260, 190, 72}, {170, 90, 460, 240},
+     {190, 350, 190, 72}, {420, 350, 190, 72}, 60, {100, 86, 600, 360}, {60, 84, 680, 60}, {620, 160, 120, 300}},
+    {"480x272", 480, 272, {6, 5, 70, 34}, {70, 84, 340, 30}, {290, 150, 120, 44}, {100, 50, 280, 144},
+     {110, 208, 120, 44}, {250, 208, 120, 44}, 36, {60, 52, 360, 216}, {36, 50, 408, 36}, {372, 94, 72, 170}},
+};
+
+void PrintTo(const Layout& l, std::ostream* os) { *os << l.w << "x" << l.h; }
+
+std::string Pt(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+std::string Centre(const int r[4]) { return Pt(r[0] + r[2] / 2, r[1] + r[3] / 2); }
+// The centre of visible row n of a list (0 = the top row).
+std::string Row(const Layout& l, const int r[4], int n) { return Pt(r[0] + r[2] / 2, r[1] + l.rowH / 2 + n * l.rowH); }
+
+class VantorLists : public ::testing::TestWithParam<Layout> {
+ protected:
+  void SetUp() override {
+    m_unit = NewUnitForTest(GetParam().pScreen);
+    ASSERT_FALSE(m_unit.empty());
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(m_unit);
+  }
+  int Run(const std::string& page, const std::string& script) {
+    return RunProgram(m_unit, "vantor", page, "wait 500\n" + script + "wait 1000\n");
+  }
+  std::string Journal() { return ReadFile(m_unit / "journal.log"); }
+  std::vector<std::string> Lines(const std::string& kind) {
+    std::vector<std::string> v;
+    std::istringstream in(Journal());
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (std::regex_match(line, m, std::regex("[0-9]+ vantor " + kind + " (.*)"))) v.push_back(m[1]);
+    }
+    return v;
+  }
+  // A value of registry.reg below the key, as written there ("dword:0000001e", "\"x\""), or "".
+  std::string Reg(const std::string& key, const std::string& name) {
+    std::istringstream in(ReadFile(m_unit / "registry.reg"));
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line[0] == '[') inside = line == "[" + key + "]";
+      else if (inside && line.rfind("\"" + name + "\"=", 0) == 0) return line.substr(name.size() + 3);
+    }
+    return "";
+  }
+  std::string Ini(const std::string& section, const std::string& key) {
+    std::istringstream in(ReadFile(m_unit / "unit.ini"));
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line[0] == '[') inside = line == "[" + section + "]";
+      else if (inside && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return "";
+  }
+  void SetBpp(int bpp) {
+    std::string ini = ReadFile(m_unit / "unit.ini");
+    ini = std::regex_replace(ini, std::regex("\nbpp=[0-9]+"), "\nbpp=" + std::to_string(bpp));
+    std::ofstream(m_unit / "unit.ini") << ini;
+  }
+  Shot LoadShot(const std::string& name) {
+    Shot s;
+    EXPECT_TRUE(s.Load(m_unit / name)) << name;
+    return s;
+  }
+  // How many pixels of the rectangle differ between two shots.
+  static int Differ(const Shot& a, const Shot& b, const int r[4]) {
+    int n = 0;
+    for (int y = r[1]; y < r[1] + r[3]; ++y)
+      for (int x = r[0]; x < r[0] + r[2]; ++x) n += a.Px(x, y) != b.Px(x, y);
+    return n;
+  }
+  static unsigned Luma(unsigned rgb) { return ((rgb >> 16) * 3 + ((rgb >> 8) & 0xFF) * 6 + (rgb & 0xFF)) / 10; }
+  std::string SliderDrag(double from, double to) {
+    const int* s = GetParam().slider;
+    int y = s[1] + s[3] / 2;
+    return "drag " + Pt(s[0] + (int)(s[2] * from), y) + " " + Pt(s[0] + (int)(s[2] * to), y) + " 300\n";
+  }
+
+  fs::path m_unit;
+};
+
+// The slider drives the backlight driver while it moves; a choice in the list
+// dialog stores the auto-off time, sets the driver's event and shows on the button.
+TEST_P(VantorLists, BacklightSliderAndAutoOffChoice) {
+  const Layout& l = GetParam();
+  // The unit starts with 60 s: the dialog opens with that row at the top as far
+  // as the list allows, so its first visible row is "30 seconds".
+  ASSERT_EQ(Run("backlight", "shot bk_open.png\n" + SliderDrag(0.2, 0.8) + "wait 200\ntap " + Centre(l.choiceBtn) +
+                                 "\nwait 600\nshot bk_dialog.png\ntap " + Row(l, l.dlgList, 0) +
+                                 "\nwait 300\ntap " + Centre(l.ok) + "\nwait 600\nshot bk_chosen.png\ntap " +
+                                 Centre(l.back) + "\n"),
+            0)
+      << ReadFile(m_unit / "vantor.out");
+  std::vector<std::string> levels = Lines("ioctl BKL1: 0x00220008");
+  EXPECT_GE(levels.size(), 3u) << Journal();  // press, moves, release
+  EXPECT_EQ(Lines("event"), (std::vector<std::string>{"BackLightChangeEvent set"}));
+  EXPECT_EQ(Reg("HKEY_CURRENT_USER\\ControlPanel\\BackLight", "BatteryTimeout"), "dword:0000001e");
+  EXPECT_EQ(Reg("HKEY_CURRENT_USER\\ControlPanel\\BackLight", "UseBattery"), "dword:00000001");
+  int level = std::stoi(Ini("BKL1", "level"));
+  EXPECT_GT(level, 32);
+  EXPECT_LE(level, 64);
+  EXPECT_EQ(Journal().find("exit idle"), std::string::npos);
+
+  Shot open = LoadShot("bk_open.png"), dialog = LoadShot("bk_dialog.png"), chosen = LoadShot("bk_chosen.png");
+  // The dialog dims the page around its panel; the button shows the new time.
+  EXPECT_LT(Luma(dialog.Px(l.w - 3, l.h - 3)) + 8, Luma(open.Px(l.w - 3, l.h - 3)));
+  EXPECT_GT(Differ(open, chosen, l.choiceBtn), 20);
+  EXPECT_GT(Differ(open, chosen, l.slider), 20);  // the thumb moved
+}
+
+// Auto-off "never", chosen twice: the time that was in force is kept, the
+// second choice does not overwrite it. The list is dragged down to its first row.
+TEST_P(VantorLists, BacklightNeverKeepsTheOldTimeout) {
+  const Layout& l = GetParam();
+  const int* r = l.dlgList;
+  std::string dragDown = "drag " + Pt(r[0] + r[2] / 2, r[1] + 10) + " " + Pt(r[0] + r[2] / 2, r[1] + r[3] - 5) + " 1000\n";
+  for (int round = 0; round < 2; ++round) {
+    std::string script = "tap " + Centre(l.choiceBtn) + "\nwait 600\n" + (round == 0 ? dragDown + "wait 1500\n" : "") +
+                         "tap " + Row(l, r, 0) + "\nwait 300\ntap " + Centre(l.ok) + "\nwait 600\ntap " +
+                         Centre(l.back) + "\n";
+    ASSERT_EQ(Run("backlight", script), 0) << round;
+    EXPECT_EQ(Reg("HKEY_CURRENT_USER\\ControlPanel\\BackLight", "UseBattery"), "dword:00000000") << round;
+    EXPECT_EQ(Reg("HKEY_CURRENT_USER\\ControlPanel\\BackLight", "BatteryTimeout"), "") << round;
+    EXPECT_EQ(Reg("HKEY_CURRENT_USER\\ControlPanel\\BackLight", "OldBatteryTimeout"), "dword:0000003c") << round;
+  }
+  EXPECT_EQ(Lines("event").size(), 2u);
+}
+
+// Volume lines while the slider moves; the tap sound is stored, written to the
+// platform's key and applied; "cancel" changes nothing.
+TEST_P(VantorLists, VolumeSliderAndTapSound) {
+  const Layout& l = GetParam();
+  ASSERT_EQ(Run("volume", SliderDrag(0.9, 0.1) + "wait 200\ntap " + Centre(l.choiceBtn) + "\nwait 600\ntap " +
+                              Row(l, l.dlgList, 1) + "\nwait 300\ntap " + Centre(l.ok) + "\nwait 600\n" +
+                              "tap " + Centre(l.choiceBtn) + "\nwait 600\ntap " + Row(l, l.dlgList, 0) +
+                              "\nwait 300\ntap " + Centre(l.cancel) + "\nwait 600\ntap " + Centre(l.back) + "\n"),
+            0);
+  std::vector<std::string> volumes = Lines("volume");
+  ASSERT_GE(volumes.size(), 2u) << Journal();
+  EXPECT_EQ(volumes.back(), "0x00000000");  // dragged to the left end: muted
+  EXPECT_EQ(Reg("HKEY_CURRENT_USER\\OEM\\ShellEx", "Volume"), "dword:00000000");
+  EXPECT_EQ(Reg("HKEY_CURRENT_USER\\OEM\\ShellEx", "TapSound"), "dword:00000001");
+  EXPECT_EQ(Reg("HKEY_CURRENT_USER\\ControlPanel\\Volume", "Screen"), "dword:00000001");
+  EXPECT_EQ(Lines("sound"), (std::vector<std::string>{"AudioUpdateFromRegistry screen=0x00000001"}));
+  EXPECT_EQ(Ini("wave", "volume"), "0x00000000");
+}
+
+// Opening the page and going back changes nothing, however long it stays open.
+TEST_P(VantorLists, DateTimeOpenAndBackChangesNothing) {
+  const Layout& l = GetParam();
+  ASSERT_EQ(Run("datetime", "shot dt_open.png\nwait 70000\ntap " + Centre(l.back) + "\n"), 0);
+  EXPECT_TRUE(Lines("time").empty()) << Journal();
+  EXPECT_EQ(Ini("clock", "start"), "2026-01-02 03:04:05");
+  // The drums show the unit's date under the marker: the minute drum is not blank.
+  Shot open = LoadShot("dt_open.png");
+  const int* d = l.minuteDrum;
+  int bright = 0;
+  for (int y = d[1] + d[3] * 2 / 5; y < d[1] + d[3] * 3 / 5; ++y)
+    for (int x = d[0]; x < d[0] + d[2]; ++x) bright += Luma(open.Px(x, y)) > 160;
+  EXPECT_GT(bright, 30);
+}
+
+// A fling on the minute drum, then a zone choice: leaving applies the shown
+// time once (valid, seconds 0), then the zone; the zone moved the shown time.
+TEST_P(VantorLists, DateTimeFlingAndZoneEndInOneTimeSequence) {
+  const Layout& l = GetParam();
+  const int* d = l.minuteDrum;
+  const int* r = l.dlgList;
+  // A quick flick up on the minute drum; then the zone list, two rows further
+  // down with a slow drag, and its third visible row (GTB, two hours east).
+  std::string script = "drag " + Pt(d[0] + d[2] / 2, d[1] + d[3] * 4 / 5) + " " + Pt(d[0] + d[2] / 2, d[1] + d[3] / 2) +
+                       " 60\nwait 3000\nshot dt_flung.png\ntap " + Centre(l.zoneBtn) + "\nwait 600\n" + "drag " +
+                       Pt(r[0] + r[2] / 2, r[1] + r[3] - 10) + " " + Pt(r[0] + r[2] / 2, r[1] + r[3] - 10 - 2 * l.rowH) +
+                       " 1000\nwait 1000\ntap " + Row(l, r, 2) + "\nwait 300\ntap " + Centre(l.ok) +
+                       "\nwait 600\ntap " + Centre(l.back) + "\n";
+  ASSERT_EQ(Run("datetime", script), 0) << ReadFile(m_unit / "vantor.out");
+  std::vector<std::string> time = Lines("time");
+  ASSERT_EQ(time.size(), 2u) << Journal();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(time[0], m, std::regex("SetLocalTime 2026-01-02 04:([0-9]{2}):00.000"))) << time[0];
+  EXPECT_NE(m[1], "04");  // the fling moved the minutes
+  EXPECT_EQ(time[1], "SetTimeZoneInformation \"GTB Standard Time\" bias -120");
+  EXPECT_EQ(Ini("timezone", "bias"), "-120");
+  EXPECT_EQ(Ini("clock", "start").substr(0, 14), "2026-01-02 04:");
+}
+
+// A tap on a language stores it, tells the unit's programs, and the page shows
+// its own texts in the new language; the rows keep theirs.
+TEST_P(VantorLists, LanguageChoiceStoresBroadcastsAndRedraws) {
+  const Layout& l = GetParam();
+  const int title[4] = {l.back[0] + l.back[2] + 20, 0, l.w - 2 * (l.back[0] + l.back[2] + 20), l.back[1] * 2 + l.back[3]};
+  ASSERT_EQ(Run("language", "shot lang_open.png\ntap " + Row(l, l.langList, 1) + "\nwait 600\nshot lang_ru.png\ntap " +
+                                Centre(l.back) + "\n"),
+            0);
+  EXPECT_EQ(Reg("HKEY_CURRENT_USER\\OEM\\ShellEx", "Language"), "\"Russian.xml\"");
+  EXPECT_EQ(Reg("HKEY_CURRENT_USER\\SOFTWARE", "Language"), "dword:00000002");
+  EXPECT_NE(Journal().find("vantor broadcast 0x8064"), std::string::npos) << Journal();
+  Shot before = LoadShot("lang_open.png"), after = LoadShot("lang_ru.png");
+  EXPECT_GT(Differ(before, after, title), 30);
+  // The check mark moved from the first row to the second.
+  const int* r = l.langList;
+  const int row0[4] = {r[0], r[1], r[2], l.rowH}, row1[4] = {r[0], r[1] + l.rowH, r[2], l.rowH};
+  EXPECT_GT(Differ(before, after, row0), 20);
+  EXPECT_GT(Differ(before, after, row1), 20);
+}
+
+// Every list page opens, draws and closes on a 32-bit screen too.
+TEST_P(VantorLists, ListPagesOnA32BitScreen) {
+  const Layout& l = GetParam();
+  SetBpp(32);
+  for (const char* page : {"backlight", "volume", "datetime", "language"}) {
+    std::string shot = std::string(page) + "_32.png";
+    ASSERT_EQ(Run(page, "shot " + shot + "\ntap " + Centre(l.back) + "\n"), 0) << page;
+    Shot s = LoadShot(shot);
+    EXPECT_EQ(s.w, l.w);
+    EXPECT_NE(s.Px(l.w / 2, l.h - 4), 0u) << page;
+    EXPECT_EQ(Journal().find("exit idle"), std::string::npos) << page;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, VantorLists, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                           return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
+
+}  // namespace
