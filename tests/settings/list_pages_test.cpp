@@ -295,6 +295,14 @@ TEST_F(DrumTest, TicksForRowsPassedByTheTouchedList) {
 // The language page's list from "LanguageO" and "Language".
 class LanguagePage : public ctltest::HostTest {
  protected:
+  void TearDown() override {
+    Close();
+    HostTest::TearDown();
+  }
+  void Close() {
+    if (m_pPage != nullptr) Ctrl()->DeleteLayer(m_pPage);
+    m_pPage = nullptr;
+  }
   void Open() {
     m_pPage = new CLanguageDlg;
     m_pPage->SetLayerCtrl(Ctrl());
@@ -347,7 +355,7 @@ TEST_F(LanguagePage, NothingMarkedForABadValue) {
       m_pList->GetItemState(i, &dwState);
       EXPECT_EQ(dwState, 0u) << c.cb;
     }
-    Ctrl()->DeleteLayer(m_pPage);
+    Close();
   }
 }
 
