@@ -139,3 +139,54 @@ TEST(RegDocument, RemovalLinesDeleteKeysAndValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// Parsing, writing and parsing again gives the same keys, values and unreadable
+// lines; a line kept because it could not be read never turns into a value.
+TEST(RegDocument, WritingBackKeepsValuesAndUnreadableLinesAsTheyWere) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<const char16_t*> values;  // the values of HKEY_CURRENT_USER\K, in order
+    bool addNew = false;                  // a value "New" is set before the first write
+  } cases[] = {
+      {"hex cut after its '\\' at the end of the file", "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"A\"=hex:01,\\", {}},
+      {"the same, then a new value added after it", "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"A\"=hex:01,\\\n\n", {u"New"}, true},
+      {"a stray line ending in '\\' before the first key", "REGEDIT4\nstray \\\n\n[HKEY_CURRENT_USER\\K]\n\"B\"=\"b\"\n",
+       {u"B"}},
+      {"lines after a removal ending in '\\'", "REGEDIT4\n[-HKEY_CURRENT_USER\\X]\n\"A\"=hex:01,\\\n\n\"C\"=dword:1\n",
+       {}},
+      {"a second header after a removal", "[-HKEY_CURRENT_USER\\X]\nREGEDIT4\n[HKEY_CURRENT_USER\\K]\n", {}},
+      {"CRs at the end of an unreadable line", "REGEDIT4\r\n[HKEY_CURRENT_USER\\K]\r\n\"A\"=dword:zz\r\r\n", {}},
+      {"an unreadable key line with lines after it",
+       "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"A\"=dword:1\n[HKEY_CURRENT_USER\\L\n\"B\"=hex:02,\\\n", {u"A"}},
+  };
+  for (const Case& c : cases) {
+    RegDocument doc(c.text);
+    if (c.addNew) doc.Create({u"HKEY_CURRENT_USER", u"K"})->SetValue(RegValue{u"New", REG_DWORD, Bytes({1, 0, 0, 0})});
+    std::vector<std::string> problems, problemsAgain;
+    RegDocument first(doc.Text(), &problems);
+    RegDocument again(first.Text(), &problemsAgain);
+    EXPECT_EQ(first.Text(), doc.Text()) << c.what;
+    EXPECT_EQ(again.Text(), doc.Text()) << c.what;
+    EXPECT_EQ(problemsAgain, problems) << c.what;
+    std::vector<std::u16string> names;
+    if (wcesim::RegKeyNode* key = again.Find({u"HKEY_CURRENT_USER", u"K"}))
+      for (const RegValue* v : key->Values()) names.push_back(v->name);
+    EXPECT_EQ(names, std::vector<std::u16string>(c.values.begin(), c.values.end())) << c.what << "\n" << again.Text();
+  }
+}
+
+TEST(RegDocument, ALastLineWithoutItsLineEndIsReportedAndRead) {
+  std::vector<std::string> problems;
+  RegDocument doc("REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"Volume\"=dword:0000", &problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0], "line 3: no line end, the file may be cut off: \"Volume\"=dword:0000");
+  EXPECT_NE(Value(doc, {u"HKEY_CURRENT_USER", u"K"}, u"Volume"), nullptr);
+  problems.clear();
+  RegDocument whole(doc.Text(), &problems);
+  EXPECT_TRUE(problems.empty());
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 // initialisers of the programs use platform services); the unit is found on first use.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ class IniText {
 
  private:
   std::vector<std::string> m_lines;
+  bool m_byteOrderMark = false;  // written back as it was read
 };
 
 // The whole text of a host file; empty when it cannot be opened. *readable, when
@@ -52,10 +54,39 @@ std::string ReadHostFile(const std::string& hostPath, bool* readable = nullptr);
 
 // Rewrites a file shared by the programs of the unit: under an exclusive lock
 // (flock on "<path>.lock"), reads the current text (empty if missing), lets edit()
-// change it and, if edit() returns true, writes a temporary file and renames it over
-// the file, so a reader never sees a half-written file. False (and a log line on
-// stderr) when the file cannot be written.
-bool UpdateFileLocked(const std::string& hostPath, const std::function<bool(std::string& text)>& edit);
+// change it and, if edit() returns true, writes a temporary file, flushes it and
+// renames it over the file (then flushes the folder), so a reader never sees a
+// half-written file and an acknowledged change survives a power loss. Temporary
+// files that killed writers left beside the file are removed. A file that is there
+// but cannot be read is left as it is. False when the file cannot be read or
+// written: the reason goes to *error when given, else to stderr.
+bool UpdateFileLocked(const std::string& hostPath, const std::function<bool(std::string& text)>& edit,
+                      std::string* error = nullptr);
+
+// The generation of a shared file: a number kept in its lock file that every change
+// made with UpdateFileLocked advances, whatever the file system's timestamps.
+uint64_t SharedFileGeneration(const std::string& hostPath);
+
+// Reads a shared file for a cache: Changed() tells whether the file may differ from
+// what the last Read() returned, because a program changed it (its generation moved)
+// or someone replaced or edited it by hand (its device, inode, size or modification
+// time changed). Not thread-safe; the owner serialises its calls.
+class SharedFileReader {
+ public:
+  explicit SharedFileReader(std::string hostPath);
+  bool Changed() const;
+  // The whole text, consistent with one generation; *readable as for ReadHostFile.
+  std::string Read(bool* readable = nullptr);
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+  bool m_read = false;
+  uint64_t m_generation = 0;
+  uint64_t m_dev = 0, m_ino = 0;
+  int64_t m_size = 0;
+  struct timespec m_mtime {};
+};
 
 // Screen settings of the unit ([screen] width, height, bpp; defaults 800, 480, 16).
 int ScreenWidth();
@@ -66,7 +97,9 @@ int ScreenBitsPerPixel();
 const std::string& ProgramName();
 
 // Appends "<ms> <program> <kind> <details>" to journal.log (ms: the unit clock's tick).
-// Each line is written with one append, so lines of several programs never mix. Line
+// Each line is appended under the journal's lock (flock on journal.log), so lines of
+// several programs never mix, and a part of a line that a killed writer left at the
+// end is removed before the next line goes on: every line is whole. Line
 // breaks in details are joined into one blank (a run of CR/LF becomes one ' ';
 // leading and trailing ones are dropped).
 void Journal(const std::string& kind, const std::string& details);

@@ -25,6 +25,19 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Whether a line (blanks trimmed) goes on in the next one: a value line ending in '\'
+// (long hex data). A key line or a comment never does.
+bool GoesOn(const std::string& line) {
+  return !line.empty() && line.back() == '\\' && line[0] != '[' && line[0] != ';';
+}
+
+// Writes a line kept as it was read. One that ends in '\' is followed by a blank
+// line, which ends it, so that it never takes in the line written after it.
+void WriteRaw(const std::string& raw, std::string& out) {
+  out += raw;
+  out += GoesOn(TrimBlanks(raw)) ? "\n\n" : "\n";
+}
+
 // Reads a quoted string at s[pos] (which is '"'), with \\ and \" escapes; pos ends
 // after the closing quote. Another backslash is kept as it is.
 bool ReadQuoted(const std::string& s, size_t& pos, std::string& out) {
@@ -237,14 +250,18 @@ std::string ValueLine(const RegValue& v) {
 }
 
 void WriteKey(const RegKeyNode& node, const std::string& path, int depth, std::string& out) {
-  if (depth > 1 || !node.items.empty()) {
+  // A root is written when it holds values or nothing at all; else its keys name it.
+  if (depth > 1 || !node.items.empty() || node.children.empty()) {
     out += "[" + path + "]\n";
     // Lines after an unreadable key line come last, so that they never swallow a
     // value of this key when the file is read again.
     for (const RegKeyNode::Item& item : node.items)
-      if (!item.afterBadKey) out += (item.isRaw ? item.raw : ValueLine(item.value)) + "\n";
+      if (item.isRaw && !item.afterBadKey)
+        WriteRaw(item.raw, out);
+      else if (!item.isRaw)
+        out += ValueLine(item.value) + "\n";
     for (const RegKeyNode::Item& item : node.items)
-      if (item.afterBadKey) out += item.raw + "\n";
+      if (item.afterBadKey) WriteRaw(item.raw, out);
     out += "\n";
   }
   for (const auto& child : node.children) WriteKey(*child, path + "\\" + ToUtf8(child->name), depth + 1, out);
@@ -356,20 +373,21 @@ bool RegDocument::Remove(const std::vector<std::u16string>& path) {
 }
 
 void RegDocument::Parse(const std::string& text, std::vector<std::string>* problems) {
-  // Physical lines, without a byte order mark and CRs.
+  // Physical lines, without a byte order mark and CRs at their ends.
   std::vector<std::string> lines;
   size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (start < text.size()) {
     size_t nl = text.find('\n', start);
     if (nl == std::string::npos) nl = text.size();
     std::string line = text.substr(start, nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
     start = nl + 1;
   }
 
   RegKeyNode* current = nullptr;  // the key whose lines follow
   bool lost = false;              // after an unreadable key line: lines are kept, not read
+  bool headerNext = true;         // nothing but comments so far: the header may come
   auto keepRaw = [&](const std::string& raw) {
     if (current) {
       RegKeyNode::Item item;
@@ -382,16 +400,20 @@ void RegDocument::Parse(const std::string& text, std::vector<std::string>* probl
     }
   };
   auto report = [&](size_t n, const std::string& why) {
-    if (problems) problems->push_back("line " + std::to_string(n + 1) + ": " + why + ": " + lines[n]);
+    if (problems) problems->push_back("line " + std::to_string(n + 1) + ": " + why + ": " + lines[n] + " (kept, not read)");
   };
+  // A file written here always ends in a line end; one without it was cut off (or
+  // written by hand). Its last line is read as it stands.
+  if (problems && !lines.empty() && text.back() != '\n' && !TrimBlanks(lines.back()).empty())
+    problems->push_back("line " + std::to_string(lines.size()) + ": no line end, the file may be cut off: " +
+                        lines.back());
 
   for (size_t i = 0; i < lines.size(); ++i) {
     size_t first = i;
     std::string raw = lines[i];
     std::string line = TrimBlanks(raw);
-    // A value line ending in '\' goes on in the next one (long hex data); a comment
-    // never does.
-    while (!line.empty() && line.back() == '\\' && line[0] != '[' && line[0] != ';' && i + 1 < lines.size()) {
+    // A value line ending in '\' goes on in the next one, unless that one is blank.
+    while (GoesOn(line) && i + 1 < lines.size() && !TrimBlanks(lines[i + 1]).empty()) {
       ++i;
       raw += "\n" + lines[i];
       line.pop_back();
@@ -402,7 +424,11 @@ void RegDocument::Parse(const std::string& text, std::vector<std::string>* probl
       keepRaw(raw);
       continue;
     }
-    if (!current && !lost && m_top.children.empty() && (line == kHeader || line == "Windows Registry Editor Version 5.00")) continue;
+    if (headerNext && (line == kHeader || line == "Windows Registry Editor Version 5.00")) {
+      headerNext = false;
+      continue;
+    }
+    headerNext = false;
     if (line[0] == '[') {
       if (line.back() != ']' || line.size() < 3) {
         report(first, "key line without closing ']'");
@@ -456,7 +482,7 @@ void RegDocument::Parse(const std::string& text, std::vector<std::string>* probl
 
 std::string RegDocument::Text() const {
   std::string out = std::string(kHeader) + "\n";
-  for (const std::string& line : m_preamble) out += line + "\n";
+  for (const std::string& line : m_preamble) WriteRaw(line, out);
   out += "\n";
   for (const auto& root : m_top.children) WriteKey(*root, ToUtf8(root->name), 1, out);
   return out;

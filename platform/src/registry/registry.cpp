@@ -1,10 +1,10 @@
 // The registry functions on the unit's registry.reg. Every call reads the file again
-// when another program (or thread) has replaced it since the last read; every change
-// is made on the file's current text under its lock and written back atomically
-// (wcesim::UpdateFileLocked), so programs of the unit never lose each other's changes.
+// when another program (or thread) has changed it since the last read (its generation
+// moved, see wcesim::SharedFileReader); every change is made on the file's current
+// text under its lock and written back atomically (wcesim::UpdateFileLocked), so
+// programs of the unit never lose each other's changes nor read a value one of them
+// has replaced.
 #include <wcesim/unit.h>
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -30,57 +30,56 @@ class Store {
 
   // The registry as the file holds it now. Caller holds mutex.
   const RegDocument& Current() {
-    std::string path = Path();
-    struct stat st;
-    bool exists = stat(path.c_str(), &st) == 0;
-    if (m_loaded && exists == m_exists &&
-        (!exists || (st.st_dev == m_dev && st.st_ino == m_ino && st.st_size == m_size &&
-                     st.st_mtim.tv_sec == m_mtime.tv_sec && st.st_mtim.tv_nsec == m_mtime.tv_nsec)))
-      return m_doc;
-    std::vector<std::string> problems;
-    m_doc = RegDocument(exists ? ReadHostFile(path) : std::string(), &problems);
-    for (const std::string& p : problems)
-      if (m_warned.insert(p.substr(p.find(": ") + 2)).second)  // once per line, wherever it moves
-        fprintf(stderr, "%s: registry.reg %s (kept, not read)\n", ProgramName().c_str(), p.c_str());
-    m_loaded = true;
-    m_exists = exists;
-    if (exists) {
-      m_dev = st.st_dev;
-      m_ino = st.st_ino;
-      m_size = st.st_size;
-      m_mtime = st.st_mtim;
+    if (!m_file.Changed()) return m_doc;
+    bool readable = true;
+    std::string text = m_file.Read(&readable);
+    m_unreadable = !readable;
+    if (!readable) {
+      // Read as empty; Update leaves the file alone.
+      Report("registry.reg cannot be read (" + std::string(strerror(errno)) +
+             "); the registry reads as empty and nothing is written to it");
+      text.clear();
     }
+    std::vector<std::string> problems;
+    m_doc = RegDocument(text, &problems);
+    for (const std::string& p : problems) Report("registry.reg " + p, p.substr(p.find(": ") + 2));
     return m_doc;
   }
 
   // Applies edit to the file's current text under its lock; the file is written
   // when edit succeeds and changed something. Caller holds mutex.
   LONG Update(const std::function<LONG(RegDocument&)>& edit) {
+    Current();  // a file that cannot be read is reported there, once
     LONG result = ERROR_SUCCESS;
-    bool ok = UpdateFileLocked(Path(), [&](std::string& text) {
-      RegDocument doc(text);
-      result = edit(doc);
-      if (result != ERROR_SUCCESS) return false;
-      std::string updated = doc.Text();
-      if (updated == text) return false;
-      text = std::move(updated);
-      return true;
-    });
-    m_loaded = false;
+    std::string error;
+    bool ok = UpdateFileLocked(
+        m_file.Path(),
+        [&](std::string& text) {
+          RegDocument doc(text);
+          result = edit(doc);
+          if (result != ERROR_SUCCESS) return false;
+          std::string updated = doc.Text();
+          if (updated == text) return false;
+          text = std::move(updated);
+          return true;
+        },
+        &error);
+    if (!ok && !m_unreadable) Report(error);
     if (result == ERROR_SUCCESS && !ok) result = ERROR_CANTWRITE;
     return result;
   }
 
  private:
-  static std::string Path() { return UnitRoot() + "/registry.reg"; }
+  // Each problem once a run; key tells which reports are the same (by default the
+  // message itself; a line's problem is the same wherever the line moves).
+  void Report(const std::string& message, const std::string& key = "") {
+    if (m_warned.insert(key.empty() ? message : key).second)
+      fprintf(stderr, "%s: %s\n", ProgramName().c_str(), message.c_str());
+  }
 
+  SharedFileReader m_file{UnitRoot() + "/registry.reg"};
   RegDocument m_doc;
-  bool m_loaded = false;
-  bool m_exists = false;
-  dev_t m_dev = 0;
-  ino_t m_ino = 0;
-  off_t m_size = 0;
-  struct timespec m_mtime {};
+  bool m_unreadable = false;
   std::set<std::string> m_warned;
 };
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 namespace wcesim {
 namespace {
@@ -52,17 +53,6 @@ std::string FindUnit() {
   NotInAUnit("no folder above " + ExecutablePath() + " holds unit.ini (set WCE_UNIT)");
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += (size_t)n;
-  }
-  return true;
-}
-
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
@@ -88,39 +78,22 @@ LineKind ParseLine(const std::string& raw, std::string& name, std::string& value
   return name.empty() ? LineKind::Bad : LineKind::Key;
 }
 
-// The cached unit.ini, read again when the file on disk is replaced or changed.
+// The cached unit.ini, read again when another program (or a person) changed it.
 struct UnitIni {
   std::mutex mutex;
   IniText text;
-  bool loaded = false;
-  bool warned = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  struct timespec mtime {};
-  off_t size = 0;
+  SharedFileReader file{UnitRoot() + "/unit.ini"};
+  bool warnedLines = false;
+  std::set<std::string> warnedValues;  // "section/key=value" already reported
 
   // Caller holds mutex.
   void Refresh() {
-    std::string path = UnitRoot() + "/unit.ini";
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-      if (!loaded) text = IniText();
-      loaded = true;
-      return;
-    }
-    if (loaded && st.st_dev == dev && st.st_ino == ino && st.st_size == size &&
-        st.st_mtim.tv_sec == mtime.tv_sec && st.st_mtim.tv_nsec == mtime.tv_nsec)
-      return;
-    text = IniText(ReadHostFile(path));
-    loaded = true;
-    dev = st.st_dev;
-    ino = st.st_ino;
-    size = st.st_size;
-    mtime = st.st_mtim;
-    if (!warned)
+    if (!file.Changed()) return;
+    text = IniText(file.Read());
+    if (!warnedLines)
       for (int n : text.BadLines()) fprintf(stderr, "%s: unit.ini line %d ignored (not a section or key=value)\n",
                                             ProgramName().c_str(), n);
-    warned = true;
+    warnedLines = true;
   }
 };
 
@@ -153,13 +126,16 @@ const std::string& UnitRoot() {
 
 IniText::IniText(const std::string& text) {
   size_t start = 0;
-  // A byte order mark at the start is not part of the first line.
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+  // A byte order mark at the start is not part of the first line; Text() writes it back.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    start = 3;
+    m_byteOrderMark = true;
+  }
   while (start < text.size()) {
     size_t nl = text.find('\n', start);
     if (nl == std::string::npos) nl = text.size();
     std::string line = text.substr(start, nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     m_lines.push_back(line);
     start = nl + 1;
   }
@@ -219,7 +195,7 @@ void IniText::Set(const std::string& section, const std::string& key, const std:
 }
 
 std::string IniText::Text() const {
-  std::string out;
+  std::string out = m_byteOrderMark ? "\xEF\xBB\xBF" : "";
   for (const std::string& line : m_lines) out += line + "\n";
   return out;
 }
@@ -250,8 +226,12 @@ int IniGetInt(const std::string& section, const std::string& key, int def) {
   char* end = nullptr;
   long v = strtol(text.c_str(), &end, 0);
   if (errno != 0 || end == text.c_str() || *end != 0 || v < INT32_MIN || v > INT32_MAX) {
-    fprintf(stderr, "%s: unit.ini [%s] %s=%s is not a number; using %d\n", ProgramName().c_str(),
-            section.c_str(), key.c_str(), text.c_str(), def);
+    // Once a run for each bad value, however often the setting is read.
+    UnitIni& ini = Ini();
+    std::lock_guard<std::mutex> lock(ini.mutex);
+    if (ini.warnedValues.insert(section + "/" + key + "=" + text).second)
+      fprintf(stderr, "%s: unit.ini [%s] %s=%s is not a number; using %d\n", ProgramName().c_str(), section.c_str(),
+              key.c_str(), text.c_str(), def);
     return def;
   }
   return (int)v;
@@ -266,61 +246,7 @@ void IniSet(const std::string& section, const std::string& key, const std::strin
     text = t.Text();
     return true;
   });
-  ini.loaded = false;
   ini.Refresh();
-}
-
-std::string ReadHostFile(const std::string& path, bool* readable) {
-  std::string text;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (readable) *readable = fd >= 0 || errno == ENOENT;
-  if (fd < 0) return text;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && readable) *readable = false;
-    if (n <= 0) break;
-    text.append(buf, (size_t)n);
-  }
-  int err = errno;
-  close(fd);
-  errno = err;
-  return text;
-}
-
-bool UpdateFileLocked(const std::string& hostPath, const std::function<bool(std::string& text)>& edit) {
-  const char* program = ProgramName().c_str();
-  std::string lockPath = hostPath + ".lock";
-  int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lockFd < 0) {
-    fprintf(stderr, "%s: cannot open %s: %s\n", program, lockPath.c_str(), strerror(errno));
-    return false;
-  }
-  while (flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  bool ok = true;
-  std::string text = ReadHostFile(hostPath, &ok);
-  // A file that is there but cannot be read is left alone: writing it from nothing
-  // would lose what it holds.
-  if (!ok) fprintf(stderr, "%s: cannot read %s: %s; left as it is\n", program, hostPath.c_str(), strerror(errno));
-  if (ok && edit(text)) {
-    static std::atomic<unsigned> s_counter{0};
-    std::string tmp = hostPath + ".tmp." + std::to_string(getpid()) + "." + std::to_string(s_counter++);
-    struct stat st;
-    mode_t mode = stat(hostPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    ok = fd >= 0 && WriteAll(fd, text);
-    if (fd >= 0 && close(fd) != 0) ok = false;
-    if (ok && rename(tmp.c_str(), hostPath.c_str()) != 0) ok = false;
-    if (!ok) {
-      fprintf(stderr, "%s: cannot write %s: %s\n", program, hostPath.c_str(), strerror(errno));
-      unlink(tmp.c_str());
-    }
-  }
-  flock(lockFd, LOCK_UN);
-  close(lockFd);
-  return ok;
 }
 
 }  // namespace wcesim

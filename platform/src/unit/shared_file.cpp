@@ -1,0 +1,242 @@
+// Files shared by the programs of the unit (registry.reg, unit.ini, ...): read whole,
+// changed under a lock and replaced atomically, with a generation number that tells
+// every reader of every program when the file changed.
+//
+// The generation is the first 8 bytes of the lock file "<path>.lock", mapped shared
+// by every process that reads or changes the file. A change under the lock makes it
+// odd, replaces the file, and makes it even again; a reader that sees the same even
+// number before and after its read has read a whole, current file. An odd number
+// left by a writer that was killed half way sends readers to read under the lock.
+#include <wcesim/unit.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace wcesim {
+namespace {
+
+std::string LockPath(const std::string& hostPath) { return hostPath + ".lock"; }
+
+// The mapped generation word of a lock file, or null when the lock file cannot be
+// opened or mapped (then every read counts as a change). Mappings live to the end.
+uint64_t* GenerationWord(const std::string& lockPath) {
+  static std::mutex mutex;
+  static auto* words = new std::map<std::string, uint64_t*>;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = words->find(lockPath);
+  if (it != words->end()) return it->second;
+  uint64_t* word = nullptr;
+  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    struct stat st;
+    // Growing a shorter file adds zeros; a file that is long enough keeps its number.
+    if (fstat(fd, &st) == 0 && (st.st_size >= 8 || ftruncate(fd, 8) == 0)) {
+      void* p = mmap(nullptr, 8, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+      if (p != MAP_FAILED) word = static_cast<uint64_t*>(p);
+    }
+    close(fd);
+  }
+  if (word) (*words)[lockPath] = word;  // a failure is tried again on the next call
+  return word;
+}
+
+uint64_t Load(const uint64_t* word) { return __atomic_load_n(word, __ATOMIC_SEQ_CST); }
+void Store(uint64_t* word, uint64_t value) { __atomic_store_n(word, value, __ATOMIC_SEQ_CST); }
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += (size_t)n;
+  }
+  return true;
+}
+
+// Reads the file at path whole; st is its identity (st_ino 0 when it is missing).
+std::string ReadWithIdentity(const std::string& path, bool* readable, struct stat* st) {
+  std::memset(st, 0, sizeof *st);
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (readable) *readable = fd >= 0 || errno == ENOENT;
+  if (fd < 0) return text;
+  fstat(fd, st);
+  char buf[8192];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && readable) *readable = false;
+    if (n <= 0) break;
+    text.append(buf, (size_t)n);
+  }
+  int err = errno;
+  close(fd);
+  errno = err;
+  return text;
+}
+
+// Removes "<name>.tmp.<pid>.<n>" files beside path whose process no longer runs: a
+// writer killed between writing its temporary file and renaming it leaves one.
+// Caller holds the file's lock.
+void RemoveStaleTemporaries(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
+  std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp.";
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (struct dirent* e = readdir(d)) {
+    if (strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    const char* p = e->d_name + prefix.size();
+    char* end = nullptr;
+    long pid = strtol(p, &end, 10);
+    if (end == p || *end != '.' || pid <= 0 || pid == (long)getpid()) continue;
+    if (kill((pid_t)pid, 0) == 0 || errno != ESRCH) continue;
+    unlinkat(dirfd(d), e->d_name, 0);
+  }
+  closedir(d);
+}
+
+// Flushes the folder that holds path, so that a rename in it survives a power loss.
+bool SyncFolder(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+std::string ReadHostFile(const std::string& path, bool* readable) {
+  struct stat st;
+  return ReadWithIdentity(path, readable, &st);
+}
+
+uint64_t SharedFileGeneration(const std::string& hostPath) {
+  uint64_t* word = GenerationWord(LockPath(hostPath));
+  return word ? Load(word) : 0;
+}
+
+bool UpdateFileLocked(const std::string& hostPath, const std::function<bool(std::string& text)>& edit,
+                      std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error)
+      *error = why;
+    else
+      fprintf(stderr, "%s: %s\n", ProgramName().c_str(), why.c_str());
+    return false;
+  };
+  std::string lockPath = LockPath(hostPath);
+  int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lockFd < 0) return fail("cannot open " + lockPath + ": " + strerror(errno));
+  while (flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  RemoveStaleTemporaries(hostPath);
+  bool ok = true;
+  std::string text = ReadHostFile(hostPath, &ok);
+  std::string why;
+  // A file that is there but cannot be read is left alone: writing it from nothing
+  // would lose what it holds.
+  if (!ok) why = "cannot read " + hostPath + ": " + strerror(errno) + "; left as it is";
+  if (ok && edit(text)) {
+    uint64_t* word = GenerationWord(lockPath);
+    uint64_t changing = 0;
+    if (word) {
+      uint64_t g = Load(word);
+      changing = g + ((g & 1) ? 2 : 1);  // odd: a change is being made
+      Store(word, changing);
+    }
+    static std::atomic<unsigned> s_counter{0};
+    std::string tmp = hostPath + ".tmp." + std::to_string(getpid()) + "." + std::to_string(s_counter++);
+    struct stat st;
+    mode_t mode = stat(hostPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // The new text is on the disk before the rename makes it the file, and the
+    // rename is on the disk before the change is acknowledged.
+    ok = fd >= 0 && WriteAll(fd, text) && fdatasync(fd) == 0;
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (ok && rename(tmp.c_str(), hostPath.c_str()) != 0) ok = false;
+    if (!ok) {
+      why = "cannot write " + hostPath + ": " + strerror(errno);
+      unlink(tmp.c_str());
+    } else if (!SyncFolder(hostPath)) {
+      why = "cannot flush the folder of " + hostPath + ": " + strerror(errno);
+      ok = false;
+    }
+    if (word) Store(word, changing + 1);
+  }
+  flock(lockFd, LOCK_UN);
+  close(lockFd);
+  return ok || fail(why);
+}
+
+// ---- SharedFileReader ----
+
+SharedFileReader::SharedFileReader(std::string hostPath) : m_path(std::move(hostPath)) {}
+
+bool SharedFileReader::Changed() const {
+  if (!m_read) return true;
+  uint64_t* word = GenerationWord(LockPath(m_path));
+  if (!word || Load(word) != m_generation) return true;
+  // A hand edit advances no generation; it shows in the file's identity.
+  struct stat st;
+  if (stat(m_path.c_str(), &st) != 0) return m_ino != 0 || errno != ENOENT;
+  return st.st_dev != m_dev || st.st_ino != m_ino || st.st_size != m_size || st.st_mtim.tv_sec != m_mtime.tv_sec ||
+         st.st_mtim.tv_nsec != m_mtime.tv_nsec;
+}
+
+std::string SharedFileReader::Read(bool* readable) {
+  uint64_t* word = GenerationWord(LockPath(m_path));
+  std::string text;
+  struct stat st;
+  bool ok = true;
+  bool whole = false;
+  if (word) {
+    for (int attempt = 0; attempt < 2 && !whole; ++attempt) {
+      uint64_t before = Load(word);
+      if (before & 1) break;  // a change is being made, or its writer died half way
+      text = ReadWithIdentity(m_path, &ok, &st);
+      whole = Load(word) == before;
+      m_generation = before;
+    }
+  }
+  if (!whole) {
+    // Under the lock no change is being made; a generation left odd stays as it is
+    // until the next change.
+    int err = 0;
+    int lockFd = open(LockPath(m_path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd >= 0)
+      while (flock(lockFd, LOCK_SH) != 0 && errno == EINTR) {
+      }
+    m_generation = word ? Load(word) : 0;
+    text = ReadWithIdentity(m_path, &ok, &st);
+    err = errno;
+    if (lockFd >= 0) close(lockFd);
+    errno = err;
+  }
+  m_read = word != nullptr;
+  m_dev = st.st_dev;
+  m_ino = st.st_ino;
+  m_size = st.st_size;
+  m_mtime = st.st_mtim;
+  if (readable) *readable = ok;
+  return text;
+}
+
+}  // namespace wcesim

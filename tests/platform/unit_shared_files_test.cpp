@@ -1,0 +1,319 @@
+// The unit's shared files (registry.reg, unit.ini, journal.log) as several programs
+// use them at once: changes seen at once whatever the file system, writers killed at
+// any moment, files that cannot be read. Each case that needs a unit of its own runs
+// in a child process with WCE_UNIT set to a fresh folder.
+#include "unit_fixture.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string_view>
+
+#include "../../platform/src/registry/reg_document.h"
+
+namespace {
+
+// A fresh unit below the test unit; the platform of the calling process must not
+// have found its unit yet (call it in the child of a death test).
+std::string MakeUnit(const std::string& name, const std::string& registry, const std::string& ini = "") {
+  std::string unit = HostTestUnit() + "/tmp/SharedFiles_" + name;
+  std::filesystem::remove_all(unit);
+  WriteHostFile(unit + "/unit.ini", "[clock]\nmode=virtual\n" + ini);
+  if (!registry.empty()) WriteHostFile(unit + "/registry.reg", registry);
+  setenv("WCE_UNIT", unit.c_str(), 1);
+  return unit;
+}
+
+// Runs body in a child process; true when it exits with 0.
+bool InChild(const std::function<bool()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body() ? 0 : 1);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Lets another process change the file at path (keeping its size), then makes the
+// file look untouched: the new text goes back into the old inode with the old
+// times, as a file system with coarse times that gives the freed inode to the next
+// file would leave it.
+bool ChangeLookingUntouched(const std::string& path, const std::function<bool()>& change) {
+  struct stat before;
+  std::string old = path + ".old";
+  if (stat(path.c_str(), &before) != 0 || link(path.c_str(), old.c_str()) != 0) return false;
+  if (!InChild(change)) return false;
+  std::string text = ReadHostFile(path);
+  if ((off_t)text.size() != before.st_size) return false;
+  int fd = open(old.c_str(), O_WRONLY);
+  bool ok = fd >= 0 && pwrite(fd, text.data(), text.size(), 0) == (ssize_t)text.size();
+  if (fd >= 0) close(fd);
+  struct timespec times[2] = {before.st_atim, before.st_mtim};
+  return ok && utimensat(AT_FDCWD, old.c_str(), times, 0) == 0 && rename(old.c_str(), path.c_str()) == 0;
+}
+
+DWORD QueryDword(const char16_t* name) {
+  HKEY key;
+  DWORD v = ~0u, size = 4;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, u"OEM\\ShellEx", 0, 0, &key) != ERROR_SUCCESS) return ~0u;
+  if (RegQueryValueExW(key, name, NULL, NULL, (LPBYTE)&v, &size) != ERROR_SUCCESS) v = ~0u;
+  RegCloseKey(key);
+  return v;
+}
+
+LONG SetDword(const char16_t* name, DWORD v) {
+  HKEY key;
+  LONG err = RegCreateKeyExW(HKEY_CURRENT_USER, u"OEM\\ShellEx", 0, NULL, 0, 0, NULL, &key, NULL);
+  if (err != ERROR_SUCCESS) return err;
+  err = RegSetValueExW(key, name, 0, REG_DWORD, (const BYTE*)&v, 4);
+  RegCloseKey(key);
+  return err;
+}
+
+// As the registry writes it, so that a change of FM keeps its size.
+const char kRegistry[] = "REGEDIT4\n\n[HKEY_CURRENT_USER\\OEM]\n\n[HKEY_CURRENT_USER\\OEM\\ShellEx]\n\"FM\"=dword:00000001\n\n";
+
+TEST(SharedFilesDeath, AChangeOfAnotherProgramIsSeenWhateverTheTimestamps) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* file;
+    std::function<std::string()> read;
+    std::function<bool()> change;
+  } cases[] = {
+      {"registry.reg", [] { return std::to_string(QueryDword(u"FM")); }, [] { return SetDword(u"FM", 2) == 0; }},
+      {"unit.ini", [] { return wcesim::IniGet("fm", "band"); },
+       [] {
+         wcesim::IniSet("fm", "band", "2");
+         return true;
+       }},
+  };
+  for (const Case& c : cases)
+    EXPECT_EXIT(
+        {
+          std::string unit = MakeUnit("Stale", kRegistry, "[fm]\nband=1\n");
+          bool ok = c.read() == "1" && ChangeLookingUntouched(unit + "/" + c.file, c.change) && c.read() == "2";
+          std::filesystem::remove_all(unit);
+          exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.file;
+}
+
+// A registry.reg that cannot be read is reported once, reads as empty, and no
+// change is written over it.
+TEST(SharedFilesDeath, AnUnreadableRegistryIsReportedOnceAndLeftAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::string unit = MakeUnit("Unreadable", "");
+        WriteHostFile(unit + "/registry.reg/inside", "kept");
+        bool ok = true;
+        for (int i = 0; i < 3; ++i) {
+          ok = ok && QueryDword(u"FM") == ~0u && SetDword(u"FM", 5) == ERROR_CANTWRITE;
+          HKEY key;
+          ok = ok && RegCreateKeyExW(HKEY_CURRENT_USER, u"New", 0, NULL, 0, 0, NULL, &key, NULL) == ERROR_CANTWRITE;
+        }
+        ok = ok && std::filesystem::is_directory(unit + "/registry.reg") &&
+             ReadHostFile(unit + "/registry.reg/inside") == "kept";
+        for (auto& e : std::filesystem::directory_iterator(unit))
+          ok = ok && e.path().filename().string().find(".tmp.") == std::string::npos;
+        std::filesystem::remove_all(unit);
+        exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "^test_platform: registry.reg cannot be read \\(Is a directory\\); the registry reads as empty and nothing is "
+      "written to it\n$");
+}
+
+TEST(SharedFilesDeath, ABadValueInUnitIniIsReportedOncePerRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::string unit = MakeUnit("BadValue", "", "[screen]\nbpp=abc\n");
+        int sum = 0;
+        for (int i = 0; i < 5; ++i) sum += wcesim::ScreenBitsPerPixel();
+        std::filesystem::remove_all(unit);
+        exit(sum == 5 * 16 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "^test_platform: unit.ini \\[screen\\] bpp=abc is not a number; using 16\n$");
+}
+
+// A writer killed half way through its line leaves a part of it at the end of the
+// journal; the next line of any program starts a line of its own, and the part goes.
+TEST(SharedFilesDeath, ThePartOfALineAKilledWriterLeftIsRemoved) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::string unit = MakeUnit("CutLine", "");
+        WriteHostFile(unit + "/journal.log", "5 linkprobe post one\n12 vantor ioctl BKL1: 0x00000001 0102");
+        wcesim::Journal("post", "two");
+        wcesim::Journal("post", "three");
+        bool ok = ReadHostFile(unit + "/journal.log") ==
+                  "5 linkprobe post one\n0 test_platform post two\n0 test_platform post three\n";
+        std::filesystem::remove_all(unit);
+        exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+class SharedFiles : public UnitFolderTest {};
+
+TEST_F(SharedFiles, TemporariesOfWritersThatNoLongerRunAreRemoved) {
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  pid_t alive = fork();
+  if (alive == 0) {
+    pause();
+    _exit(0);
+  }
+  const std::string d = std::to_string(dead), a = std::to_string(alive);
+  struct Case {
+    std::string name;
+    bool stays;
+  } cases[] = {
+      {"a.ini.tmp." + d + ".0", false},  // its writer was killed
+      {"a.ini.tmp." + d + ".17", false},
+      {"a.ini.tmp." + a + ".0", true},  // its writer still runs
+      {"a.ini.tmp.notes", true},        // not a temporary file of a writer
+      {"b.ini.tmp." + d + ".0", true},  // another file's
+  };
+  for (const Case& c : cases) WriteHostFile(Host(c.name), "x");
+  EXPECT_TRUE(wcesim::UpdateFileLocked(Host("a.ini"), [](std::string& text) {
+    text = "[a]\nb=1\n";
+    return true;
+  }));
+  kill(alive, SIGKILL);
+  waitpid(alive, nullptr, 0);
+  for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(Host(c.name)), c.stays) << c.name;
+  EXPECT_EQ(ReadHostFile(Host("a.ini")), "[a]\nb=1\n");
+}
+
+int RegistryKillsChild() {
+  constexpr int kWriters = 8, kRounds = 30;
+  std::string unit = MakeUnit("RegistryKills", kRegistry);
+  // The last value each writer had acknowledged, shared with the writers.
+  auto* acked = static_cast<uint32_t*>(
+      mmap(nullptr, sizeof(uint32_t) * kWriters, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  std::vector<std::u16string> names;
+  for (int w = 0; w < kWriters; ++w) names.push_back(u"W" + wcesim::FromUtf8(std::to_string(w)));
+  QueryDword(u"FM");  // the reader's cache is filled before the writers start
+  std::string why;
+  int kills = 0;
+  for (int round = 0; round < kRounds && why.empty(); ++round) {
+    pid_t pids[kWriters];
+    for (int w = 0; w < kWriters; ++w) {
+      pids[w] = fork();
+      if (pids[w] == 0) {
+        for (uint32_t v = acked[w] + 1;; ++v)
+          if (SetDword(names[w].c_str(), v) == ERROR_SUCCESS) __atomic_store_n(&acked[w], v, __ATOMIC_SEQ_CST);
+      }
+    }
+    usleep(5000 + (round % 7) * 3000);
+    for (int w = 0; w < kWriters; ++w) kill(pids[w], SIGKILL);
+    for (int w = 0; w < kWriters; ++w, ++kills) waitpid(pids[w], nullptr, 0);
+    for (int w = 0; w < kWriters && why.empty(); ++w) {
+      DWORD v = QueryDword(names[w].c_str());
+      DWORD want = __atomic_load_n(&acked[w], __ATOMIC_SEQ_CST);
+      if (want != 0 && (v == ~0u || v < want))
+        why = "round " + std::to_string(round) + ": W" + std::to_string(w) + " reads " + std::to_string(v) +
+              ", acknowledged " + std::to_string(want);
+    }
+  }
+  std::vector<std::string> problems;
+  wcesim::RegDocument doc(ReadHostFile(unit + "/registry.reg"), &problems);
+  if (why.empty() && !problems.empty()) why = problems[0];
+  if (why.empty() && SetDword(u"FM", 3) != ERROR_SUCCESS) why = "the last change failed";
+  for (auto& e : std::filesystem::directory_iterator(unit))
+    if (why.empty() && e.path().filename().string().find(".tmp.") != std::string::npos)
+      why = "left behind: " + e.path().filename().string();
+  std::filesystem::remove_all(unit);
+  fprintf(stderr, "%d kills: %s\n", kills, why.empty() ? "ok" : why.c_str());
+  return why.empty() ? 0 : 1;
+}
+
+// Eight programs write the registry while they are killed again and again. No
+// acknowledged change is lost, the reader never sees an older value than one
+// acknowledged, the file stays whole, and the next change leaves no temporary file.
+TEST(SharedFilesDeath, RegistryWritersKilledAtAnyMoment) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exit(RegistryKillsChild()), ::testing::ExitedWithCode(0), "240 kills: ok");
+}
+
+int JournalKillsChild() {
+  constexpr int kWriters = 8, kKills = 320;
+  constexpr size_t kLong = 12000;  // a write over several pages, which a kill can cut
+  std::string unit = MakeUnit("JournalKills", "");
+  const std::string path = unit + "/journal.log";
+  // Writer N's details: "wN ", its own letter kLong + N times, " end".
+  std::vector<std::string> bodies;
+  for (int w = 0; w < kWriters; ++w)
+    bodies.push_back("w" + std::to_string(w) + " " + std::string(kLong + w, (char)('a' + w)) + " end");
+  auto whole = [&](std::string_view line) {
+    const std::string_view head = " test_platform post ";
+    size_t p = line.find(head);
+    if (p == 0 || p == std::string_view::npos || line.find_first_not_of("0123456789") != p) return false;
+    std::string_view details = line.substr(p + head.size());
+    for (const std::string& body : bodies)
+      if (details == body) return true;
+    return false;
+  };
+  // Under the journal's lock: every ended line is whole; then the journal is emptied
+  // but for a part of a line a killed writer left at its end.
+  std::string why;
+  int lines = 0;
+  auto check = [&] {
+    int fd = open(path.c_str(), O_RDWR);
+    flock(fd, LOCK_EX);
+    std::string text = wcesim::ReadHostFile(path);
+    size_t at = 0;
+    for (size_t end; why.empty() && (end = text.find('\n', at)) != std::string::npos; at = end + 1, ++lines)
+      if (!whole(std::string_view(text).substr(at, end - at)))
+        why = "a broken line of " + std::to_string(end - at) + " bytes after " + std::to_string(lines) + " lines";
+    std::string cut = text.substr(std::min(at, text.size()));
+    (void)!ftruncate(fd, 0);
+    (void)!pwrite(fd, cut.data(), cut.size(), 0);
+    flock(fd, LOCK_UN);
+    close(fd);
+  };
+  auto spawn = [&](int w) {
+    pid_t pid = fork();
+    if (pid == 0)
+      for (;;) {
+        wcesim::Journal("post", bodies[w]);
+        usleep(1000);
+      }
+    return pid;
+  };
+  wcesim::Journal("post", bodies[0]);
+  pid_t pids[kWriters];
+  for (int w = 0; w < kWriters; ++w) pids[w] = spawn(w);
+  for (int k = 0; k < kKills && why.empty(); ++k) {
+    usleep(500 + (k % 7) * 300);
+    int w = k % kWriters;
+    kill(pids[w], SIGKILL);
+    waitpid(pids[w], nullptr, 0);
+    pids[w] = spawn(w);
+    if (k % 40 == 39) check();
+  }
+  for (int w = 0; w < kWriters; ++w) kill(pids[w], SIGKILL);
+  for (int w = 0; w < kWriters; ++w) waitpid(pids[w], nullptr, 0);
+  wcesim::Journal("post", bodies[1]);  // after a cut line, whoever writes next
+  check();
+  std::filesystem::remove_all(unit);
+  fprintf(stderr, "%d kills, %d lines: %s\n", kKills, lines, why.empty() ? "ok" : why.c_str());
+  return why.empty() ? 0 : 1;
+}
+
+// Eight programs append long journal lines while they are killed again and again:
+// every line in the journal is whole.
+TEST(SharedFilesDeath, JournalWritersKilledAtAnyMoment) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exit(JournalKillsChild()), ::testing::ExitedWithCode(0), "320 kills, [0-9]+ lines: ok");
+}
+
+}  // namespace
