@@ -1,16 +1,33 @@
-// Fuzzes the parsing of a pack's directory. The input is a pack image whose header
-// area is in plain text; it is enciphered here as the pack writer does, so that the
-// mutations reach the directory's fields rather than the cipher.
+// Fuzzes a pack: its directory, then the items it lists, read and decompressed. The
+// input is a pack image whose header area is in plain text; it is enciphered here as
+// the pack writer does, so that the mutations reach the directory's fields rather
+// than the cipher. An image whose directory loads is written to a file of the unit
+// and every item is read from it, as the library reads the items of a dataset.
 #include <windows.h>
 #include <cstdint>
 #include <vector>
 #include "QZWriteLogFile.h"
 #include "QzFile.h"
 
+namespace {
+
+const WCHAR kPath[] = u"\\pack_fuzz.pack";
+
+BOOL WritePack(const std::vector<BYTE>& image) {
+  HANDLE h = CreateFileW(kPath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+  if (h == INVALID_HANDLE_VALUE) return FALSE;
+  DWORD n = 0;
+  BOOL ok = WriteFile(h, image.data(), (DWORD)image.size(), &n, NULL);
+  CloseHandle(h);
+  return ok && n == image.size();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool s_bQuiet = (QzCloseLogFile(), true);
   (void)s_bQuiet;
-  if (size > 0xFFFFFFFFu) return 0;
+  if (size > (1u << 22)) return 0;
   std::vector<BYTE> image(data, data + size);
   if (size >= QZ_PACK_PLAIN_HEAD_SIZE) {
     DWORD nHeadSize = QzReadLE32(image.data() + QZ_PACK_HEAD_SIZE);
@@ -18,10 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       QzEncryptPackData((DWORD*)(image.data() + QZ_PACK_PLAIN_HEAD_SIZE), (int)(nHeadSize - QZ_PACK_PLAIN_HEAD_SIZE),
                         QzGetPackKey(NULL));
   }
-  CQzPackedFile pack(u"\\fuzz.pack");
-  if (pack.LoadHeadFromMemory(image.data(), (DWORD)size, NULL)) {
-    for (int i = 0; i < pack.GetItemCount(); ++i) pack.FindItem(pack.GetItemPath(i));
-    pack.FindItem(u"wnd\\main.dlg.xml");
+  CQzPackedFile directory(kPath);
+  if (!directory.LoadHeadFromMemory(image.data(), (DWORD)size, NULL)) return 0;
+  directory.FindItem(u"wnd\\main.dlg.xml");
+  if (!WritePack(image)) return 0;
+  CQzPackedFile pack(kPath);
+  for (int i = 0; i < directory.GetItemCount(); ++i) {
+    DWORD nSize = 0;
+    delete[] pack.ReadItem(directory.GetItemPath(i), &nSize, NULL);
   }
   return 0;
 }

@@ -25,7 +25,7 @@ BOOL WriteInput(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 1 << 16 || !WriteInput(data, size)) return 0;
+  if (size > (1u << 20) || !WriteInput(data, size)) return 0;
   CQzStyleFile file;
   if (!file.LoadStyleFile(kPath)) return 0;
   // The names, from a second parse of the same text.
