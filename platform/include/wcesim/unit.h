@@ -80,7 +80,10 @@ class SharedFileReader {
   const std::string& Path() const { return m_path; }
 
  private:
+  uint64_t* Word() const;
+
   std::string m_path;
+  mutable uint64_t* m_word = nullptr;  // the mapped generation, once found
   bool m_read = false;
   uint64_t m_generation = 0;
   uint64_t m_dev = 0, m_ino = 0;

@@ -190,9 +190,14 @@ bool UpdateFileLocked(const std::string& hostPath, const std::function<bool(std:
 
 SharedFileReader::SharedFileReader(std::string hostPath) : m_path(std::move(hostPath)) {}
 
+uint64_t* SharedFileReader::Word() const {
+  if (!m_word) m_word = GenerationWord(LockPath(m_path));
+  return m_word;
+}
+
 bool SharedFileReader::Changed() const {
   if (!m_read) return true;
-  uint64_t* word = GenerationWord(LockPath(m_path));
+  uint64_t* word = Word();
   if (!word || Load(word) != m_generation) return true;
   // A hand edit advances no generation; it shows in the file's identity.
   struct stat st;
@@ -202,7 +207,7 @@ bool SharedFileReader::Changed() const {
 }
 
 std::string SharedFileReader::Read(bool* readable) {
-  uint64_t* word = GenerationWord(LockPath(m_path));
+  uint64_t* word = Word();
   std::string text;
   struct stat st;
   bool ok = true;

@@ -1,0 +1,58 @@
+// The registry as the programs use it: one change (read under the lock, written,
+// flushed, renamed) while other programs of the unit change it too, and one look-up
+// of a value that nobody changed since the last.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+HKEY BenchKey() {
+  HKEY key = NULL;
+  RegCreateKeyExW(HKEY_CURRENT_USER, u"Bench\\Registry", 0, NULL, 0, 0, NULL, &key, NULL);
+  return key;
+}
+
+// Arg: the programs writing the registry, this one included.
+void BM_RegSetValue(benchmark::State& state) {
+  HKEY key = BenchKey();
+  std::vector<pid_t> others;
+  for (int i = 1; i < state.range(0); ++i) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      const std::u16string name = u"Other" + std::u16string(1, (char16_t)(u'0' + i));
+      for (DWORD v = 0;; ++v) RegSetValueExW(key, name.c_str(), 0, REG_DWORD, (const BYTE*)&v, sizeof v);
+    }
+    others.push_back(pid);
+  }
+  DWORD v = 0;
+  for (auto _ : state) {
+    ++v;
+    if (RegSetValueExW(key, u"Mine", 0, REG_DWORD, (const BYTE*)&v, sizeof v) != ERROR_SUCCESS)
+      state.SkipWithError("RegSetValueExW failed");
+  }
+  for (pid_t pid : others) kill(pid, SIGKILL);
+  for (pid_t pid : others) waitpid(pid, nullptr, 0);
+  RegCloseKey(key);
+}
+BENCHMARK(BM_RegSetValue)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RegQueryUnchangedValue(benchmark::State& state) {
+  HKEY key = BenchKey();
+  DWORD v = 7;
+  RegSetValueExW(key, u"Mine", 0, REG_DWORD, (const BYTE*)&v, sizeof v);
+  for (auto _ : state) {
+    DWORD size = sizeof v;
+    RegQueryValueExW(key, u"Mine", NULL, NULL, (LPBYTE)&v, &size);
+    benchmark::DoNotOptimize(v);
+  }
+  RegCloseKey(key);
+}
+BENCHMARK(BM_RegQueryUnchangedValue);
+
+}  // namespace
