@@ -159,6 +159,9 @@ TEST(RegDocument, WritingBackKeepsValuesAndUnreadableLinesAsTheyWere) {
        {}},
       {"a second header after a removal", "[-HKEY_CURRENT_USER\\X]\nREGEDIT4\n[HKEY_CURRENT_USER\\K]\n", {}},
       {"CRs at the end of an unreadable line", "REGEDIT4\r\n[HKEY_CURRENT_USER\\K]\r\n\"A\"=dword:zz\r\r\n", {}},
+      {"a cut hex line before a key line",
+       "REGEDIT4\n[HKEY_CURRENT_USER\\J]\n\"A\"=hex:01,\\\n[HKEY_CURRENT_USER\\K]\n\"B\"=dword:2\n", {u"B"}},
+      {"a root named with a leading '-'", "REGEDIT4\n[\\-R\\K]\n\"A\"=dword:1\n", {}},
       {"an unreadable key line with lines after it",
        "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"A\"=dword:1\n[HKEY_CURRENT_USER\\L\n\"B\"=hex:02,\\\n", {u"A"}},
   };

@@ -26,10 +26,14 @@ int HexDigit(char c) {
 }
 
 // Whether a line (blanks trimmed) goes on in the next one: a value line ending in '\'
-// (long hex data). A key line or a comment never does.
+// (long hex data). Any other line (a key line, a comment) never does.
 bool GoesOn(const std::string& line) {
-  return !line.empty() && line.back() == '\\' && line[0] != '[' && line[0] != ';';
+  return !line.empty() && line.back() == '\\' && (line[0] == '"' || line[0] == '@');
 }
+
+// Whether a line (blanks trimmed) can go on a value line: more hex data. A key line,
+// a value line or a comment never can.
+bool GoesOnWith(const std::string& next) { return !next.empty() && HexDigit(next[0]) >= 0; }
 
 // Writes a line kept as it was read. One that ends in '\' is followed by a blank
 // line, which ends it, so that it never takes in the line written after it.
@@ -252,7 +256,9 @@ std::string ValueLine(const RegValue& v) {
 void WriteKey(const RegKeyNode& node, const std::string& path, int depth, std::string& out) {
   // A root is written when it holds values or nothing at all; else its keys name it.
   if (depth > 1 || !node.items.empty() || node.children.empty()) {
-    out += "[" + path + "]\n";
+    // A key whose root name starts with '-' is written after a '\', which names no
+    // key, so that it does not read back as the removal of a key.
+    out += (path[0] == '-' ? "[\\" : "[") + path + "]\n";
     // Lines after an unreadable key line come last, so that they never swallow a
     // value of this key when the file is read again.
     for (const RegKeyNode::Item& item : node.items)
@@ -412,8 +418,8 @@ void RegDocument::Parse(const std::string& text, std::vector<std::string>* probl
     size_t first = i;
     std::string raw = lines[i];
     std::string line = TrimBlanks(raw);
-    // A value line ending in '\' goes on in the next one, unless that one is blank.
-    while (GoesOn(line) && i + 1 < lines.size() && !TrimBlanks(lines[i + 1]).empty()) {
+    // A value line ending in '\' goes on in the next one when that holds more hex data.
+    while (GoesOn(line) && i + 1 < lines.size() && GoesOnWith(TrimBlanks(lines[i + 1]))) {
       ++i;
       raw += "\n" + lines[i];
       line.pop_back();
