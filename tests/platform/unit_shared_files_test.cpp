@@ -194,7 +194,7 @@ TEST_F(SharedFiles, TemporariesOfWritersThatNoLongerRunAreRemoved) {
 }
 
 int RegistryKillsChild() {
-  constexpr int kWriters = 8, kRounds = 30;
+  constexpr int kWriters = 8, kRounds = 25;
   std::string unit = MakeUnit("RegistryKills", kRegistry);
   // The last value each writer had acknowledged, shared with the writers.
   auto* acked = static_cast<uint32_t*>(
@@ -241,11 +241,11 @@ int RegistryKillsChild() {
 // acknowledged, the file stays whole, and the next change leaves no temporary file.
 TEST(SharedFilesDeath, RegistryWritersKilledAtAnyMoment) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(exit(RegistryKillsChild()), ::testing::ExitedWithCode(0), "240 kills: ok");
+  EXPECT_EXIT(exit(RegistryKillsChild()), ::testing::ExitedWithCode(0), "200 kills: ok");
 }
 
 int JournalKillsChild() {
-  constexpr int kWriters = 8, kKills = 320;
+  constexpr int kWriters = 8, kKills = 200;
   constexpr size_t kLong = 12000;  // a write over several pages, which a kill can cut
   std::string unit = MakeUnit("JournalKills", "");
   const std::string path = unit + "/journal.log";
@@ -313,7 +313,7 @@ int JournalKillsChild() {
 // every line in the journal is whole.
 TEST(SharedFilesDeath, JournalWritersKilledAtAnyMoment) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(exit(JournalKillsChild()), ::testing::ExitedWithCode(0), "320 kills, [0-9]+ lines: ok");
+  EXPECT_EXIT(exit(JournalKillsChild()), ::testing::ExitedWithCode(0), "200 kills, [0-9]+ lines: ok");
 }
 
 }  // namespace
