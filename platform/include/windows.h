@@ -11,3 +11,4 @@
 #include "wce/devices.h"
 #include "wce/sound.h"
 #include "wce/com.h"
+#include "wce/resources.h"

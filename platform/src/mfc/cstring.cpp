@@ -1,5 +1,6 @@
 // CString.
 #include <afxstr.h>
+#include <afxwin.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -306,7 +307,13 @@ void CString::ReleaseBuffer(int newLength) {
   m_str.resize(n);
 }
 
-BOOL CString::LoadString(UINT) { return FALSE; }
+BOOL CString::LoadString(UINT id) {
+  LPCWSTR text = nullptr;
+  int len = ::LoadStringW(AfxGetResourceHandle(), id, reinterpret_cast<LPWSTR>(&text), 0);
+  if (len <= 0 || !text) return FALSE;
+  m_str.assign(text, (size_t)len);
+  return TRUE;
+}
 
 CString operator+(const CString& a, const CString& b) { return CString(a.m_str + b.m_str); }
 CString operator+(const CString& a, LPCTSTR b) { return CString(a.m_str + Safe(b)); }
