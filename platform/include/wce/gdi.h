@@ -78,9 +78,6 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // ERROR_INVALID_DATA when the resource is not a picture.
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
 #define LoadBitmap LoadBitmapW
-#ifndef MAKEINTRESOURCEW
-#define MAKEINTRESOURCEW(i) ((LPWSTR)(ULONG_PTR)(WORD)(i))
-#endif
 
 // ---------------------------------------------------------------------------
 // Objects

@@ -5,10 +5,7 @@
 
 #include <windows.h>
 
-#if __has_include(<wcesim/resources.h>)
 #include <wcesim/resources.h>
-#define WCE_HAVE_RESOURCES 1
-#endif
 
 namespace {
 
@@ -58,17 +55,10 @@ HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return NULL;
   }
-#ifdef WCE_HAVE_RESOURCES
   const BYTE* data = NULL;
   DWORD size = 0;
   if (!wcesim::FindModuleResource(instance, RT_BITMAP, name, data, size)) return NULL;
   HBITMAP bmp = DibFromPacked(data, size);
   if (!bmp) SetLastError(ERROR_INVALID_DATA);
   return bmp;
-#else
-  (void)instance;
-  (void)DibFromPacked;
-  SetLastError(1814L);
-  return NULL;
-#endif
 }

@@ -8,11 +8,8 @@
 #include <sstream>
 #include <vector>
 
-#include <wcesim/unit.h>
-#if __has_include(<wcesim/resources.h>)
 #include <wcesim/resources.h>
-#define WCE_HAVE_RESOURCES 1
-#endif
+#include <wcesim/unit.h>
 
 #include <windows.h>
 
@@ -170,7 +167,6 @@ LoadedModule* FindLoaded(HMODULE module) {
 
 // The resources of each library are found by its instance handle.
 void InstallResourceResolver() {
-#ifdef WCE_HAVE_RESOURCES
   static std::once_flag once;
   std::call_once(once, [] {
     wcesim::SetModuleHostPathResolver([](HMODULE module) {
@@ -179,7 +175,6 @@ void InstallResourceResolver() {
       return m ? m->hostPath : std::string();
     });
   });
-#endif
 }
 
 bool IsBuiltInName(const std::u16string& name) {

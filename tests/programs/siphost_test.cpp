@@ -1,0 +1,168 @@
+// The input-panel host with the soft keyboard, as a person uses it: a fresh unit,
+// siphost run with a script of taps, and what the run left: the journal's "sip"
+// lines, the typed text and screenshots of both layouts.
+#include <regex>
+
+#include "program_unit.h"
+
+namespace {
+
+using namespace progtest;
+
+// The keyboard lies centred at the bottom of the 800x480 screen.
+const int kX = (800 - 364) / 2, kY = 480 - 121;
+
+std::string At(int x, int y) { return std::to_string(kX + x) + " " + std::to_string(kY + y); }
+
+// A legend picture made by the build: 8-bit rows (top first) and its palette.
+struct Legend {
+  int w = 0, h = 0;
+  std::vector<unsigned char> idx;
+  unsigned palette[256] = {};
+  bool Load(const fs::path& p) {
+    std::string d = ReadFile(p);
+    if (d.size() < 54 + 1024) return false;
+    auto u32 = [&](size_t o) { return unsigned((unsigned char)d[o]) | unsigned((unsigned char)d[o + 1]) << 8 |
+                                      unsigned((unsigned char)d[o + 2]) << 16 | unsigned((unsigned char)d[o + 3]) << 24; };
+    unsigned off = u32(10);
+    w = int(u32(18));
+    h = int(u32(22));
+    for (int i = 0; i < 256; ++i) palette[i] = u32(54 + size_t(i) * 4) & 0xFFFFFF;
+    int stride = (w + 3) & ~3;
+    if (d.size() < off + size_t(stride) * h) return false;
+    idx.resize(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) idx[size_t(y) * w + x] = (unsigned char)d[off + size_t(h - 1 - y) * stride + x];
+    return true;
+  }
+  // The colour as the 16-bit screen shows it in a screenshot.
+  unsigned Shown(int x, int y) const {
+    unsigned c = palette[idx[size_t(y) * w + x]];
+    unsigned r = (c >> 19) & 31, g = (c >> 10) & 63, b = (c >> 3) & 31;
+    return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+  }
+};
+
+// Pixels of the keyboard in the shot that differ from the legend's half (0 plain, 1 shifted).
+int Differences(const Shot& s, const Legend& l, int half) {
+  int n = 0;
+  for (int y = 0; y < 121 && y + half * 121 < l.h; ++y)
+    for (int x = 0; x < 364; ++x) n += s.Px(kX + x, kY + y) != l.Shown(x, y + half * 121);
+  return n;
+}
+
+class SipHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_unit = NewUnitForTest("");
+    ASSERT_FALSE(m_unit.empty());
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(m_unit);
+  }
+  int Run(const std::string& script, const std::string& args = "") {
+    return RunProgram(m_unit, "siphost", args, script);
+  }
+  // The details of the journal's sip lines, in order.
+  std::vector<std::string> SipLines() {
+    std::vector<std::string> out;
+    std::string j = ReadFile(m_unit / "journal.log");
+    std::regex line("^[0-9]+ siphost sip (.*)$");
+    std::smatch m;
+    size_t pos = 0;
+    while (pos < j.size()) {
+      size_t end = j.find('\n', pos);
+      std::string l = j.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+      if (std::regex_match(l, m, line)) out.push_back(m[1]);
+      if (end == std::string::npos) break;
+      pos = end + 1;
+    }
+    return out;
+  }
+  static bool Has(const std::vector<std::string>& lines, const std::string& what) {
+    return std::find(lines.begin(), lines.end(), what) != lines.end();
+  }
+  Legend LoadLegend(const char* name) {
+    Legend l;
+    EXPECT_TRUE(l.Load(fs::path(WCE_PADKEYS_LEGENDS) / name)) << name;
+    return l;
+  }
+
+  fs::path m_unit;
+};
+
+TEST_F(SipHost, TapsTypeInBothLayoutsAndTheScreenShowsThem) {
+  const std::string script =
+      "wait 200\nshot en.png\n"
+      // Shift, then "a": "A".
+      "tap " + At(13, 85) + "\ntap " + At(40, 60) + "\nwait 300\n"
+      // A key held: shown inverted.
+      "down " + At(40, 37) + "\nwait 50\nshot pressed.png\nup " + At(40, 37) + "\nwait 300\n"
+      // The layout key, then "q": a Russian letter.
+      "tap " + At(40, 110) + "\nwait 100\nshot ru.png\ntap " + At(40, 37) + "\nwait 100\n"
+      // Down on "a", lifted over "s": the key of the pen-down.
+      "down " + At(40, 60) + "\nmove " + At(66, 60) + "\nup " + At(66, 60) + "\nwait 100\n"
+      // Shift tapped twice quickly: a double-click, Shift stays down and the pen is free.
+      "tap " + At(13, 85) + "\nwait 100\ntap " + At(13, 85) + "\nwait 600\ntap 400 100\nwait 100\n"
+      "tap " + At(92, 60) + "\nwait 300\nshot text.png\n"
+      "post siphost 16 0 0\n";
+  EXPECT_EQ(Run(script), 0) << ReadFile(m_unit / "siphost.out");
+  std::vector<std::string> sip = SipLines();
+  EXPECT_TRUE(Has(sip, "SetImInfo flags=0x2 rect=0,0,364,121"));
+  EXPECT_TRUE(Has(sip, "SendVirtualKey vk=16 flags=0x4"));
+  EXPECT_TRUE(Has(sip, "SendCharEvents vk=65 flags=0x20000080 char=0x41/0x20000080"));
+  EXPECT_TRUE(Has(sip, "SendVirtualKey vk=16 flags=0x6"));
+  EXPECT_TRUE(Has(sip, "SendString \"й\""));
+  EXPECT_TRUE(Has(sip, "SendString \"ф\""));  // "a" pressed and lifted over "s"
+  EXPECT_FALSE(Has(sip, "SendString \"ы\""));
+  EXPECT_TRUE(Has(sip, "pen on the text window"));
+  ASSERT_FALSE(sip.empty());
+  // "q" in English, then the Russian letters; the last one with the Shift that the
+  // double-click left down.
+  EXPECT_EQ(sip.back(), "text \"AqйфВ\"");
+
+  Legend en = LoadLegend("legend_english.bmp"), ru = LoadLegend("legend_russian.bmp");
+  Shot s;
+  ASSERT_TRUE(s.Load(m_unit / "en.png"));
+  EXPECT_EQ(Differences(s, en, 0), 0);
+  ASSERT_TRUE(s.Load(m_unit / "ru.png"));
+  EXPECT_EQ(Differences(s, ru, 0), 0);
+  EXPECT_GT(Differences(s, en, 0), 500);
+  // The pressed "q" is inverted inside its grid lines; the rest as drawn.
+  ASSERT_TRUE(s.Load(m_unit / "pressed.png"));
+  EXPECT_EQ(s.Px(kX + 28, kY + 26), ~en.Shown(28, 26) & 0xFFFFFF);
+  EXPECT_EQ(s.Px(kX + 27, kY + 30), en.Shown(27, 30));
+  EXPECT_EQ(s.Px(kX + 60, kY + 30), en.Shown(60, 30));
+}
+
+TEST_F(SipHost, ThePanelHidesAndShowsOnRequest) {
+  // Russian from the user's setting, taken when the panel shows.
+  std::string reg = ReadFile(m_unit / "registry.reg");
+  size_t at = reg.find("\"Language\"=\"English.xml\"");
+  ASSERT_NE(at, std::string::npos);
+  reg.replace(at, 24, "\"Language\"=\"Russian.xml\"");
+  std::ofstream(m_unit / "registry.reg", std::ios::binary) << reg;
+  const std::string script = "wait 100\npost siphost SIPHOST_HIDE 0 0\nwait 100\nshot hidden.png\ntap " + At(40, 37) +
+                             "\npost siphost SIPHOST_SHOW 0 0\nwait 100\nshot shown.png\ntap " + At(40, 37) +
+                             "\nwait 100\npost siphost 16 0 0\n";
+  EXPECT_EQ(Run(script), 0) << ReadFile(m_unit / "siphost.out");
+  std::vector<std::string> sip = SipLines();
+  EXPECT_TRUE(Has(sip, "panel hidden"));
+  ASSERT_FALSE(sip.empty());
+  EXPECT_EQ(sip.back(), "text \"й\"");  // only the tap on the shown panel typed
+  Legend ru = LoadLegend("legend_russian.bmp");
+  Shot s;
+  ASSERT_TRUE(s.Load(m_unit / "hidden.png"));
+  EXPECT_GT(Differences(s, ru, 0), 364 * 100);
+  ASSERT_TRUE(s.Load(m_unit / "shown.png"));
+  EXPECT_EQ(Differences(s, ru, 0), 0);
+}
+
+TEST_F(SipHost, AWrongClassIdentifierIsReported) {
+  EXPECT_EQ(Run("", "not-a-guid"), 2);
+  EXPECT_NE(ReadFile(m_unit / "siphost.out").find("not a class identifier"), std::string::npos);
+  EXPECT_EQ(Run("", "{00000000-0000-0000-0000-000000000001}"), 1);
+  EXPECT_NE(ReadFile(m_unit / "siphost.out").find("cannot be created"), std::string::npos);
+}
+
+}  // namespace
