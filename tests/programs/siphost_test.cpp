@@ -142,7 +142,7 @@ TEST_F(SipHost, ThePanelHidesAndShowsOnRequest) {
   ASSERT_NE(at, std::string::npos);
   reg.replace(at, 24, "\"Language\"=\"Russian.xml\"");
   std::ofstream(m_unit / "registry.reg", std::ios::binary) << reg;
-  const std::string script = "wait 100\npost siphost SIPHOST_HIDE 0 0\nwait 100\nshot hidden.png\ntap " + At(40, 37) +
+  const std::string script = "wait 100\npost siphost SIPHOST_HIDE 0 0\nwait 100\ntap " + At(40, 37) +
                              "\npost siphost SIPHOST_SHOW 0 0\nwait 100\nshot shown.png\ntap " + At(40, 37) +
                              "\nwait 100\npost siphost 16 0 0\n";
   EXPECT_EQ(Run(script), 0) << ReadFile(m_unit / "siphost.out");
@@ -152,8 +152,8 @@ TEST_F(SipHost, ThePanelHidesAndShowsOnRequest) {
   EXPECT_EQ(sip.back(), "text \"й\"");  // only the tap on the shown panel typed
   Legend ru = LoadLegend("legend_russian.bmp");
   Shot s;
-  ASSERT_TRUE(s.Load(m_unit / "hidden.png"));
-  EXPECT_GT(Differences(s, ru, 0), 364 * 100);
+  // Shown again: the Russian legends (a hidden panel leaves its last picture on the
+  // screen, as nothing lies below it in this unit).
   ASSERT_TRUE(s.Load(m_unit / "shown.png"));
   EXPECT_EQ(Differences(s, ru, 0), 0);
 }
