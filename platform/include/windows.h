@@ -12,3 +12,4 @@
 #include "wce/sound.h"
 #include "wce/com.h"
 #include "wce/resources.h"
+#include "wce/process.h"

@@ -75,3 +75,18 @@ BOOL FindClose(HANDLE find);
 #define CopyFile CopyFileW
 #define FindFirstFile FindFirstFileW
 #define FindNextFile FindNextFileW
+
+// The size of the volume that holds path: each folder right below the root ("\SDMMC",
+// "\ResidentFlash") is a volume of its own when unit.ini [storage] names it, every
+// other path lies on the root's store ([storage] root=). Any result pointer may be
+// NULL. ERROR_PATH_NOT_FOUND for a path that does not exist (a memory card taken out).
+typedef union _ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
+  ULONGLONG QuadPart;
+} ULARGE_INTEGER, *PULARGE_INTEGER;
+BOOL GetDiskFreeSpaceExW(LPCWSTR path, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER totalBytes,
+                         PULARGE_INTEGER totalFree);
+#define GetDiskFreeSpaceEx GetDiskFreeSpaceExW

@@ -21,6 +21,7 @@ constexpr int kIdleExitCode = 3;
 //   wait MS | tap X Y | down X Y | move X Y | up X Y | drag X1 Y1 X2 Y2 MS | key VK
 //   post TARGET MSG WPARAM LPARAM | broadcast MSG WPARAM LPARAM | event NAME
 //   power suspend|resume | shot FILE.png | exit
+//   card remove|insert (the memory card \SDMMC, see wcesim/storage.h)
 // Blank lines and lines starting with '#' are skipped. MSG is a number (decimal or
 // 0x..) or a registered message name; TARGET a window class or title; a token with
 // blanks is written in double quotes. VK is a number, a letter or digit, or a name
@@ -31,7 +32,7 @@ constexpr int kIdleExitCode = 3;
 // to the window holding the capture. A bad line is reported (stderr and the journal
 // as "debug") and skipped.
 struct ScriptStep {
-  enum Kind { Blank, Wait, Tap, Down, Move, Up, Drag, Key, Post, Broadcast, Event, Power, Shot, Exit };
+  enum Kind { Blank, Wait, Tap, Down, Move, Up, Drag, Key, Post, Broadcast, Event, Power, Shot, Exit, Card };
   Kind kind = Blank;
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   uint32_t ms = 0;
@@ -42,6 +43,7 @@ struct ScriptStep {
   int64_t lParam = 0;
   std::string text;  // event name, shot file
   bool suspend = false;
+  bool insert = false;  // card
 };
 // Parses one line; false with a reason for a bad line.
 bool ParseScriptLine(const std::string& line, ScriptStep& step, std::string& error);

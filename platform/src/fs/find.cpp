@@ -1,4 +1,5 @@
 // Searching folders: FindFirstFileW / FindNextFileW / FindClose.
+#include <wcesim/storage.h>
 #include <wcesim/unit.h>
 
 #include <dirent.h>
@@ -101,6 +102,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     while (dirent* e = readdir(d)) {
       std::string entry = e->d_name;
       if (entry == "." || entry == "..") continue;  // the device lists neither
+      if (folder.isRoot && entry == kCardOutFolder) continue;  // a memory card taken out
       WIN32_FIND_DATAW item;
       if (Matches(namePattern, FromUtf8(entry)) && Fill(folder.host, entry, item)) found->entries.push_back(item);
     }

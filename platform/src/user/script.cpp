@@ -2,6 +2,7 @@
 #include <wcesim/script.h>
 #include <wcesim/unit.h>
 #include <wcesim/screen.h>
+#include <wcesim/storage.h>
 
 #include <unistd.h>
 
@@ -172,6 +173,16 @@ bool ParseScriptLine(const std::string& line, ScriptStep& step, std::string& err
     step.text = t[1];
     return true;
   }
+  if (cmd == "card") {
+    step.kind = ScriptStep::Card;
+    if (!want(1)) return false;
+    if (t[1] != "remove" && t[1] != "insert") {
+      error = "card takes remove or insert";
+      return false;
+    }
+    step.insert = t[1] == "insert";
+    return true;
+  }
   if (cmd == "exit") {
     step.kind = ScriptStep::Exit;
     return want(0);
@@ -321,6 +332,14 @@ bool Perform(Player& p, const wcesim::ScriptStep& st) {
       if (path.empty() || !wcesim::WriteScreenPng(path))
         fprintf(stderr, "%s: script: cannot write the screen to %s\n", wcesim::ProgramName().c_str(),
                 path.empty() ? st.text.c_str() : path.c_str());
+      return false;
+    }
+    case K::Card: {
+      std::string error;
+      bool done = wcesim::CardSetInserted(st.insert, error);
+      wcesim::Journal("debug", std::string("script: card ") + (st.insert ? "insert" : "remove") +
+                                   (done ? "" : " failed: " + error));
+      if (!done) fprintf(stderr, "%s: script: %s\n", wcesim::ProgramName().c_str(), error.c_str());
       return false;
     }
     case K::Exit:
