@@ -15,16 +15,17 @@ class KernelProcess : public UnitFolderTest {
     WriteHostFile(Host("App/Radar.exe"), "MZ");
     WriteHostFile(Host("App/tool"), "MZ");
     WriteHostFile(Host("App/tool.exe"), "MZ");
+    m_journalStart = ReadHostFile(wcesim::UnitRoot() + "/journal.log").size();
   }
   void TearDown() override {
     wcesim::IniSet("launch", "fail", "");
     wcesim::IniSet("launch", "run_ms", "");
     UnitFolderTest::TearDown();
   }
-  // The journal's launch lines that name this test's folder.
+  // The journal's launch lines of this run that name this test's folder.
   std::vector<std::string> Launches() {
     std::vector<std::string> lines;
-    std::istringstream in(ReadHostFile(wcesim::UnitRoot() + "/journal.log"));
+    std::istringstream in(ReadHostFile(wcesim::UnitRoot() + "/journal.log").substr(m_journalStart));
     std::string mine = wcesim::ToUtf8(m_ce);
     for (std::string line; std::getline(in, line);)
       if (line.find(" launch ") != std::string::npos && line.find(mine) != std::string::npos)
@@ -32,6 +33,7 @@ class KernelProcess : public UnitFolderTest {
     return lines;
   }
   std::string Ce8(const std::u16string& rel) { return wcesim::ToUtf8(Ce(rel)); }
+  size_t m_journalStart = 0;
 };
 
 TEST_F(KernelProcess, OnlyAnExistingProgramStartsAndEveryLaunchIsJournalled) {

@@ -1,0 +1,118 @@
+// The pages that reach the unit's storage, run as a person uses them: the
+// speed-camera page starting its programs, and the navigation path page with its
+// file list over the memory card and the internal flash. Each case runs on both
+// screens (800x480 with the dataset as a folder, 480x272 with it packed).
+#include <regex>
+#include <sstream>
+#include "program_unit.h"
+
+namespace {
+
+using namespace progtest;
+
+struct Layout {
+  const char* pScreen;  // "" for the unit's own 800x480
+  int w, h;
+  int back[4], edogAuto[4], edogStart[4];
+};
+const Layout kLayouts[] = {
+    {"", 800, 480, {12, 10, 112, 52}, {60, 150, 320, 120}, {420, 150, 320, 120}},
+    {"480x272", 480, 272, {6, 5, 70, 34}, {24, 84, 204, 84}, {252, 84, 204, 84}},
+};
+void PrintTo(const Layout& l, std::ostream* os) { *os << l.w << "x" << l.h; }
+
+std::string Tap(const int r[4]) {
+  return "tap " + std::to_string(r[0] + r[2] / 2) + " " + std::to_string(r[1] + r[3] / 2) + "\n";
+}
+
+class StoragePages : public ::testing::TestWithParam<Layout> {
+ protected:
+  void SetUp() override {
+    m_unit = NewUnitForTest(GetParam().pScreen);
+    ASSERT_FALSE(m_unit.empty());
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(m_unit);
+  }
+  int Run(const std::string& page, const std::string& script) { return RunProgram(m_unit, "vantor", page, script); }
+  std::string Out() { return ReadFile(m_unit / "vantor.out"); }
+  std::string Registry() { return ReadFile(m_unit / "registry.reg"); }
+  // The journal lines of one kind, as "<ms> <details>".
+  std::vector<std::string> Lines(const std::string& kind) {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(m_unit / "journal.log"));
+    std::regex re("^([0-9]+) vantor " + kind + " (.*)$");
+    std::smatch m;
+    for (std::string line; std::getline(in, line);)
+      if (std::regex_match(line, m, re)) lines.push_back(m[1].str() + " " + m[2].str());
+    return lines;
+  }
+  long RegDword(const std::string& name) {
+    std::smatch m;
+    std::string reg = Registry();
+    if (!std::regex_search(reg, m, std::regex("\"" + name + "\"=dword:([0-9a-fA-F]{8})"))) return -1;
+    return std::stol(m[1], nullptr, 16);
+  }
+  Shot LoadShot(const std::string& name) {
+    Shot s;
+    EXPECT_TRUE(s.Load(m_unit / name)) << name;
+    EXPECT_EQ(s.w, GetParam().w);
+    EXPECT_EQ(s.h, GetParam().h);
+    return s;
+  }
+  // The colour of a button's face, clear of its text and marks.
+  static unsigned Face(const Shot& s, const int r[4]) { return s.Px(r[0] + 4 + r[2] / 40, r[1] + r[3] / 2); }
+  // Whether a colour is the accent blue of a checked look.
+  static bool Blue(unsigned px) { return (px & 0xFF) > ((px >> 16) & 0xFF) + 40; }
+
+  fs::path m_unit;
+};
+
+// One tap on the start button starts Radar.exe, then 1.5 s later the VKM program,
+// both from the application folder; the fallback is not tried. The flag, switched
+// on, is stored on "back".
+TEST_P(StoragePages, SpeedCameraPageStartsBothProgramsAndStoresTheFlag) {
+  const Layout& l = GetParam();
+  int code = Run("edog", "wait 500\nshot edog_open.png\n" + Tap(l.edogAuto) + "wait 200\nshot edog_auto.png\n" +
+                             Tap(l.edogStart) + "wait 500\n" + Tap(l.back) + "wait 1000\n");
+  EXPECT_EQ(code, 0) << Out();
+  std::vector<std::string> launches = Lines("launch");
+  ASSERT_EQ(launches.size(), 2u) << ReadFile(m_unit / "journal.log");
+  std::smatch a, b;
+  ASSERT_TRUE(std::regex_match(launches[0], a, std::regex("([0-9]+) \"\\\\Residentflash2\\\\app\\\\Radar.exe\" \"\" pid [0-9]+")))
+      << launches[0];
+  ASSERT_TRUE(std::regex_match(launches[1], b, std::regex("([0-9]+) \"\\\\Residentflash2\\\\app\\\\VKM\\\\VKM.exe\" \"\" pid [0-9]+")))
+      << launches[1];
+  EXPECT_EQ(std::stol(b[1]) - std::stol(a[1]), 1500);
+  EXPECT_TRUE(Lines("exit").empty()) << ReadFile(m_unit / "journal.log");
+  EXPECT_EQ(RegDword("AutoRunRadar"), 1);
+
+  Shot open = LoadShot("edog_open.png"), on = LoadShot("edog_auto.png");
+  EXPECT_FALSE(Blue(Face(open, l.edogAuto)));
+  EXPECT_TRUE(Blue(Face(on, l.edogAuto)));
+  EXPECT_EQ(Face(open, l.edogStart), Face(on, l.edogStart));
+}
+
+// Without the VKM program the fixed older location is tried at once; a program that
+// cannot start costs no wait. The menu key ends the page without storing the flag.
+TEST_P(StoragePages, SpeedCameraFallbackAndMenuKey) {
+  const Layout& l = GetParam();
+  fs::remove_all(m_unit / "ResidentFlash2" / "app" / "VKM");
+  int code = Run("edog", "wait 500\n" + Tap(l.edogAuto) + "wait 200\n" + Tap(l.edogStart) +
+                             "wait 500\nbroadcast SCAN_CODE_MENU 0 0\nwait 1000\n");
+  EXPECT_EQ(code, 0) << Out();
+  std::vector<std::string> launches = Lines("launch");
+  ASSERT_EQ(launches.size(), 3u) << ReadFile(m_unit / "journal.log");
+  long t0 = std::stol(launches[0]);
+  EXPECT_NE(launches[0].find("Radar.exe\" \"\" pid"), std::string::npos);
+  EXPECT_EQ(launches[1], std::to_string(t0 + 1500) + " \"\\Residentflash2\\app\\VKM\\VKM.exe\" \"\" error 3");
+  EXPECT_EQ(launches[2], std::to_string(t0 + 1500) + " \"ResidetFlash\\APP\\VKM\\VKM.EXE\" \"\" error 3");
+  EXPECT_EQ(RegDword("AutoRunRadar"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StoragePages, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                           return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
+
+}  // namespace

@@ -1,0 +1,1 @@
+MZ stand-in program of the simulated unit
