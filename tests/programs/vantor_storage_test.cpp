@@ -115,4 +115,105 @@ INSTANTIATE_TEST_SUITE_P(Screens, StoragePages, ::testing::ValuesIn(kLayouts),
                            return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
                          });
 
+// The navigation path page and its file list, on each screen.
+struct NaviLayout {
+  int path[4], autorun[4], list[4], itemH, ok[4], cancel[4];
+};
+const NaviLayout kNavi[] = {
+    {{60, 134, 680, 90}, {60, 250, 680, 90}, {0, 72, 800, 328}, 60, {195, 404, 190, 72}, {415, 404, 190, 72}},
+    {{24, 74, 432, 56}, {24, 140, 432, 56}, {0, 44, 480, 180}, 36, {114, 226, 120, 44}, {246, 226, 120, 44}},
+};
+
+class NaviPage : public StoragePages {
+ protected:
+  const NaviLayout& N() { return kNavi[GetParam().w == 800 ? 0 : 1]; }
+  // A tap on row i of the file list.
+  std::string Row(int i) {
+    const NaviLayout& n = N();
+    return "tap " + std::to_string(n.list[0] + n.list[2] / 3) + " " +
+           std::to_string(n.list[1] + n.itemH * i + n.itemH / 2) + "\nwait 300\n";
+  }
+  std::string RegText(const std::string& name) {
+    std::smatch m;
+    std::string reg = Registry();
+    if (!std::regex_search(reg, m, std::regex("\"" + name + "\"=(.*)"))) return "";
+    return m[1];
+  }
+  // The broadcasts of the card's notice, as "wParam lParam".
+  std::vector<std::string> SdNotices() {
+    std::vector<std::string> out;
+    for (const std::string& line : Lines("broadcast")) {
+      size_t p = line.find("\"QJ_WM_SDNOTIFY\" ");
+      if (p != std::string::npos) out.push_back(line.substr(p + 17));
+    }
+    return out;
+  }
+};
+
+// Down the memory card to its navigation program: the file is marked, "ok" shows its
+// path on the page, and "back" stores the path and the autorun flag.
+TEST_P(NaviPage, ChoosingANavigationProgramStoresPathAndAutorun) {
+  const NaviLayout& n = N();
+  int code = Run("navipath", "wait 500\nshot navi_open.png\n" + Tap(n.path) + "wait 500\nshot list_roots.png\n" +
+                                 Row(0) + Row(1) + "shot list_folder.png\n" + Row(1) +
+                                 Tap(n.ok) + "wait 500\n" + Tap(n.autorun) + "wait 300\nshot navi_chosen.png\n" +
+                                 Tap(GetParam().back) + "wait 1000\n");
+  EXPECT_EQ(code, 0) << Out();
+  EXPECT_EQ(RegText("GpsPath"), "\"SDMMC\\\\Navi\\\\Navi.exe\"");
+  EXPECT_EQ(RegDword("GpsAutoRun"), 1);
+  EXPECT_EQ(SdNotices(), (std::vector<std::string>{"2 0"}));  // the card, announced once
+
+  Shot open = LoadShot("navi_open.png"), chosen = LoadShot("navi_chosen.png");
+  // The list shows the folder's program with its icon beside the "up" row.
+  Shot folder = LoadShot("list_folder.png");
+  const int iconX = n.list[0] + n.itemH / 2, rowY = n.list[1] + n.itemH + n.itemH / 2;
+  EXPECT_NE(folder.Px(iconX, rowY), folder.Px(iconX, n.list[1] + n.itemH * 3 + n.itemH / 2));
+  EXPECT_FALSE(Blue(Face(open, n.autorun)));
+  EXPECT_TRUE(Blue(Face(chosen, n.autorun)));
+  // The path's text changed ("\SDMMC\..." before, "SDMMC\..." after).
+  int differ = 0;
+  for (int x = n.path[0]; x < n.path[0] + n.path[2]; ++x)
+    differ += open.Px(x, n.path[1] + n.path[3] / 2) != chosen.Px(x, n.path[1] + n.path[3] / 2);
+  EXPECT_GT(differ, 0);
+}
+
+// The card taken out while its folder is shown: within a second the list is back at
+// the drives (only the flash now) and the card's going is announced once; the path
+// is then chosen from the flash.
+TEST_P(NaviPage, RemovingTheCardReturnsToTheDrives) {
+  const NaviLayout& n = N();
+  int code = Run("navipath", "wait 500\n" + Tap(n.path) + "wait 500\n" + Row(0) + Row(1) +
+                                 "card remove\nwait 1500\nshot list_after.png\n" + Row(0) + Row(1) + Row(1) +
+                                 Tap(n.ok) + "wait 500\n" + Tap(GetParam().back) + "wait 1000\n");
+  EXPECT_EQ(code, 0) << Out();
+  EXPECT_EQ(RegText("GpsPath"), "\"ResidentFlash\\\\Navi\\\\Navi.exe\"");
+  EXPECT_EQ(SdNotices(), (std::vector<std::string>{"2 0", "1 0"}));
+  EXPECT_TRUE(fs::exists(m_unit / ".card-out" / "SDMMC" / "Navi" / "Navi.exe"));
+}
+
+// "cancel", and the menu key while the list is open, keep the stored path; the menu
+// key ends the list and the page, which stores the flag. A stored path the page
+// cannot read (not a text) is never overwritten.
+TEST_P(NaviPage, CancelAndMenuKeyKeepThePath) {
+  const NaviLayout& n = N();
+  EXPECT_EQ(Run("navipath", "wait 500\n" + Tap(n.path) + "wait 500\n" + Row(0) + Row(1) + Row(1) + Tap(n.cancel) +
+                                "wait 500\n" + Tap(n.autorun) + "wait 300\n" + Tap(n.path) + "wait 500\n" +
+                                "broadcast SCAN_CODE_MENU 0 0\nwait 1000\n"),
+            0)
+      << Out();
+  EXPECT_EQ(RegText("GpsPath"), "\"\\\\SDMMC\\\\Navi\\\\Navi.exe\"");
+  EXPECT_EQ(RegDword("GpsAutoRun"), 1);
+
+  std::string reg = std::regex_replace(Registry(), std::regex("\"GpsPath\"=.*"), "\"GpsPath\"=dword:00000005");
+  std::ofstream(m_unit / "registry.reg") << reg;
+  EXPECT_EQ(Run("navipath", "wait 500\n" + Tap(GetParam().back) + "wait 1000\n"), 0) << Out();
+  EXPECT_EQ(RegDword("GpsPath"), 5);
+  EXPECT_EQ(RegDword("GpsAutoRun"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, NaviPage, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                           return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
+
 }  // namespace

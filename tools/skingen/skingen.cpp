@@ -321,6 +321,49 @@ bool Save(const std::string& dir, const std::string& name, const Canvas& c) {
   return true;
 }
 
+// The pictures of the storage pages: the wide buttons of the navigation path page
+// and the file list's icons (folder, up one level, program file), per screen size.
+struct StorageMetrics {
+  int wideW, wideH;  // the path and autorun buttons
+  int iconD;         // a list icon's square
+};
+const StorageMetrics kStorageSizes[] = {{680, 90, 40}, {432, 56, 26}};
+
+Canvas FolderIcon(const StorageMetrics& s) {
+  const float d = float(s.iconD);
+  Canvas c(s.iconD, s.iconD);
+  c.Fill(RoundRect(d * 0.06f, d * 0.14f, d * 0.42f, d * 0.2f, d * 0.06f), Solid(Hex(0xE0A53A)));
+  c.Fill(RoundRect(d * 0.06f, d * 0.24f, d * 0.88f, d * 0.62f, d * 0.08f), VGradient(Hex(0xF6C55A), Hex(0xD9932B), 0, d));
+  return c;
+}
+
+Canvas UpLevelIcon(const StorageMetrics& s) {
+  const float d = float(s.iconD), t = std::max(2.0f, d * 0.12f);
+  Canvas c(s.iconD, s.iconD);
+  auto arrow = Union(Segment(d * 0.5f, d * 0.18f, d * 0.22f, d * 0.46f, t), Segment(d * 0.5f, d * 0.18f, d * 0.78f, d * 0.46f, t));
+  c.Fill(Union(arrow, Segment(d * 0.5f, d * 0.2f, d * 0.5f, d * 0.84f, t)), Solid(Hex(kAccentLight)));
+  return c;
+}
+
+Canvas FileIcon(const StorageMetrics& s) {
+  const float d = float(s.iconD);
+  Canvas c(s.iconD, s.iconD);
+  c.Fill(RoundRect(d * 0.2f, d * 0.06f, d * 0.6f, d * 0.88f, d * 0.06f), VGradient(Hex(0xF2F6FA), Hex(0xC9D4DF), 0, d));
+  c.Fill(RoundRect(d * 0.28f, d * 0.56f, d * 0.44f, d * 0.2f, d * 0.04f), Solid(Hex(kAccent)));
+  return c;
+}
+
+bool SaveStoragePictures(const std::string& dir, const Metrics& m, const StorageMetrics& s) {
+  bool ok = true;
+  ok = Save(dir, "button/wide_normal.png", ButtonFace(s.wideW, s.wideH, m.radius, m.border, Look::Normal)) && ok;
+  ok = Save(dir, "button/wide_down.png", ButtonFace(s.wideW, s.wideH, m.radius, m.border, Look::Down)) && ok;
+  ok = Save(dir, "button/wide_check.png", ButtonFace(s.wideW, s.wideH, m.radius, m.border, Look::Check)) && ok;
+  ok = Save(dir, "listbox/folder.png", FolderIcon(s)) && ok;
+  ok = Save(dir, "listbox/uplevel.png", UpLevelIcon(s)) && ok;
+  ok = Save(dir, "listbox/file.png", FileIcon(s)) && ok;
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -351,6 +394,7 @@ int main(int argc, char** argv) {
     ok = Save(dir, "slider/track.png", TrackBar(m, false)) && ok;
     ok = Save(dir, "slider/track_sel.png", TrackBar(m, true)) && ok;
     ok = Save(dir, "slider/thumb.png", Thumb(m)) && ok;
+    ok = SaveStoragePictures(dir, m, kStorageSizes[&m - kSizes]) && ok;
     ok = Save(dir, "edit/thumb_top.png", EditThumbPiece(m, 0)) && ok;
     ok = Save(dir, "edit/thumb_middle.png", EditThumbPiece(m, 1)) && ok;
     ok = Save(dir, "edit/thumb_bottom.png", EditThumbPiece(m, 2)) && ok;
