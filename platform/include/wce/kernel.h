@@ -141,3 +141,31 @@ void DeleteCriticalSection(LPCRITICAL_SECTION cs);
 void EnterCriticalSection(LPCRITICAL_SECTION cs);
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs);
 void LeaveCriticalSection(LPCRITICAL_SECTION cs);
+
+// ---------------------------------------------------------------------------
+// Mutexes: owned by one thread at a time, which may take it again (each wait needs
+// its ReleaseMutex). A named mutex is one for the whole unit: a create that finds the
+// name held open by this or another program of the unit gives ERROR_ALREADY_EXISTS
+// (and, across programs, only that: ownership is kept within each program).
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCWSTR name);
+#define CreateMutex CreateMutexW
+BOOL ReleaseMutex(HANDLE mutex);
+
+// Thread priorities: 0 (highest) to 255, 251 for a normal thread. The unit keeps the
+// value for the program to read back; its threads are scheduled by the host.
+#define THREAD_PRIORITY_TIME_CRITICAL 0
+#define THREAD_PRIORITY_HIGHEST 1
+#define THREAD_PRIORITY_ABOVE_NORMAL 2
+#define THREAD_PRIORITY_NORMAL 3
+#define THREAD_PRIORITY_BELOW_NORMAL 4
+#define THREAD_PRIORITY_LOWEST 5
+#define THREAD_PRIORITY_ABOVE_IDLE 6
+#define THREAD_PRIORITY_IDLE 7
+#define THREAD_PRIORITY_ERROR_RETURN 0x7FFFFFFF
+BOOL CeSetThreadPriority(HANDLE thread, int priority);
+int CeGetThreadPriority(HANDLE thread);
+// The eight levels of the desktop functions are priorities 248..255.
+BOOL SetThreadPriority(HANDLE thread, int level);
+int GetThreadPriority(HANDLE thread);
+// A handle for the calling thread, valid only in that thread.
+HANDLE GetCurrentThread(void);

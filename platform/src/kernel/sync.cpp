@@ -27,6 +27,7 @@ std::mutex& SyncMutex() {
 struct WaitBlock {
   std::vector<Waitable*> objects;  // the waiting thread holds them alive
   bool all = false;
+  DWORD thread = 0;  // the waiting thread
   int result = -1;  // the index that ended the wait (0 for wait-all); -1 while it waits
 };
 
@@ -38,14 +39,14 @@ using Guard = std::lock_guard<std::mutex>;
 bool TrySatisfyLocked(WaitBlock& w) {
   if (w.all) {
     for (Waitable* o : w.objects)
-      if (!o->SignalledLocked()) return false;
-    for (Waitable* o : w.objects) o->TakeLocked();
+      if (!o->SignalledForLocked(w.thread)) return false;
+    for (Waitable* o : w.objects) o->TakeForLocked(w.thread);
     w.result = 0;
     return true;
   }
   for (size_t i = 0; i < w.objects.size(); ++i) {
-    if (w.objects[i]->SignalledLocked()) {
-      w.objects[i]->TakeLocked();
+    if (w.objects[i]->SignalledForLocked(w.thread)) {
+      w.objects[i]->TakeForLocked(w.thread);
       w.result = (int)i;
       return true;
     }
@@ -192,6 +193,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   held.reserve(count);
   WaitBlock w;
   w.all = waitAll != FALSE;
+  w.thread = GetCurrentThreadId();
   for (DWORD i = 0; i < count; ++i) {
     std::shared_ptr<Waitable> o = wcesim::HandleGet<Waitable>(handles[i]);
     if (!o) {

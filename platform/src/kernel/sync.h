@@ -21,6 +21,16 @@ class Waitable : public KernelObject {
   virtual bool SignalledLocked() const = 0;
   // A wait that the object satisfied takes it (an auto-reset event resets).
   virtual void TakeLocked() {}
+  // The same for one waiting thread: objects that a thread owns (mutexes) answer
+  // for the thread; the others as above.
+  virtual bool SignalledForLocked(DWORD thread) const {
+    (void)thread;
+    return SignalledLocked();
+  }
+  virtual void TakeForLocked(DWORD thread) {
+    (void)thread;
+    TakeLocked();
+  }
   std::vector<WaitBlock*> waiters;  // in the order they began to wait
 };
 

@@ -33,8 +33,14 @@ class ThreadObject : public Waitable {
   bool go = false;         // let go: counted by the scheduler from now on
   bool ended = false;
   DWORD exitCode = STILL_ACTIVE;
+  int priority = 251;  // 0..255, kept for the program to read back
   std::condition_variable cv;  // id set, or go
 };
+
+// The calling thread's own object (threads made by CreateThread), for GetCurrentThread().
+thread_local ThreadObject* t_self = nullptr;
+// The priority of a thread the program did not make (its first thread).
+thread_local int t_priority = 251;
 
 void RunThread(std::shared_ptr<ThreadObject> t, LPTHREAD_START_ROUTINE start, LPVOID param) {
   {
@@ -44,7 +50,9 @@ void RunThread(std::shared_ptr<ThreadObject> t, LPTHREAD_START_ROUTINE start, LP
     t->cv.wait(lk, [&] { return t->go; });
   }
   SchedThreadBegin();
+  t_self = t.get();
   DWORD code = start(param);
+  t_self = nullptr;
   {
     Guard g(SyncMutex());
     t->exitCode = code;
@@ -194,4 +202,54 @@ void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
     wake = l->owner == 0 && l->waiting > 0;
   }
   if (wake) wcesim::SchedNotify();
+}
+
+namespace {
+// The priority field of a thread handle (or of the calling thread for
+// GetCurrentThread()); null with the error set.
+int* PriorityOf(HANDLE thread, std::shared_ptr<ThreadObject>& hold) {
+  if (thread == GetCurrentThread()) return wcesim::t_self ? &wcesim::t_self->priority : &wcesim::t_priority;
+  hold = wcesim::HandleGet<ThreadObject>(thread);
+  if (!hold) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return &hold->priority;
+}
+}  // namespace
+
+HANDLE GetCurrentThread(void) { return reinterpret_cast<HANDLE>(intptr_t(-2)); }
+
+BOOL CeSetThreadPriority(HANDLE thread, int priority) {
+  if (priority < 0 || priority > 255) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::shared_ptr<ThreadObject> hold;
+  std::lock_guard<std::mutex> g(wcesim::SyncMutex());
+  int* p = PriorityOf(thread, hold);
+  if (!p) return FALSE;
+  *p = priority;
+  return TRUE;
+}
+
+int CeGetThreadPriority(HANDLE thread) {
+  std::shared_ptr<ThreadObject> hold;
+  std::lock_guard<std::mutex> g(wcesim::SyncMutex());
+  int* p = PriorityOf(thread, hold);
+  return p ? *p : THREAD_PRIORITY_ERROR_RETURN;
+}
+
+BOOL SetThreadPriority(HANDLE thread, int level) {
+  if (level < THREAD_PRIORITY_TIME_CRITICAL || level > THREAD_PRIORITY_IDLE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return CeSetThreadPriority(thread, 248 + level);
+}
+
+int GetThreadPriority(HANDLE thread) {
+  int p = CeGetThreadPriority(thread);
+  if (p == THREAD_PRIORITY_ERROR_RETURN) return p;
+  return p < 248 ? THREAD_PRIORITY_TIME_CRITICAL : p - 248;
 }
