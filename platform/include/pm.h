@@ -23,3 +23,27 @@
 // A reset returns, so that the program can end. [power] fail=N makes every request
 // fail with error N.
 DWORD SetSystemPowerState(LPCWSTR pszState, DWORD dwStateFlags, DWORD dwOptions);
+
+// Power notifications: records written into the caller's message queue (a read end
+// made with CreateMsgQueue) on every change the flags ask for. A record is a
+// POWER_BROADCAST: the event (PBT_), the power state's flags, the length in bytes of
+// the state's name and the name; records are at least 16 bytes. A suspend (by
+// SetSystemPowerState or the script's "power suspend") gives PBT_TRANSITION with
+// POWER_STATE_SUSPEND ("suspend"); the wake gives PBT_RESUME, then PBT_TRANSITION
+// with POWER_STATE_ON ("on"). A record that finds the queue full is dropped.
+#define PBT_TRANSITION 0x00000001
+#define PBT_RESUME 0x00000002
+#define PBT_POWERSTATUSCHANGE 0x00000004
+#define PBT_POWERINFOCHANGE 0x00000100
+#define POWER_NOTIFY_ALL 0xFFFFFFFF
+
+typedef struct _POWER_BROADCAST {
+  DWORD Message;  // PBT_
+  DWORD Flags;    // POWER_STATE_ flags of the new state
+  DWORD Length;   // bytes of SystemPowerState, terminator included
+  WCHAR SystemPowerState[1];
+} POWER_BROADCAST, *PPOWER_BROADCAST;
+
+// NULL with ERROR_INVALID_HANDLE when the queue is not a message queue.
+HANDLE RequestPowerNotifications(HANDLE hMsgQ, DWORD Flags);
+DWORD StopPowerNotifications(HANDLE h);

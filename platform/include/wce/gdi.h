@@ -371,3 +371,10 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rc, LPCWSTR tex
 #define ExtTextOut ExtTextOutW
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count);
 #define TextOut TextOutW
+
+// Escapes to the display driver. The unit's display answers the query of its power
+// state (a DWORD, 0 when the panel is on; unit.ini [display] power_state) and
+// QUERYESCSUPPORT for it; any other escape gives 0 (not supported).
+#define QUERYESCSUPPORT 8
+#define DISPLAY_ESCAPE_GET_POWER_STATE 0x321004
+int ExtEscape(HDC hdc, int escape, int inSize, LPCSTR in, int outSize, LPSTR out);

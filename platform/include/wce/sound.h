@@ -16,6 +16,9 @@ typedef UINT MMRESULT;
 // The wave driver's private message that routes the FM receiver to the speakers
 // (first parameter 0) or away from them (1).
 #define WAVEOUT_MSG_FM_ROUTE 0x41C
+// The audio path from the AV-in socket (on) and back to the unit's own sound (off).
+#define WAVEOUT_MSG_AVIN_ON 1108
+#define WAVEOUT_MSG_AVIN_OFF 1109
 
 // Messages to the wave driver (handle NULL: the unit's wave output). Journaled as "sound".
 DWORD waveOutMessage(HWAVEOUT h, UINT msg, DWORD param1, DWORD param2);

@@ -433,3 +433,13 @@ void keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR extraInfo);
 
 // ---------------------------------------------------------------------------
 // Rectangles of the window manager's own use are in the GDI (SetRect, PtInRect, ...).
+
+// Start-up of a program without the class library: its main is
+//   int main(int argc, char** argv) { return WceWinMain(argc, argv, WinMain); }
+// which calls WinMain with the program's instance, no previous instance, the
+// arguments joined by blanks as the command line (UTF-8 to UTF-16) and SW_SHOW.
+typedef int(WINAPI* WCE_WINMAIN)(HINSTANCE instance, HINSTANCE prev, LPWSTR cmdLine, int cmdShow);
+int WceWinMain(int argc, char** argv, WCE_WINMAIN winMain);
+// The command line of the program's start (the arguments joined by blanks); it
+// lives as long as the process.
+LPWSTR WceCommandLine(int argc, char** argv);

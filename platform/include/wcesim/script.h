@@ -20,7 +20,7 @@ constexpr int kIdleExitCode = 3;
 // for input (in GetMessage, WaitMessage, or a PeekMessage that finds nothing).
 //   wait MS | tap X Y | down X Y | move X Y | up X Y | drag X1 Y1 X2 Y2 MS | key VK
 //   post TARGET MSG WPARAM LPARAM | broadcast MSG WPARAM LPARAM | event NAME
-//   power suspend|resume | shot FILE.png | exit
+//   power suspend|resume | camera signal|loss|plugin|plugout | shot FILE.png | exit
 //   card remove|insert (the memory card \SDMMC, see wcesim/storage.h)
 // Blank lines and lines starting with '#' are skipped. MSG is a number (decimal or
 // 0x..) or a registered message name; TARGET a window class or title; a token with
@@ -32,7 +32,7 @@ constexpr int kIdleExitCode = 3;
 // to the window holding the capture. A bad line is reported (stderr and the journal
 // as "debug") and skipped.
 struct ScriptStep {
-  enum Kind { Blank, Wait, Tap, Down, Move, Up, Drag, Key, Post, Broadcast, Event, Power, Shot, Exit, Card };
+  enum Kind { Blank, Wait, Tap, Down, Move, Up, Drag, Key, Post, Broadcast, Event, Power, Shot, Exit, Card, Camera };
   Kind kind = Blank;
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   uint32_t ms = 0;
@@ -41,7 +41,7 @@ struct ScriptStep {
   std::string message;  // post, broadcast: number or name, as written
   uint64_t wParam = 0;
   int64_t lParam = 0;
-  std::string text;  // event name, shot file
+  std::string text;  // event name, shot file, camera change
   bool suspend = false;
   bool insert = false;  // card
 };
@@ -56,6 +56,8 @@ int ScriptStart(const std::string& text, const std::string& name = "script");
 // kernel and the power manager set them.
 void SetScriptEventHandler(std::function<void(const std::string& name)> handler);
 void SetScriptPowerHandler(std::function<void(bool suspend)> handler);
+// What the script's "camera" line does: the capture driver sets it.
+void SetScriptCameraHandler(std::function<void(const std::string& change)> handler);
 
 // ---------------------------------------------------------------------------
 // Scheduler of the virtual clock. The clock jumps only when every thread the platform

@@ -14,6 +14,7 @@ namespace wcesim {
 std::unique_ptr<Driver> MakeFmDriver();
 std::unique_ptr<Driver> MakeUsbFnBus();
 std::unique_ptr<Driver> MakeBacklightDriver();
+std::unique_ptr<Driver> MakeCaptureDriver();
 
 namespace {
 
@@ -171,6 +172,7 @@ const std::vector<std::unique_ptr<Driver>>& AllDrivers() {
     list->push_back(MakeFmDriver());
     list->push_back(MakeUsbFnBus());
     list->push_back(MakeBacklightDriver());
+    list->push_back(MakeCaptureDriver());
     return list;
   }();
   return *drivers;

@@ -1,5 +1,6 @@
 // The wave output. unit.ini [wave]: volume=0x.... (default 0xFFFFFFFF),
-// fm_route=0|1 (the last FM route message: 0 to the speakers, 1 away).
+// fm_route=0|1 (the last FM route message: 0 to the speakers, 1 away),
+// avin=0|1 (the audio path: 1 from the AV-in socket after message 1108, 0 after 1109).
 #include <wcesim/unit.h>
 
 #include <cstdio>
@@ -23,6 +24,11 @@ std::string Hex32(DWORD v) {
 DWORD waveOutMessage(HWAVEOUT h, UINT msg, DWORD param1, DWORD param2) {
   Journal("sound", "waveOutMessage " + Hex32(msg) + " " + Hex32(param1) + " " + Hex32(param2));
   if (h) return MMSYSERR_INVALHANDLE;  // no wave output is ever opened
+  if (msg == WAVEOUT_MSG_AVIN_ON || msg == WAVEOUT_MSG_AVIN_OFF) {
+    std::string avin = msg == WAVEOUT_MSG_AVIN_ON ? "1" : "0";
+    if (IniGet("wave", "avin") != avin) IniSet("wave", "avin", avin);
+    return MMSYSERR_NOERROR;
+  }
   if (msg != WAVEOUT_MSG_FM_ROUTE) return MMSYSERR_NOTSUPPORTED;
   std::string route = std::to_string(param1);
   if (IniGet("wave", "fm_route") != route) IniSet("wave", "fm_route", route);

@@ -10,10 +10,6 @@ namespace {
 CWinApp* g_app = nullptr;
 
 // The start-up's texts live as long as the process.
-std::u16string& CommandLine() {
-  static std::u16string* text = new std::u16string;
-  return *text;
-}
 std::u16string& ExeName() {
   static std::u16string* text = new std::u16string;
   return *text;
@@ -77,11 +73,5 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE prev, LPTSTR cmdLine, int cmdShow) 
 }
 
 int WceMfcMain(int argc, char** argv) {
-  std::string joined;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) joined += ' ';
-    joined += argv[i];
-  }
-  CommandLine() = wcesim::FromUtf8(joined);
-  return AfxWinMain(GetModuleHandleW(NULL), NULL, &CommandLine()[0], 1);
+  return AfxWinMain(GetModuleHandleW(NULL), NULL, WceCommandLine(argc, argv), SW_SHOWNORMAL);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "user/standins.h"
 #include "user/user_internal.h"
 
 namespace user {
@@ -333,6 +334,7 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     wcesim::Journal("broadcast", MessageName(msg) + " " + std::to_string(wParam) + " " + std::to_string(lParam));
     return TRUE;
   }
+  if (StandinMessage(hwnd, msg, wParam, lParam, false)) return TRUE;
   Lock lk(s.mu);
   if (!hwnd) {
     PostLocked(&MyQueueLocked(), nullptr, msg, wParam, lParam);
@@ -380,6 +382,7 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     wcesim::Journal("broadcast", MessageName(msg) + " " + std::to_string(wParam) + " " + std::to_string(lParam));
     return 0;
   }
+  if (StandinMessage(hwnd, msg, wParam, lParam, true)) return 0;
   Lock lk(s.mu);
   Window* w = FindOrFail(hwnd);
   if (!w) return 0;

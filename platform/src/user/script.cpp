@@ -167,6 +167,16 @@ bool ParseScriptLine(const std::string& line, ScriptStep& step, std::string& err
     step.suspend = t[1] == "suspend";
     return true;
   }
+  if (cmd == "camera") {
+    step.kind = ScriptStep::Camera;
+    if (!want(1)) return false;
+    if (t[1] != "signal" && t[1] != "loss" && t[1] != "plugin" && t[1] != "plugout") {
+      error = "camera takes signal, loss, plugin or plugout";
+      return false;
+    }
+    step.text = t[1];
+    return true;
+  }
   if (cmd == "shot") {
     step.kind = ScriptStep::Shot;
     if (!want(1)) return false;
@@ -214,6 +224,7 @@ struct Player {
   uint64_t endedAt = 0;         // when the last step ran (0: no script)
   std::function<void(const std::string&)> onEvent;
   std::function<void(bool)> onPower;
+  std::function<void(const std::string&)> onCamera;
 };
 
 Player& P() {
@@ -325,6 +336,10 @@ bool Perform(Player& p, const wcesim::ScriptStep& st) {
       wcesim::Journal("power", st.suspend ? "suspend" : "resume");
       if (p.onPower) p.onPower(st.suspend);
       return true;
+    case K::Camera:
+      wcesim::Journal("event", "camera " + st.text);
+      if (p.onCamera) p.onCamera(st.text);
+      return true;
     case K::Shot: {
       std::string path = HostPathOfShot(st.text);
       std::error_code ec;
@@ -432,6 +447,16 @@ void SetScriptPowerHandler(std::function<void(bool suspend)> handler) {
   user::State& s = user::S();
   user::Lock lk(s.mu);
   user::P().onPower = std::move(handler);
+}
+
+}  // namespace wcesim
+
+namespace wcesim {
+
+void SetScriptCameraHandler(std::function<void(const std::string& change)> handler) {
+  user::State& s = user::S();
+  user::Lock lk(s.mu);
+  user::P().onCamera = std::move(handler);
 }
 
 }  // namespace wcesim

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "user/standins.h"
 #include "user/user_internal.h"
 
 namespace user {
@@ -325,12 +326,15 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
+  if (IsStandin(hwnd)) return TRUE;
   State& s = S();
   Lock lk(s.mu);
   return Find(hwnd) != nullptr;
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
+  BOOL standinVisible;
+  if (StandinVisible(hwnd, &standinVisible)) return standinVisible;
   State& s = S();
   Lock lk(s.mu);
   Window* w = Find(hwnd);
@@ -485,6 +489,11 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
 HWND GetDesktopWindow(void) { return nullptr; }
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  BOOL standinVisible;
+  if (IsStandin(hwnd)) {
+    if (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) StandinShow(hwnd, (flags & SWP_SHOWWINDOW) != 0, &standinVisible);
+    return TRUE;
+  }
   State& s = S();
   Lock lk(s.mu);
   Window* w = FindOrFail(hwnd);
@@ -534,6 +543,7 @@ BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 
 
 BOOL ShowWindow(HWND hwnd, int cmdShow) {
   BOOL wasVisible;
+  if (StandinShow(hwnd, cmdShow != SW_HIDE && cmdShow != SW_MINIMIZE, &wasVisible)) return wasVisible;
   {
     State& s = S();
     Lock lk(s.mu);
@@ -669,6 +679,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     if (windowName && Fold(windowName) != Fold(w->text)) continue;
     return h;
   }
+  if (HWND standin = StandinFind(className, windowName)) return standin;
   SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return nullptr;
 }

@@ -89,4 +89,4 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR pCmdLine
   return nTaps < 0 ? 1 : 0;
 }
 
-int main() { return WinMain(GetModuleHandleW(NULL), NULL, NULL, SW_SHOW); }
+int main(int argc, char** argv) { return WceWinMain(argc, argv, WinMain); }
