@@ -15,7 +15,9 @@
 #include <wcesim/script.h>
 #include <wcesim/unit.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "devices/driver.h"
 
@@ -47,9 +49,26 @@ uint32_t CardColour(double sx, double sy, int rotation, bool mirror) {
   return kQuarters[v >= 0.5][u >= 0.5];
 }
 
+// The picture lies over the screen as the display's overlay does: what it covers is
+// kept and comes back when the capture stops.
+std::vector<uint8_t>& Covered() {
+  static auto* saved = new std::vector<uint8_t>;
+  return *saved;
+}
+
+void Uncover() {
+  std::lock_guard<std::recursive_mutex> g(GdiLock());
+  const Framebuffer& fb = Screen();
+  std::vector<uint8_t>& saved = Covered();
+  if (saved.size() == (size_t)fb.stride * fb.height) std::copy(saved.begin(), saved.end(), fb.pixels);
+  saved.clear();
+}
+
 void PaintCard(int rotation, bool mirror) {
   std::lock_guard<std::recursive_mutex> g(GdiLock());
   const Framebuffer& fb = Screen();
+  std::vector<uint8_t>& saved = Covered();
+  if (saved.empty()) saved.assign(fb.pixels, fb.pixels + (size_t)fb.stride * fb.height);
   for (int y = 0; y < fb.height; ++y) {
     uint8_t* row = fb.pixels + (size_t)y * fb.stride;
     for (int x = 0; x < fb.width; ++x) {
@@ -78,6 +97,7 @@ class CaptureDriver : public Driver {
       return Fail(ERROR_INVALID_PARAMETER);
     const BYTE* block = &in[kHeader];
     if (kind == 1) {
+      Uncover();
       Set("state", "idle");
       return true;
     }
@@ -104,6 +124,7 @@ class CaptureDriver : public Driver {
         return true;
       }
       case kStop:
+        Uncover();
         Set("stop_reason", std::to_string(Le16(block + 52)));
         Set("state", "stopped");
         return true;

@@ -1,0 +1,187 @@
+// The AV-in viewer as a person tries it: a fresh unit, the real scopeview, a script
+// of camera events, taps, power changes and the exit message; then the journal,
+// registry.reg, unit.ini and screenshots.
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "program_unit.h"
+
+namespace {
+
+using namespace progtest;
+
+// The test card's quarters as the screen shows them (800 x 480).
+constexpr unsigned R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, Y = 0xFFFF00;
+
+class Scopeview : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_unit = NewUnitForTest("");
+    ASSERT_FALSE(m_unit.empty());
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(m_unit);
+  }
+  int Run(const std::string& script) { return RunProgram(m_unit, "scopeview", "", script); }
+  std::string Journal() { return ReadFile(m_unit / "journal.log"); }
+  std::string Ini() { return ReadFile(m_unit / "unit.ini"); }
+  std::string Registry() { return ReadFile(m_unit / "registry.reg"); }
+  // The four quarters of a screenshot: top-left, top-right, bottom-left, bottom-right.
+  std::vector<unsigned> Quarters(const std::string& name) {
+    Shot s;
+    EXPECT_TRUE(s.Load(m_unit / name)) << name;
+    if (s.w != 800 || s.h != 480) return {};
+    return {s.Px(200, 120), s.Px(600, 120), s.Px(200, 360), s.Px(600, 360)};
+  }
+  // The capture requests in the order they were sent: "code" for a control code,
+  // "reset", each with the rotation and mirror words of its block ("2 r1 m0").
+  std::vector<std::string> Requests(const std::string& journal) {
+    std::vector<std::string> out;
+    std::regex line(R"(ioctl MDK1: 0x88000408 ([0-9A-F]{2048}) -> )");
+    for (std::sregex_iterator it(journal.begin(), journal.end(), line), end; it != end; ++it) {
+      std::string hex = (*it)[1];
+      auto byte = [&](size_t i) { return std::stoul(hex.substr(i * 2, 2), nullptr, 16); };
+      if (byte(0) == 1) {
+        out.push_back("reset");
+        continue;
+      }
+      out.push_back(std::to_string(byte(4)) + " r" + std::to_string(byte(16 + 36)) + " m" +
+                    std::to_string(byte(16 + 40)));
+    }
+    return out;
+  }
+  fs::path m_unit;
+};
+
+// Signal, a rotation tap, a mirror tap, loss, suspend (a picture then is dropped),
+// resume, a picture again and the exit message.
+TEST_F(Scopeview, FollowsTheCameraThroughTapsLossSuspendAndResume) {
+  std::string script =
+      "wait 200\n"
+      "camera signal\n"
+      "wait 200\n"
+      "shot s1.png\n"
+      "tap 100 240\n"  // left half: a quarter turn
+      "wait 200\n"
+      "shot s2.png\n"
+      "tap 700 240\n"  // right half: mirrored
+      "wait 200\n"
+      "shot s3.png\n"
+      "camera loss\n"
+      "wait 200\n"
+      "shot s4.png\n"
+      "power suspend\n"
+      "wait 200\n"
+      "camera signal\n"
+      "wait 200\n"
+      "power resume\n"
+      "wait 200\n"
+      "camera signal\n"
+      "wait 200\n"
+      "shot s5.png\n"
+      "post scopeview 0x7002 0 0\n";
+  ASSERT_EQ(Run(script), 0) << ReadFile(m_unit / "scopeview.out");
+  std::string j = Journal();
+
+  // The pictures: upright, a quarter turn clockwise, that mirrored; gone after the
+  // loss (the window hides over the empty desktop); back as the registry keeps it.
+  EXPECT_EQ(Quarters("s1.png"), (std::vector<unsigned>{R, G, B, Y}));
+  EXPECT_EQ(Quarters("s2.png"), (std::vector<unsigned>{B, R, Y, G}));
+  EXPECT_EQ(Quarters("s3.png"), (std::vector<unsigned>{R, B, G, Y}));
+  EXPECT_NE(Quarters("s4.png")[0], R);
+  EXPECT_EQ(Quarters("s5.png"), (std::vector<unsigned>{R, B, G, Y}));
+
+  std::vector<std::string> want = {
+      "1 r0 m0", "4 r0 m0",                                   // start: probe, no signal, stop
+      "reset", "1 r0 m0", "32 r0 m0", "2 r0 m0",              // signal: reset, probe, start
+      "4 r0 m0", "1 r0 m0", "32 r1 m0", "2 r1 m0",            // rotation tap
+      "4 r1 m0", "1 r1 m0", "32 r1 m1", "2 r1 m1",            // mirror tap
+      "4 r1 m1",                                              // loss
+      "1 r1 m1", "4 r1 m1",                                   // resume: probe, stop (the picture in between dropped)
+      "reset", "1 r1 m1", "32 r1 m1", "2 r1 m1",              // signal
+      "4 r1 m1",                                              // exit
+  };
+  EXPECT_EQ(Requests(j), want);
+
+  // The audio path: to AV-in once per picture, back at the loss and at the exit.
+  std::regex avin("waveOutMessage 0x00000454"), back("waveOutMessage 0x00000455");
+  EXPECT_EQ(std::distance(std::sregex_iterator(j.begin(), j.end(), avin), std::sregex_iterator()), 2);
+  EXPECT_EQ(std::distance(std::sregex_iterator(j.begin(), j.end(), back), std::sregex_iterator()), 2);
+  EXPECT_NE(j.find("broadcast 0x9202 0 0"), std::string::npos);
+  EXPECT_NE(j.find("broadcast \"MTK3351_AV-IN\" 1 0"), std::string::npos);
+  EXPECT_NE(j.find("[scopeview]Received suspend message"), std::string::npos);
+  EXPECT_NE(j.find("====HandleSystemResume===="), std::string::npos);
+  // Every worker ended before the program did.
+  EXPECT_NE(j.find("CAMERA_PowMonitorThread  exit!!"), std::string::npos);
+
+  std::string reg = Registry();
+  EXPECT_NE(reg.find("\"AvinFlag\"=dword:00000001"), std::string::npos) << reg;
+  EXPECT_NE(reg.find("\"AvinRote\"=dword:00000001"), std::string::npos) << reg;
+  std::string ini = Ini();
+  EXPECT_NE(ini.find("stop_reason=1"), std::string::npos);  // the exit's stop
+  EXPECT_NE(ini.find("avin=0"), std::string::npos);         // the unit's own sound again
+  // The task bar was hidden for the viewer's life and shown again at its end.
+  EXPECT_NE(ini.find("[window.taskbar]\nclass=HHTaskBar\ntitle=\nvisible=1"), std::string::npos) << ini;
+}
+
+// Four rotation taps come back upright, with mirroring off.
+TEST_F(Scopeview, FourRotationTapsComeBackUpright) {
+  std::string script = "camera signal\nwait 100\ntap 700 100\nwait 100\n";
+  for (int i = 0; i < 4; ++i) script += "tap 100 100\nwait 100\n";
+  script += "shot s.png\npost scopeview 0x7002 0 0\n";
+  ASSERT_EQ(Run(script), 0);
+  EXPECT_EQ(Quarters("s.png"), (std::vector<unsigned>{R, G, B, Y}));
+  std::string reg = Registry();
+  EXPECT_NE(reg.find("\"AvinFlag\"=dword:00000000"), std::string::npos) << reg;
+  EXPECT_NE(reg.find("\"AvinRote\"=dword:00000000"), std::string::npos) << reg;
+}
+
+// The stored orientation counts only as 4-byte dwords in range; anything else starts
+// upright and unmirrored.
+TEST_F(Scopeview, StoredOrientationIsCheckedAtStart) {
+  struct Case {
+    const char* flag;
+    const char* rote;
+    const char* seen;
+  } cases[] = {
+      {"dword:00000001", "dword:00000003", "m_FligData=1,m_Rotate=3"},
+      {"dword:00000001", "dword:00000007", "m_FligData=1,m_Rotate=0"},
+      {"dword:00000005", "dword:00000002", "m_FligData=1,m_Rotate=2"},
+      {"hex:01,00", "dword:00000002", "m_FligData=0,m_Rotate=0"},  // a failed first read skips the second
+      {"dword:00000000", "\"2\"", "m_FligData=0,m_Rotate=0"},
+  };
+  std::string base = ReadFile(m_unit / "registry.reg");
+  for (const Case& c : cases) {
+    std::string reg = std::regex_replace(base, std::regex("\"AvinFlag\"=dword:00000000"),
+                                         std::string("\"AvinFlag\"=") + c.flag);
+    reg = std::regex_replace(reg, std::regex("\"AvinRote\"=dword:00000000"), std::string("\"AvinRote\"=") + c.rote);
+    std::ofstream(m_unit / "registry.reg") << reg;
+    fs::remove(m_unit / "journal.log");
+    ASSERT_EQ(Run("post scopeview 0x7002 0 0\n"), 0) << c.seen;
+    EXPECT_NE(Journal().find(c.seen), std::string::npos) << c.seen << "\n" << Journal();
+  }
+}
+
+// A second start while one runs shows its box and ends, leaving the first alone.
+TEST_F(Scopeview, SecondInstanceIsRefused) {
+  std::string ini = Ini();
+  ini = std::regex_replace(ini, std::regex("mode=virtual"), "mode=real");
+  std::ofstream(m_unit / "unit.ini") << ini;
+  std::ofstream(m_unit / "first.txt") << "wait 1500\npost scopeview 0x7002 0 0\n";
+  std::string cmd = "cd " + m_unit.string() + " && WCE_UNIT=" + m_unit.string() + " WCE_SCRIPT=" +
+                    (m_unit / "first.txt").string() + " ./scopeview >first.out 2>&1";
+  int firstCode = -1;
+  std::thread first([&] { firstCode = WEXITSTATUS(std::system(cmd.c_str())); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Run(""), 0);
+  first.join();
+  EXPECT_EQ(firstCode, 0);
+  std::string j = Journal();
+  EXPECT_NE(j.find("msgbox"), std::string::npos) << j;
+  EXPECT_NE(j.find("scopeview.exe is already running!"), std::string::npos) << j;
+  // The first instance went on to its own exit message.
+  EXPECT_NE(j.find("Received exit message"), std::string::npos) << j;
+}
+
+}  // namespace
