@@ -70,11 +70,15 @@ typedef struct {
 // cannot be made. A WM_QUIT taken by the loop ends the dialog (result IDCANCEL) and
 // is posted again for the caller's loop.
 INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND owner, DLGPROC proc, LPARAM param);
+// The same from the module's DIALOG resource (name: MAKEINTRESOURCE(id) or a name).
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param);
 // A modeless dialog: made and initialised like a modal one, shown when its template
 // says WS_VISIBLE; the caller's loop passes its messages through IsDialogMessageW.
 HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND owner, DLGPROC proc, LPARAM param);
 #define DialogBoxIndirectParam DialogBoxIndirectParamW
 #define CreateDialogIndirectParam CreateDialogIndirectParamW
+#define DialogBoxParam DialogBoxParamW
+#define DialogBox(inst, name, owner, proc) DialogBoxParamW(inst, name, owner, proc, 0)
 #define DialogBoxIndirect(inst, tmpl, owner, proc) DialogBoxIndirectParamW(inst, tmpl, owner, proc, 0)
 
 // Ends a modal dialog: its loop returns result once the current message is handled.

@@ -2,7 +2,8 @@
 // the readiness of the system's API sets.
 //
 // unit.ini [GPIO] bank0..bank3: the data registers of the four banks (hex); the other
-// registers of a bank read 0 and keep what is written while mapped.
+// registers of a bank read 0 and keep what is written while mapped; present=0 takes
+// the block away (nothing maps).
 // unit.ini [API] not_ready=<set>,<set>...: API sets (numbers) that IsAPIReady denies.
 #include <wcesim/unit.h>
 
@@ -70,7 +71,8 @@ PVOID MmMapIoSpace(PHYSICAL_ADDRESS address, ULONG size, BOOL cached) {
   (void)cached;
   uint64_t at = (uint64_t)address.QuadPart;
   std::string call = "map " + Hex32(at) + " " + std::to_string(size);
-  if (size == 0 || at < kGpioBase || at >= kGpioEnd || size > kGpioEnd - at) {
+  bool present = IniGet("GPIO", "present", "1") != "0";
+  if (!present || size == 0 || at < kGpioBase || at >= kGpioEnd || size > kGpioEnd - at) {
     Journal("io", call + " -> error 87");
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

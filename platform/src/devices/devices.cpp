@@ -15,6 +15,8 @@ std::unique_ptr<Driver> MakeFmDriver();
 std::unique_ptr<Driver> MakeUsbFnBus();
 std::unique_ptr<Driver> MakeBacklightDriver();
 std::unique_ptr<Driver> MakeCaptureDriver();
+std::unique_ptr<Driver> MakeBluetoothStackService();
+std::unique_ptr<Driver> MakeRadioTestDriver();
 
 namespace {
 
@@ -173,6 +175,8 @@ const std::vector<std::unique_ptr<Driver>>& AllDrivers() {
     list->push_back(MakeUsbFnBus());
     list->push_back(MakeBacklightDriver());
     list->push_back(MakeCaptureDriver());
+    list->push_back(MakeBluetoothStackService());
+    list->push_back(MakeRadioTestDriver());
     return list;
   }();
   return *drivers;

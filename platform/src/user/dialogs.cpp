@@ -521,6 +521,19 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tmpl, HWND o
   return RunModal(instance, spec, owner, proc, param);
 }
 
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+  HRSRC res = FindResourceW(instance, name, RT_DIALOG);
+  HGLOBAL data = res ? LoadResource(instance, res) : nullptr;
+  const void* bytes = data ? LockResource(data) : nullptr;
+  if (!bytes) return -1;  // the look-up's error stays
+  DialogSpec spec;
+  if (!ParseTemplate((const BYTE*)bytes, SizeofResource(instance, res), spec)) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return -1;
+  }
+  return RunModal(instance, spec, owner, proc, param);
+}
+
 BOOL EndDialog(HWND dlg, INT_PTR result) {
   Dialog* d = DialogOf(dlg);
   if (!d) {

@@ -1,0 +1,18 @@
+// Resource and control ids of linkprobe.
+#pragma once
+
+#define IDC_BT_EXIT 6001
+#define IDD_BT_RADIOTEST 6002
+#define IDI_BT_POWER 6003
+#define IDC_BT_TESTCASE_LABEL 6004
+#define IDC_BT_TESTCASE 6005
+#define IDC_BT_START 6006
+#define IDC_BT_STOP 6007
+#define IDC_BT_CHANNEL 6008
+#define IDC_BT_PACKET 6009
+#define IDC_BT_PATTERN 6010
+#define IDC_BT_HOPPING 6011
+#define IDC_BT_CHANNEL_LABEL 6012
+#define IDC_BT_PACKET_LABEL 6013
+#define IDC_BT_PATTERN_LABEL 6014
+#define IDC_BT_HOPPING_LABEL 6015
