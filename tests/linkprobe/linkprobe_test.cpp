@@ -182,7 +182,8 @@ TEST_F(Linkprobe, RadioOffChecksThePowerPinThenPollsTheMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetSection("HAL", c.hal);
-    ResetSection("GPIO", c.gpio);
+    ResetSection("GPIO", {{"bank1", "00000020"}});
+    for (const auto& kv : c.gpio) wcesim::IniSet("GPIO", kv.first, kv.second);
     if (c.hal.empty() || c.hal[0].first != "bt_pin") wcesim::IniSet("HAL", "bt_pin", "37");
     Stack(c.running, 3);
     g_nSavedBtMode = 0;
@@ -221,10 +222,10 @@ class RadioDialog : public Linkprobe {
     if (IsWindow(m_dlg)) DestroyWindow(m_dlg);
   }
   HWND Item(int id) { return GetDlgItem(m_dlg, id); }
-  // The user picks an item of a list.
-  LRESULT Choose(int id, int item) {
+  // The user picks an item of a list; the procedure's own answer.
+  INT_PTR Choose(int id, int item) {
     SendMessageW(Item(id), CB_SETCURSEL, item, 0);
-    return SendMessageW(m_dlg, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)Item(id));
+    return RadioTestDlgProc(m_dlg, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)Item(id));
   }
   void Click(int id) { SendMessageW(m_dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)Item(id)); }
   std::string Enabled() {
@@ -285,7 +286,7 @@ TEST_F(RadioDialog, EachCaseEnablesItsListsAndResetsThem) {
     EXPECT_EQ(SendMessageW(Item(IDC_BT_PACKET), CB_GETCURSEL, 0, 0), 0);
   }
   // Other commands are not the procedure's to claim.
-  EXPECT_EQ(SendMessageW(m_dlg, WM_COMMAND, MAKEWPARAM(IDC_BT_TESTCASE, CBN_DROPDOWN), 0), FALSE);
+  EXPECT_EQ(RadioTestDlgProc(m_dlg, WM_COMMAND, MAKEWPARAM(IDC_BT_TESTCASE, CBN_DROPDOWN), 0), FALSE);
 }
 
 // The blocks of every case, in order; "Stop" resets the controller.
@@ -349,6 +350,7 @@ TEST_F(RadioDialog, StartSendsTheBlocksOfEachCaseAndStopResets) {
 }
 
 TEST_F(RadioDialog, AFailureStopsTheSeriesAndShowsItsBox) {
+  // The box's text ends in a line break, a blank in the journal.
   struct Case {
     const char* name;
     int testCase;
@@ -356,13 +358,13 @@ TEST_F(RadioDialog, AFailureStopsTheSeriesAndShowsItsBox) {
     size_t calls;
     const char* box;
   } cases[] = {
-      {"test mode", 1, {{"fail_ioctl", "3"}, {"fail_error", "5"}}, 3,
-       "\"[linkprobe] HciExtEnterTestMode Fail\" \"ErrorCode:0x05\""},
+      {"test mode", 1, {{"fail_ioctl", "3"}, {"fail_error", "5"}}, 2,
+       "\"[linkprobe] HciExtEnterTestMode Fail\" \"ErrorCode:0x05 \""},
       // A failure that leaves no error code is reported as 31.
-      {"no error code", 2, {{"fail_ioctl", "6"}, {"fail_error", "0"}}, 1, "\"[linkprobe] Tx RF Test Fail\" \"ErrorCode:0x1f\""},
-      {"rx", 3, {{"fail_ioctl", "8"}}, 2, "\"[linkprobe] Rx Spurious Emission Test Fail\" \"ErrorCode:0x1f\""},
-      {"no driver", 0, {{"fail_open", "2"}}, 0, "\"[linkprobe] Reset Fail\" \"ErrorCode:0x426\""},
-      {"carrier", 4, {{"fail_ioctl", "all"}, {"fail_error", "1062"}}, 1, "\"[linkprobe] CW mode Test Fail\" \"ErrorCode:0x426\""},
+      {"no error code", 2, {{"fail_ioctl", "6"}, {"fail_error", "0"}}, 1, "\"[linkprobe] Tx RF Test Fail\" \"ErrorCode:0x1f \""},
+      {"rx", 3, {{"fail_ioctl", "8"}}, 2, "\"[linkprobe] Rx Spurious Emission Test Fail\" \"ErrorCode:0x1f \""},
+      {"no driver", 0, {{"fail_open", "2"}}, 0, "\"[linkprobe] Reset Fail\" \"ErrorCode:0x426 \""},
+      {"carrier", 4, {{"fail_ioctl", "all"}, {"fail_error", "1062"}}, 1, "\"[linkprobe] CW mode Test Fail\" \"ErrorCode:0x426 \""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
