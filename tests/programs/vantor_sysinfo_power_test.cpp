@@ -1,0 +1,173 @@
+// The system information and power-down pages of vantor as a person sees them,
+// on both screens: the information text shows and follows the pen, the
+// power-down countdown runs down and resets the unit, and its buttons sleep,
+// shut down or cancel.
+#include <regex>
+#include "program_unit.h"
+
+namespace {
+
+using namespace progtest;
+
+struct Screen {
+  const char* pScreen;  // "" for the unit's own 800x480
+  int w, h;
+  int box[4];  // the information text (x, y, w, h)
+  int line;    // its line height
+  bool fits;   // the whole text shows at once
+  int back[4];
+  int time[4], sleep[4], shutdown[4], cancel[4];
+};
+const Screen kScreens[] = {
+    {"", 800, 480, {20, 80, 760, 392}, 35, true, {12, 10, 112, 52}, {0, 150, 800, 80}, {85, 300, 190, 72},
+     {305, 300, 190, 72}, {525, 300, 190, 72}},
+    {"480x272", 480, 272, {12, 48, 456, 222}, 25, false, {6, 5, 70, 34}, {0, 80, 480, 50}, {45, 170, 120, 44},
+     {180, 170, 120, 44}, {315, 170, 120, 44}},
+};
+
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.w << "x" << s.h; }
+
+std::string Centre(const int r[4]) { return std::to_string(r[0] + r[2] / 2) + " " + std::to_string(r[1] + r[3] / 2); }
+
+class VantorPages : public ::testing::TestWithParam<Screen> {
+ protected:
+  void SetUp() override {
+    m_unit = NewUnitForTest(GetParam().pScreen);
+    ASSERT_FALSE(m_unit.empty());
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(m_unit);
+  }
+  int Run(const std::string& page, const std::string& script) { return RunProgram(m_unit, "vantor", page, script); }
+  std::string Journal() { return ReadFile(m_unit / "journal.log"); }
+  Shot LoadShot(const std::string& name) {
+    Shot s;
+    EXPECT_TRUE(s.Load(m_unit / name)) << name;
+    EXPECT_EQ(s.w, GetParam().w);
+    EXPECT_EQ(s.h, GetParam().h);
+    return s;
+  }
+  // Pixels of the rectangle that differ between two shots.
+  static int Differing(const Shot& a, const Shot& b, const int r[4]) {
+    int n = 0;
+    for (int y = r[1]; y < r[1] + r[3]; ++y)
+      for (int x = r[0]; x < r[0] + r[2]; ++x) n += a.Px(x, y) != b.Px(x, y);
+    return n;
+  }
+  // Bright pixels (text) in the rectangle.
+  static int Bright(const Shot& s, const int r[4]) {
+    int n = 0;
+    for (int y = r[1]; y < r[1] + r[3]; ++y)
+      for (int x = r[0]; x < r[0] + r[2]; ++x) n += ((s.Px(x, y) >> 8) & 0xFF) > 0xA0;
+    return n;
+  }
+  // The virtual time of the first journal line matching the pattern, or -1.
+  long TimeOf(const std::string& pattern) {
+    std::smatch m;
+    std::string journal = Journal();
+    if (!std::regex_search(journal, m, std::regex("(^|\n)([0-9]+) vantor " + pattern))) return -1;
+    return std::stol(m[2]);
+  }
+
+  fs::path m_unit;
+};
+
+TEST_P(VantorPages, SystemInformationShowsAndFollowsThePen) {
+  const Screen& s = GetParam();
+  const int x = s.box[0] + s.box[2] / 2, y = s.box[1] + s.box[3] - 20;
+  // A slow pull upwards (no fling), then the release.
+  std::string drag = "down " + std::to_string(x) + " " + std::to_string(y) + "\n";
+  for (int d = 10; d <= 120; d += 10) drag += "move " + std::to_string(x) + " " + std::to_string(y - d) + "\nwait 50\n";
+  int code = Run("sysinfo", "wait 500\nshot info.png\n" + drag + "shot info_pulled.png\nup " + std::to_string(x) +
+                                " " + std::to_string(y - 120) + "\nwait 1000\nshot info_back.png\ntap " +
+                                Centre(s.back) + "\nwait 1000\n");
+  EXPECT_EQ(code, 0) << ReadFile(m_unit / "vantor.out");
+  std::string journal = Journal();
+  EXPECT_EQ(journal.find("exit idle"), std::string::npos) << journal;
+  // The versions and the device id come from the hardware layer.
+  for (const char* code : {"0x01012074", "0x01012070", "0x01010054"})
+    EXPECT_NE(journal.find(std::string("vantor ioctl HAL ") + code + " - -> ok"), std::string::npos) << code;
+
+  Shot info = LoadShot("info.png"), pulled = LoadShot("info_pulled.png"), back = LoadShot("info_back.png");
+  EXPECT_GT(Bright(info, s.box), 500);  // the text is there
+  // Pulled up, the text moves with the pen.
+  EXPECT_GT(Differing(info, pulled, s.box), 500);
+  // The bottom line of the box: empty below the text on the large screen, where
+  // the text glides back; on the small one the text's end (the telephone line)
+  // scrolls up into it and stays.
+  const int bottom[4] = {s.box[0], s.box[1] + s.box[3] - s.line, s.box[2], s.line};
+  if (s.fits) {
+    EXPECT_EQ(Differing(info, back, s.box), 0);
+  } else {
+    EXPECT_GT(Differing(info, back, s.box), 500);
+    EXPECT_GT(Bright(back, bottom), 50);
+  }
+}
+
+TEST_P(VantorPages, PowerDownCountsDownToAReset) {
+  const Screen& s = GetParam();
+  // The menu key changes nothing; the countdown runs on.
+  int code = Run("powerdown", "wait 200\nshot count5.png\nwait 1000\nshot count4.png\nbroadcast SCAN_CODE_MENU 0 0\n"
+                              "tap " + Centre(s.back) + "\nwait 8000\n");
+  EXPECT_EQ(code, 0) << ReadFile(m_unit / "vantor.out");
+  std::string journal = Journal();
+  EXPECT_EQ(journal.find("exit idle"), std::string::npos) << journal;
+  long reset = TimeOf("power .*0x00800000");
+  EXPECT_GE(reset, 5000) << journal;
+  EXPECT_LT(reset, 5200) << journal;
+  EXPECT_EQ(journal.find("0x00200000"), std::string::npos);  // no suspend
+
+  Shot five = LoadShot("count5.png"), four = LoadShot("count4.png");
+  EXPECT_GT(Bright(five, s.time), 50);
+  EXPECT_GT(Differing(five, four, s.time), 10);  // the count changed
+  EXPECT_EQ(Differing(five, four, s.sleep), 0);  // nothing else did
+}
+
+TEST_P(VantorPages, PowerDownButtons) {
+  const Screen& s = GetParam();
+  struct {
+    const char* what;
+    const int* button;
+    std::vector<std::string> in;  // patterns in journal order
+    std::vector<std::string> out;
+  } cases[] = {
+      {"shutdown", s.shutdown, {"power .*0x00800000"}, {"0x00200000", "POWER_KEY_EXIT"}},
+      {"cancel", s.cancel, {"broadcast 0x844C 0 0"}, {"vantor power"}},
+      {"sleep", s.sleep,
+       {"broadcast \"POWER_KEY_EXIT\" 95 0", "power .*0x00200000", "power .*resume"},
+       {"0x00800000"}},
+  };
+  for (const auto& c : cases) {
+    fs::remove(m_unit / "journal.log");
+    // The shot falls while a sleeping unit is suspended.
+    int code = Run("powerdown", "wait 200\ntap " + Centre(c.button) + "\nwait 3000\nshot after.png\n"
+                                "power resume\nwait 1000\n");
+    EXPECT_EQ(code, 0) << c.what << ReadFile(m_unit / "vantor.out");
+    std::string journal = Journal();
+    long last = -1;
+    for (const auto& p : c.in) {
+      long t = TimeOf(p);
+      EXPECT_GE(t, last) << c.what << ": " << p << "\n" << journal;
+      if (t >= 0 && last >= 0 && c.button == s.sleep && p.find("0x00200000") != std::string::npos)
+        EXPECT_GE(t - last, 2000) << "the suspend comes two seconds after the broadcast";
+      last = t;
+    }
+    for (const auto& p : c.out) EXPECT_EQ(TimeOf(p), -1) << c.what << ": " << p << "\n" << journal;
+    if (c.button == s.sleep) {
+      // Covered in black before the broadcast; woken by the script, not by time.
+      Shot asleep = LoadShot("after.png");
+      const int screen[4] = {0, 0, s.w, s.h};
+      EXPECT_EQ(Bright(asleep, screen), 0);
+      EXPECT_EQ(asleep.Px(s.w / 2, s.h / 2), 0u);
+      EXPECT_LT(TimeOf("power resume"), 3300) << journal;
+    }
+    EXPECT_EQ(journal.find("exit idle"), std::string::npos) << c.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, VantorPages, ::testing::ValuesIn(kScreens),
+                         [](const ::testing::TestParamInfo<Screen>& info) {
+                           return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
+
+}  // namespace
