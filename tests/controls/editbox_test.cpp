@@ -94,8 +94,7 @@ TEST_F(EditBoxTest, LinesBreakAtWordsToFitTheWidth) {
     CWceUiMEditBox* p = Multi(Extent(c.fits));
     SetText(p, c.text);
     EXPECT_EQ(Lines(p), c.lines) << std::string(c.text.begin(), c.text.end());
-    m_pDlg->RemoveChild(p);
-    delete p;
+    p->ShowLayer(FALSE, TRUE);  // the dialog deletes it with the others
   }
 }
 
