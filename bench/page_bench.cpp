@@ -5,6 +5,8 @@
 //                  drawn into the window bitmap, then copied to the screen)
 //   PackRead       a style file read out of the 480x272 pack file
 //   ProgramStartUp vantor started in a unit of its own, up to its first wait for input
+//   EditBoxLines   the system information box breaking a text of 10 times its own
+//                  length into lines (text extents measured with its font)
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
@@ -20,6 +22,7 @@
 #include "WceUiCommon.h"
 #include "WceUiDlg.h"
 #include "WceUiLayerCtrl.h"
+#include "WceUiMEditBox.h"
 #include "WceUiRealWnd.h"
 
 namespace {
@@ -125,5 +128,27 @@ void BM_ProgramStartUp(benchmark::State& state) {
   fs::remove_all(unit, ec);
 }
 BENCHMARK(BM_ProgramStartUp)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_EditBoxLines(benchmark::State& state) {
+  if (!PrepareDatasets(state)) return;
+  CWceUiLayerCtrl ctrl;
+  CWceUiDlg* pDlg = ctrl.CreateDlg(u"CSysInfoDlg");
+  CWceUiLayer* pLayer = pDlg ? pDlg->GetChildByName(u"sysinfo") : NULL;
+  if (pLayer == NULL || !pLayer->IsKindOf(u"CWceUiMEditBox")) {
+    state.SkipWithError("no system information box");
+    if (pDlg) ctrl.DeleteLayer(pDlg);
+    return;
+  }
+  CWceUiMEditBox* pBox = static_cast<CWceUiMEditBox*>(pLayer);
+  std::u16string line = u"            Boot loader version: a few words that run on past the box's width \n";
+  for (int i = 0; i < 110; ++i) pBox->m_strText += line;
+  for (auto _ : state) {
+    pBox->RecalcLines();
+    benchmark::DoNotOptimize(pBox->GetLineCount());
+  }
+  state.SetItemsProcessed(state.iterations() * (int64_t)pBox->m_strText.size());
+  ctrl.DeleteLayer(pDlg);
+}
+BENCHMARK(BM_EditBoxLines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
