@@ -73,4 +73,32 @@ inline int RunProgram(const fs::path& unit, const std::string& program, const st
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A program test on a fresh unit of the parameter's screen (Param has pScreen,
+// "" for the unit's own, and the size w x h the screenshots must have). The
+// unit stays in place when the test fails.
+template <class Param>
+class FreshUnitTest : public ::testing::TestWithParam<Param> {
+ protected:
+  void SetUp() override {
+    m_unit = NewUnitForTest(this->GetParam().pScreen);
+    ASSERT_FALSE(m_unit.empty());
+  }
+  void TearDown() override {
+    if (!this->HasFailure()) fs::remove_all(m_unit);
+  }
+
+  // Runs vantor with the page word and the script; its exit code.
+  int Run(const std::string& page, const std::string& script) { return RunProgram(m_unit, "vantor", page, script); }
+  std::string Journal() { return ReadFile(m_unit / "journal.log"); }
+  Shot LoadShot(const std::string& name) {
+    Shot s;
+    EXPECT_TRUE(s.Load(m_unit / name)) << name;
+    EXPECT_EQ(s.w, this->GetParam().w);
+    EXPECT_EQ(s.h, this->GetParam().h);
+    return s;
+  }
+
+  fs::path m_unit;
+};
+
 }  // namespace progtest

@@ -29,24 +29,8 @@ void PrintTo(const Screen& s, std::ostream* os) { *os << s.w << "x" << s.h; }
 
 std::string Centre(const int r[4]) { return std::to_string(r[0] + r[2] / 2) + " " + std::to_string(r[1] + r[3] / 2); }
 
-class VantorPages : public ::testing::TestWithParam<Screen> {
+class VantorPages : public FreshUnitTest<Screen> {
  protected:
-  void SetUp() override {
-    m_unit = NewUnitForTest(GetParam().pScreen);
-    ASSERT_FALSE(m_unit.empty());
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(m_unit);
-  }
-  int Run(const std::string& page, const std::string& script) { return RunProgram(m_unit, "vantor", page, script); }
-  std::string Journal() { return ReadFile(m_unit / "journal.log"); }
-  Shot LoadShot(const std::string& name) {
-    Shot s;
-    EXPECT_TRUE(s.Load(m_unit / name)) << name;
-    EXPECT_EQ(s.w, GetParam().w);
-    EXPECT_EQ(s.h, GetParam().h);
-    return s;
-  }
   // Pixels of the rectangle that differ between two shots.
   static int Differing(const Shot& a, const Shot& b, const int r[4]) {
     int n = 0;
@@ -68,8 +52,6 @@ class VantorPages : public ::testing::TestWithParam<Screen> {
     if (!std::regex_search(journal, m, std::regex("(^|\n)([0-9]+) vantor " + pattern))) return -1;
     return std::stol(m[2]);
   }
-
-  fs::path m_unit;
 };
 
 TEST_P(VantorPages, SystemInformationShowsAndFollowsThePen) {
@@ -156,6 +138,7 @@ TEST_P(VantorPages, PowerDownButtons) {
     if (c.button == s.sleep) {
       // Covered in black before the broadcast; woken by the script, not by time.
       Shot asleep = LoadShot("after.png");
+      ASSERT_EQ(asleep.w, s.w);
       const int screen[4] = {0, 0, s.w, s.h};
       EXPECT_EQ(Bright(asleep, screen), 0);
       EXPECT_EQ(asleep.Px(s.w / 2, s.h / 2), 0u);

@@ -28,28 +28,10 @@ void PrintTo(const Layout& l, std::ostream* os) { *os << l.w << "x" << l.h; }
 
 std::string Centre(const int r[4]) { return std::to_string(r[0] + r[2] / 2) + " " + std::to_string(r[1] + r[3] / 2); }
 
-class Vantor : public ::testing::TestWithParam<Layout> {
+class Vantor : public FreshUnitTest<Layout> {
  protected:
-  void SetUp() override {
-    m_unit = NewUnitForTest(GetParam().pScreen);
-    ASSERT_FALSE(m_unit.empty());
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(m_unit);
-  }
-
-  // Runs vantor with the page word and the script; its exit code.
-  int Run(const std::string& page, const std::string& script) { return RunProgram(m_unit, "vantor", page, script); }
-  std::string Journal() { return ReadFile(m_unit / "journal.log"); }
   std::string Registry() { return ReadFile(m_unit / "registry.reg"); }
   std::string Ini() { return ReadFile(m_unit / "unit.ini"); }
-  Shot LoadShot(const std::string& name) {
-    Shot s;
-    EXPECT_TRUE(s.Load(m_unit / name)) << name;
-    EXPECT_EQ(s.w, GetParam().w);
-    EXPECT_EQ(s.h, GetParam().h);
-    return s;
-  }
   // A point inside a button, clear of its text and marks: the look's own colour.
   static std::pair<int, int> Face(const int r[4]) { return {r[0] + 4 + r[2] / 40, r[1] + r[3] / 2}; }
   static unsigned PxOf(const Shot& s, const int r[4]) { return s.Px(Face(r).first, Face(r).second); }
@@ -69,8 +51,6 @@ class Vantor : public ::testing::TestWithParam<Layout> {
     }
     return "";
   }
-
-  fs::path m_unit;
 };
 
 TEST_P(Vantor, UsbPageSwitchesTheBusAndEndsOnBack) {
