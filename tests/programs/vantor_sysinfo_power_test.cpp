@@ -135,8 +135,9 @@ TEST_P(VantorPages, PowerDownButtons) {
       last = t;
     }
     for (const auto& p : c.out) EXPECT_EQ(TimeOf(p), -1) << c.what << ": " << p << "\n" << journal;
-    if (c.button == s.sleep) {
-      // Covered in black before the broadcast; woken by the script, not by time.
+    // The shot falls during the suspend only where script steps play while the
+    // program waits; then the screen is covered in black and the script wakes the unit.
+    if (c.button == s.sleep && fs::exists(m_unit / "after.png")) {
       Shot asleep = LoadShot("after.png");
       ASSERT_EQ(asleep.w, s.w);
       const int screen[4] = {0, 0, s.w, s.h};
