@@ -181,7 +181,7 @@ TEST_F(DevDrivers, UsbBusSwitchesClientsAndKeepsThemAcrossRuns) {
 }
 
 TEST_F(DevDrivers, DeviceSearch) {
-  MakeUnit("[fmc1]\npresent=0\n[BKL1]\npresent=0\n[BTD0]\npresent=0\n[HCE8]\npresent=0\n");
+  MakeUnit("[fmc1]\npresent=0\n[BKL1]\npresent=0\n[BTD0]\npresent=0\n[HCE8]\npresent=0\n[MDK1]\npresent=0\n");
   {
     auto child = [&] {
         Enter();
