@@ -125,10 +125,11 @@ TEST_F(Scopeview, FollowsTheCameraThroughTapsLossSuspendAndResume) {
   EXPECT_NE(ini.find("[window.taskbar]\nclass=HHTaskBar\ntitle=\nvisible=1"), std::string::npos) << ini;
 }
 
-// Four rotation taps come back upright, with mirroring off.
+// Four rotation taps come back upright, with mirroring off. The taps are further apart than
+// the double-click time: the viewer's window takes double-clicks and ignores them.
 TEST_F(Scopeview, FourRotationTapsComeBackUpright) {
   std::string script = "camera signal\nwait 100\ntap 700 100\nwait 100\n";
-  for (int i = 0; i < 4; ++i) script += "tap 100 100\nwait 100\n";
+  for (int i = 0; i < 4; ++i) script += "tap 100 100\nwait 600\n";
   script += "shot s.png\npost scopeview 0x7002 0 0\n";
   ASSERT_EQ(Run(script), 0);
   EXPECT_EQ(Quarters("s.png"), (std::vector<unsigned>{R, G, B, Y}));

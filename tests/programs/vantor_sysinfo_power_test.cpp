@@ -143,7 +143,8 @@ TEST_P(VantorPages, PowerDownButtons) {
       const int screen[4] = {0, 0, s.w, s.h};
       EXPECT_EQ(Bright(asleep, screen), 0);
       EXPECT_EQ(asleep.Px(s.w / 2, s.h / 2), 0u);
-      EXPECT_LT(TimeOf("power resume"), 3300) << journal;
+      // Woken by the script, before the suspend would have ended by itself (5 s).
+      EXPECT_LT(TimeOf("power resume"), TimeOf("power suspend") + 5000) << journal;
     }
     EXPECT_EQ(journal.find("exit idle"), std::string::npos) << c.what;
   }
