@@ -31,7 +31,9 @@ ULONGLONG Total(const std::u16string& path, ULONGLONG* freeBytes = nullptr) {
 // there again. Taking it out twice or putting it back twice changes nothing.
 TEST(FsCard, RemovedCardIsGoneAndComesBackWhole) {
   std::string card = wcesim::UnitRoot() + "/SDMMC";
-  std::filesystem::remove_all(card);
+  // The unit matches names without case: no card of any spelling may be left in it.
+  for (const auto& e : std::filesystem::directory_iterator(wcesim::UnitRoot()))
+    if (wcesim::EqualNoCase(wcesim::FromUtf8(e.path().filename().string()), u"SDMMC")) std::filesystem::remove_all(e.path());
   std::filesystem::remove_all(wcesim::UnitRoot() + "/" + wcesim::kCardOutFolder);
   std::string error;
   EXPECT_FALSE(wcesim::CardSetInserted(false, error));  // no card at all

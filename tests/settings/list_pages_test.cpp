@@ -290,6 +290,9 @@ TEST_F(DrumTest, TicksForRowsPassedByTheTouchedList) {
   // A tick for each step that reached another row: two steps of two rows each.
   EXPECT_EQ(mark2.Lines("sound"), Lines(2, "sound PlaySound \\sdmmc\\myapp\\ding.wav 0x00020003"));
   DeleteFileW(u"\\sdmmc\\myapp\\ding.wav");
+  // The test unit is shared: leave no card behind for the card's own tests.
+  RemoveDirectoryW(u"\\sdmmc\\myapp");
+  RemoveDirectoryW(u"\\sdmmc");
 }
 
 // The language page's list from "LanguageO" and "Language".
