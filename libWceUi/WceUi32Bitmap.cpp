@@ -83,12 +83,17 @@ CWceUi32Bitmap& CWceUi32Bitmap::operator=(const CWceUi32Bitmap& bmpSrc) {
 BOOL CWceUi32Bitmap::CreateDIB(int nWidth, int nHeight) { return CreateDIB32(nWidth, nHeight, NULL, FALSE); }
 
 BOOL CWceUi32Bitmap::CreateDIB32(int nWidth, int nHeight, const void* pBits, BOOL bPerPixelAlpha) {
-  Clean();
-  if (!QZ_CHECK(nWidth > 0) || !QZ_CHECK(nHeight > 0) || !m_pQzBmp) return FALSE;
+  // pBits may be this bitmap's own pixels: the new section is filled before
+  // the old record is let go.
+  if (!QZ_CHECK(nWidth > 0) || !QZ_CHECK(nHeight > 0) || !m_pQzBmp) {
+    Clean();
+    return FALSE;
+  }
   void* pNewBits = NULL;
   HBITMAP hBitmap = CreateEmptyDIB32(nWidth, nHeight, &pNewBits);
   if (!hBitmap) {
     QzWriteLogA(3, "%s::CreateDIB32, call CreateDibSection fail, GetLastError = %d", kName, (int)GetLastError());
+    Clean();
     return FALSE;
   }
   BITMAP bm;
@@ -98,6 +103,7 @@ BOOL CWceUi32Bitmap::CreateDIB32(int nWidth, int nHeight, const void* pBits, BOO
     bOk = false;
   }
   if (bOk && pBits) memcpy(pNewBits, pBits, QzGetDIBDataLen(nWidth, nHeight, 32));
+  Clean();
   if (bOk) {
     m_pQzBmp->AllocData(TRUE);
     bOk = !m_pQzBmp->IsNil();
@@ -145,15 +151,11 @@ BOOL CWceUi32Bitmap::LoadFromFile(LPCWSTR pFilePath, BOOL bPerPixelAlpha) {
 }
 
 BOOL CWceUi32Bitmap::LoadFromHBitmap(HBITMAP hBitmap) {
-  Clean();
-  if (!QZ_CHECK(NULL != hBitmap) || !m_pQzBmp) return FALSE;
-  m_pQzBmp->AllocData(TRUE);
-  if (m_pQzBmp->IsNil()) return FALSE;
-  if (!m_pQzBmp->CopyHBitmap(32, hBitmap)) {
-    m_pQzBmp->Release();
+  if (!QZ_CHECK(NULL != hBitmap)) {
+    Clean();
     return FALSE;
   }
-  return TRUE;
+  return TakeCopyOfHBitmap(32, hBitmap);
 }
 
 BOOL CWceUi32Bitmap::SaveFile(LPCWSTR pFilePath) {

@@ -83,12 +83,17 @@ CWceUi565Bitmap& CWceUi565Bitmap::operator=(const CWceUi565Bitmap& bmpSrc) {
 BOOL CWceUi565Bitmap::CreateDIB(int nWidth, int nHeight) { return CreateDIB565(nWidth, nHeight, NULL, NULL); }
 
 BOOL CWceUi565Bitmap::CreateDIB565(int nWidth, int nHeight, const void* pBits, const BYTE* pAlphaBits) {
-  Clean();
-  if (!QZ_CHECK(nWidth > 0) || !QZ_CHECK(nHeight > 0) || !m_pQzBmp) return FALSE;
+  // pBits and pAlphaBits may be this bitmap's own pixels: the new section and
+  // plane are filled before the old record is let go.
+  if (!QZ_CHECK(nWidth > 0) || !QZ_CHECK(nHeight > 0) || !m_pQzBmp) {
+    Clean();
+    return FALSE;
+  }
   void* pNewBits = NULL;
   HBITMAP hBitmap = CreateEmptyDIB565(nWidth, nHeight, &pNewBits);
   if (!hBitmap) {
     QzWriteLogA(3, "%s::CreateDIB565, call CreateDibSection fail, GetLastError = %d", kName, (int)GetLastError());
+    Clean();
     return FALSE;
   }
   BITMAP bm;
@@ -109,6 +114,7 @@ BOOL CWceUi565Bitmap::CreateDIB565(int nWidth, int nHeight, const void* pBits, c
       memcpy(pAlpha, pAlphaBits, dwAlphaSize);
     }
   }
+  Clean();
   if (bOk) {
     m_pQzBmp->AllocData(TRUE);
     bOk = !m_pQzBmp->IsNil();
@@ -174,15 +180,11 @@ BOOL CWceUi565Bitmap::LoadFromFile(LPCWSTR pFilePath, LPCWSTR pAlphaPath) {
 }
 
 BOOL CWceUi565Bitmap::LoadFromHBitmap(HBITMAP hBitmap) {
-  Clean();
-  if (!QZ_CHECK(NULL != hBitmap) || !m_pQzBmp) return FALSE;
-  m_pQzBmp->AllocData(TRUE);
-  if (m_pQzBmp->IsNil()) return FALSE;
-  if (!m_pQzBmp->CopyHBitmap(16, hBitmap)) {
-    m_pQzBmp->Release();
+  if (!QZ_CHECK(NULL != hBitmap)) {
+    Clean();
     return FALSE;
   }
-  return TRUE;
+  return TakeCopyOfHBitmap(16, hBitmap);
 }
 
 BOOL CWceUi565Bitmap::SaveFile(LPCWSTR pFilePath) {

@@ -143,6 +143,17 @@ void CWceUiGenericBitmap::CopyAttributes(const CWceUiGenericBitmap& src) {
   m_bPerPixelAlpha = src.m_bPerPixelAlpha;
 }
 
+BOOL CWceUiGenericBitmap::TakeCopyOfHBitmap(int nBitsPixel, HBITMAP hBitmap) {
+  CQzBmp copy;
+  copy.AllocData(TRUE);
+  const BOOL bCopied = !copy.IsNil() && copy.CopyHBitmap(nBitsPixel, hBitmap);
+  Clean();
+  if (!bCopied || !m_pQzBmp) return FALSE;
+  m_pQzBmp->Attach(copy.m_pData);
+  copy.m_pData = wceui::GetBmpDataNil();
+  return TRUE;
+}
+
 BOOL CWceUiGenericBitmap::PrepareWrite(const char* pOperation) {
   if (m_pQzBmp && m_pQzBmp->CopyBeforeWrite()) return TRUE;
   QzWriteLogA(3, "%s::%s, the pixels cannot be made private, nothing is written", kName, pOperation);

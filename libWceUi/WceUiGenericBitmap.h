@@ -71,6 +71,10 @@ class CWceUiGenericBitmap : public CWceUiObject {
   BOOL PrepareWrite(const char* pOperation);
   // Copies the three drawing attributes of another bitmap.
   void CopyAttributes(const CWceUiGenericBitmap& src);
+  // Replaces the pixels by a copy of a GDI bitmap at nBitsPixel (16 or 32), made
+  // before the current pixels are let go (the bitmap may be this one's own
+  // section). A failure leaves the bitmap empty.
+  BOOL TakeCopyOfHBitmap(int nBitsPixel, HBITMAP hBitmap);
 
   // The pixel kernels of one format that AlphaBlend and MixColor run: for each,
   // the form for whole bitmaps and the form for a rectangle.

@@ -38,12 +38,15 @@ BOOL CQzGlobalData::SetResDir(LPCWSTR pResDir) {
 }
 
 void CQzGlobalData::SetPackPassword(LPCWSTR pPassword) {
+  // The new text may be the current one (WceUiGetPackPassword): copy it before
+  // the old copy is freed.
+  LPWSTR pCopy = NULL;
+  if (pPassword) {
+    pCopy = new (std::nothrow) WCHAR[wcslen(pPassword) + 1];
+    if (QZ_CHECK(NULL != pCopy)) wcscpy(pCopy, pPassword);
+  }
   delete[] m_pPackPassword;
-  m_pPackPassword = NULL;
-  if (!pPassword) return;
-  size_t nLen = wcslen(pPassword);
-  m_pPackPassword = new (std::nothrow) WCHAR[nLen + 1];
-  if (QZ_CHECK(NULL != m_pPackPassword)) wcscpy(m_pPackPassword, pPassword);
+  m_pPackPassword = pCopy;
 }
 
 void CQzGlobalData::ReadScreenInfo() {

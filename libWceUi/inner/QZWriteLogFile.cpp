@@ -204,6 +204,9 @@ void QzWriteLogW(int nLevel, LPCWSTR pFormat, ...) {
   va_start(args, pFormat);
   int nMessage = _vsnwprintf(szLine + nLen, QZ_LOG_MAX_MESSAGE, pFormat, args);
   va_end(args);
+  // A NUL written into the message (a %c of 0) ends it there: the record keeps
+  // its CR LF instead of being cut short and glued to the next one.
+  if (nMessage > 0) nMessage = (int)wcsnlen(szLine + nLen, (size_t)nMessage);
   if (nMessage <= 0) return;
   nLen += nMessage;
   szLine[nLen++] = u'\r';
@@ -227,6 +230,7 @@ void QzWriteLogA(int nLevel, LPCSTR pFormat, ...) {
   va_start(args, pFormat);
   int nMessage = _vsnprintf(szLine + nLen, QZ_LOG_MAX_MESSAGE, pFormat, args);
   va_end(args);
+  if (nMessage > 0) nMessage = (int)strnlen(szLine + nLen, (size_t)nMessage);  // as QzWriteLogW
   if (nMessage <= 0) return;
   nLen += nMessage;
 

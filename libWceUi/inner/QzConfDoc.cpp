@@ -197,7 +197,12 @@ BOOL CQzConfDoc::ParseLine(const WCHAR* pLine, const WCHAR* pLineEnd, BOOL bSlas
         pOut[n++] = *p;
         continue;
       }
-      const WCHAR c = p + 1 < pLineEnd ? p[1] : 0;
+      if (p + 1 == pLineEnd) {
+        QzWriteLogW(3, u"%s::ParseLineWithSlash, Parse %s fail, \\ at the end of the line is not valid", kClassName,
+                    pPath);
+        return FALSE;
+      }
+      const WCHAR c = p[1];
       switch (c) {
         case '\\': pOut[n++] = '\\'; break;
         case 'n': pOut[n++] = '\n'; break;

@@ -47,6 +47,7 @@ TEST(ConfDoc, SyntaxTable) {
       {u"a\\b=c", TRUE, {{u"a\\b", u"c"}}, u""},
       {u"k=a\\qb", TRUE, {}, u"CQzConfDoc::ParseLineWithSlash, Parse test.ini fail, \\q is not valid"},
       {u"k=a\\", TRUE, {}, u"CQzConfDoc::ParseStr, ParseLineWithSlash(test.ini) fail"},
+      {u"k=a\\\r\nb=1", TRUE, {}, u"CQzConfDoc::ParseStr, ParseLineWithSlash(test.ini) fail"},
       {u"two words = v", FALSE, {}, u"CQzConfDoc::ParseLineNoSlash, Parse test.ini fail 2"},
       {u"k\tx=1", FALSE, {}, u"CQzConfDoc::ParseLineNoSlash, Parse test.ini fail 2"},
       {u"two words = \\t", TRUE, {}, u"CQzConfDoc::ParseLineWithSlash, Parse test.ini fail 2"},
@@ -75,7 +76,35 @@ TEST(ConfDoc, SyntaxTable) {
     }
     EXPECT_EQ(doc.GetCount(), expectedCount);
   }
-  EXPECT_EQ(log.Count(u"CQzConfDoc::LoadFile, Parse test.ini fail"), 9);
+  EXPECT_EQ(log.Count(u"CQzConfDoc::LoadFile, Parse test.ini fail"), 10);
+}
+
+// A '\' that ends a line (before its LF, or before the CR of a CR LF) is
+// named in a record that ends as every record does, followed by the next one.
+TEST(ConfDoc, BackslashAtTheEndOfALineIsLoggedAsAWholeRecord) {
+  const std::u16string dir = TestDir();
+  LogCapture log(dir);
+  for (const std::u16string text : {u"k=a\\", u"k=a\\\r\nb=1", u"k=a\\\nb=1"}) {
+    SCOPED_TRACE(Narrow(text));
+    CQzConfDoc doc;
+    EXPECT_FALSE(Load(doc, text, TRUE));
+  }
+  const std::u16string logged = log.Text();
+  EXPECT_EQ(std::u16string::npos, logged.find(u'\0'));
+  const std::u16string record =
+      u"error: CQzConfDoc::ParseLineWithSlash, Parse test.ini fail, \\ at the end of the line is not valid\r\n";
+  const std::u16string next = u"error: CQzConfDoc::ParseStr, ParseLineWithSlash(test.ini) fail\r\n";
+  int found = 0;
+  for (size_t at = logged.find(record); at != std::u16string::npos; at = logged.find(record, at + 1)) {
+    ++found;
+    const size_t lineEnd = logged.find(u"\r\n", at + record.size());
+    ASSERT_NE(std::u16string::npos, lineEnd);
+    // The next record is the parse failure, on a line of its own.
+    const std::u16string nextLine = logged.substr(at + record.size(), lineEnd + 2 - at - record.size());
+    EXPECT_EQ(next, nextLine.substr(nextLine.size() - std::min(nextLine.size(), next.size()))) << Narrow(nextLine);
+    EXPECT_EQ(std::u16string::npos, nextLine.find(u"ParseLineWithSlash, Parse")) << Narrow(nextLine);
+  }
+  EXPECT_EQ(3, found) << Narrow(logged);
 }
 
 TEST(ConfDoc, FileFormatTable) {

@@ -58,6 +58,17 @@ TEST(LogFile, MessageOf192UnitsIsWrittenLongerAndEmptyAreNot) {
   EXPECT_EQ(log.Text(), Line(u"error: ", s192) + Line(u"error: ", Widen(n192.c_str())));
 }
 
+// A NUL formatted into a message ends the message, never the record: its CR LF
+// stays and the next record starts on a line of its own.
+TEST(LogFile, NulInsideAMessageKeepsTheRecordsLineEnd) {
+  LogCapture log;
+  QzWriteLogW(3, u"wide \\%c tail", 0);
+  QzWriteLogA(3, "narrow \\%c tail", 0);
+  QzWriteLogA(3, "%c only", 0);  // nothing before the NUL: an empty message, dropped
+  QzWriteLogW(1, u"next");
+  EXPECT_EQ(log.Text(), Line(u"error: ", u"wide \\") + Line(u"error: ", u"narrow \\") + Line(u"info: ", u"next"));
+}
+
 TEST(LogFile, NarrowBytesAboveSevenBitsWidenWithoutSignExtension) {
   LogCapture log;
   QzWriteLogA(1, "\x80|\xE9|%s", "\xFF");
