@@ -18,7 +18,7 @@ CWceUiDlg::~CWceUiDlg() {
   m_pData = NULL;
 }
 
-CWceUiDlgData* CWceUiDlg::GetDlgData() const {
+CWceUiDlgData* CWceUiDlg::GetData() const {
   QZ_CHECK(NULL != m_pData);
   return m_pData;
 }
@@ -28,23 +28,23 @@ CQzStyleFile* CWceUiDlg::GetStyleFile() const { return m_pData ? &m_pData->m_Sty
 int CWceUiDlg::GetDlgRunWay() const { return m_pData ? m_pData->m_DlgRunWay : DLG_RUN_NONE; }
 
 BOOL CWceUiDlg::LoadStyleFile(LPCTSTR pStyleFile) {
-  if (!QZ_CHECK(NULL != pStyleFile) || !GetDlgData()) return FALSE;
+  if (!QZ_CHECK(NULL != pStyleFile) || !GetData()) return FALSE;
   return m_pData->m_StyleFile.LoadStyleFile(pStyleFile);
 }
 
 void CWceUiDlg::SetWndRect(LPCRECT lpRect) {
-  if (!QZ_CHECK(NULL != lpRect) || !GetDlgData()) return;
+  if (!QZ_CHECK(NULL != lpRect) || !GetData()) return;
   m_pData->m_rcWnd = *lpRect;
   m_pData->m_bWndRectSet = TRUE;
 }
 
 void CWceUiDlg::GetWndRect(LPRECT lpRect) const {
-  if (!QZ_CHECK(NULL != lpRect) || !GetDlgData()) return;
+  if (!QZ_CHECK(NULL != lpRect) || !GetData()) return;
   *lpRect = m_pData->m_rcWnd;
 }
 
 BOOL CWceUiDlg::Init(LPCTSTR pDlgFileFullPath, LPCTSTR pStyleFileFullPath) {
-  if (!QZ_CHECK(NULL != pDlgFileFullPath) || !QZ_CHECK(NULL != pStyleFileFullPath) || !GetDlgData()) return FALSE;
+  if (!QZ_CHECK(NULL != pDlgFileFullPath) || !QZ_CHECK(NULL != pStyleFileFullPath) || !GetData()) return FALSE;
   if (!m_pData->m_StyleFile.LoadStyleFile(pStyleFileFullPath)) {
     QzWriteLogW(3, u"In CWceUiDlg::Init, can not load style file %s", pStyleFileFullPath);
     return FALSE;
@@ -72,7 +72,7 @@ BOOL CWceUiDlg::Init(LPCTSTR pDlgFileFullPath, LPCTSTR pStyleFileFullPath) {
 }
 
 void CWceUiDlg::SetProperties(CWceUiXmlElem* pCreateElem) {
-  if (!QZ_CHECK(NULL != pCreateElem) || !GetDlgData()) return;
+  if (!QZ_CHECK(NULL != pCreateElem) || !GetData()) return;
   CWceUiLayer::SetProperties(pCreateElem);
   LPCWSTR pWndRect = pCreateElem->GetAttribute(u"windowrect");
   RECT rc;
@@ -80,34 +80,49 @@ void CWceUiDlg::SetProperties(CWceUiXmlElem* pCreateElem) {
 }
 
 BOOL CWceUiDlg::GetStyleData(LPCTSTR pStyleName, CWceUiStyle* pStyle) {
-  if (!QZ_CHECK(NULL != pStyleName) || !QZ_CHECK(*pStyleName) || !GetDlgData()) return FALSE;
+  if (!QZ_CHECK(NULL != pStyleName) || !QZ_CHECK(*pStyleName) || !GetData()) return FALSE;
   return m_pData->m_StyleFile.GetStyleData(pStyleName, pStyle);
 }
 
 CWceUiWndAnimate* CWceUiDlg::GetWndAnimate(LPCTSTR pName) {
-  if (!QZ_CHECK(NULL != pName) || !QZ_CHECK(*pName) || !GetDlgData()) return NULL;
+  if (!QZ_CHECK(NULL != pName) || !QZ_CHECK(*pName) || !GetData()) return NULL;
   return m_pData->m_StyleFile.GetWndAnimate(pName);
 }
 
 BOOL CWceUiDlg::DoesHaveAnimate(LPCTSTR pName) {
-  if (!QZ_CHECK(NULL != pName) || !QZ_CHECK(*pName) || !GetDlgData()) return FALSE;
+  if (!QZ_CHECK(NULL != pName) || !QZ_CHECK(*pName) || !GetData()) return FALSE;
   return m_pData->m_StyleFile.DoesHaveAnimate(pName);
 }
 
 namespace {
 
-// Calls pfn on pDlg and on every layer below it, a parent before its children.
+// Calls pfn on pDlg and then on every layer below it, depth first: a layer,
+// then the subtree of each of its children in order. The stack holds only the
+// path from pDlg down to the layer being visited, so a dialog may be as wide as
+// it likes; a subtree deeper than the stack is skipped and logged.
 void SendToTree(CWceUiLayer* pDlg, void (CWceUiLayer::*pfn)(), LPCWSTR pOperation) {
-  CQuickStack<CWceUiLayer*> tmpStack;
+  CQuickStack<CWceUiLayer*> tmpStack;  // the parents of pParent
   (pDlg->*pfn)();
-  if (pDlg->GetFirstChild()) tmpStack.Push(pDlg);
-  CWceUiLayer* pParent = NULL;
-  while (tmpStack.Pop(pParent)) {
-    for (CWceUiLayer* p = pParent->GetFirstChild(); p != NULL; p = pParent->NextChild(p)) {
-      (p->*pfn)();
-      if (p->GetFirstChild() && !tmpStack.Push(p))
-        QzWriteLogW(3, u"CWceUiDlg::%s, the tree is deeper than %d levels", pOperation, MAX_QUICK_STACK);
+  CWceUiLayer* pParent = pDlg;
+  CWceUiLayer* p = pDlg->GetFirstChild();
+  for (;;) {
+    if (!p) {
+      // pParent's children are done: go on with pParent's next sibling.
+      CWceUiLayer* pDone = pParent;
+      if (!tmpStack.Pop(pParent)) break;
+      p = pParent->NextChild(pDone);
+      continue;
     }
+    (p->*pfn)();
+    if (p->GetFirstChild()) {
+      if (tmpStack.Push(pParent)) {
+        pParent = p;
+        p = p->GetFirstChild();
+        continue;
+      }
+      QzWriteLogW(3, u"CWceUiDlg::%s, the tree is deeper than %d levels", pOperation, MAX_QUICK_STACK);
+    }
+    p = pParent->NextChild(p);
   }
   QZ_CHECK(tmpStack.IsStackEmpty());
 }
@@ -142,7 +157,7 @@ BOOL CWceUiDlg::PlayWndAnimate(BOOL bIn) {
 }
 
 int CWceUiDlg::DoModal() {
-  if (!QZ_CHECK(NULL != GetLayerCtrl()) || !GetDlgData()) return 0;
+  if (!QZ_CHECK(NULL != GetLayerCtrl()) || !GetData()) return 0;
   CWceUiLayer* pRoot = GetLayerCtrl()->RootLayer();
   if (pRoot == NULL) return 0;
   m_pData->m_bEndDialog = FALSE;
@@ -193,7 +208,7 @@ int CWceUiDlg::DoModal() {
 }
 
 BOOL CWceUiDlg::EndDialog(int nResult) {
-  if (!GetDlgData() || !QZ_CHECK(DLG_RUN_IN_MODAL == GetDlgData()->m_DlgRunWay)) return FALSE;
+  if (!GetData() || !QZ_CHECK(DLG_RUN_IN_MODAL == GetData()->m_DlgRunWay)) return FALSE;
   m_pData->m_nResult = nResult;
   m_pData->m_bEndDialog = TRUE;
   if (CWceUiRealWnd* pWnd = GetWindow()) pWnd->PostMessage(WM_NULL, 0, 0);
@@ -202,7 +217,7 @@ BOOL CWceUiDlg::EndDialog(int nResult) {
 }
 
 BOOL CWceUiDlg::RunModeless() {
-  if (!QZ_CHECK(NULL != GetLayerCtrl()) || !GetDlgData()) return FALSE;
+  if (!QZ_CHECK(NULL != GetLayerCtrl()) || !GetData()) return FALSE;
   CWceUiLayer* pRoot = GetLayerCtrl()->RootLayer();
   if (pRoot == NULL) return FALSE;
   if (pRoot->GetChildCount() != 0) {
@@ -220,8 +235,8 @@ BOOL CWceUiDlg::RunModeless() {
 }
 
 BOOL CWceUiDlg::EndModeless() {
-  if (!QZ_CHECK(NULL != GetLayerCtrl()) || !GetDlgData() ||
-      !QZ_CHECK(DLG_RUN_IN_MODELESS == GetDlgData()->m_DlgRunWay))
+  if (!QZ_CHECK(NULL != GetLayerCtrl()) || !GetData() ||
+      !QZ_CHECK(DLG_RUN_IN_MODELESS == GetData()->m_DlgRunWay))
     return FALSE;
   CWceUiLayer* pRoot = GetLayerCtrl()->RootLayer();
   if (pRoot == NULL) return FALSE;

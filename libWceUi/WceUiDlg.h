@@ -63,7 +63,7 @@ class CWceUiDlg : public CWceUiLayer {
   BOOL LoadStyleFile(LPCTSTR pStyleFile);
   void SetWndRect(LPCRECT lpRect);
   void GetWndRect(LPRECT lpRect) const;
-  CWceUiDlgData* GetDlgData() const;
+  CWceUiDlgData* GetData() const;
   CQzStyleFile* GetStyleFile() const;
 
  private:

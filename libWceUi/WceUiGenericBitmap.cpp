@@ -175,8 +175,10 @@ BOOL CWceUiGenericBitmap::Lock() {
 }
 
 BOOL CWceUiGenericBitmap::Unlock() {
-  if (!m_pQzBmp || m_pQzBmp->IsNil() || !m_pQzBmp->IsLocked()) return FALSE;
-  m_pQzBmp->Unlock();
+  // The empty record counts as locked (IsLocked) and stays so: unlocking it
+  // succeeds without changing it.
+  if (!m_pQzBmp || !m_pQzBmp->IsLocked()) return FALSE;
+  if (!m_pQzBmp->IsNil()) m_pQzBmp->Unlock();
   return TRUE;
 }
 
@@ -399,12 +401,15 @@ BOOL CWceUiGenericBitmap::SetGray() {
 
 BOOL CWceUiGenericBitmap::BltTo(EBltKind eKind, HDC dcDst, int x, int y, int cx, int cy, int xSrc, int ySrc, int cxSrc,
                                 int cySrc, DWORD dwRopOrColor) {
+  // Lines name the public function the caller used.
   static const char* const kOps[] = {"BltToDc", "StretchToDc", "TransToDc"};
+  static LPCWSTR const kFunctions[] = {u"CWceUiGenericBitmap::BltToDc", u"CWceUiGenericBitmap::StretchToDc",
+                                       u"CWceUiGenericBitmap::TransToDc"};
   if (!IsLoaded()) {
     QzWriteLogA(3, "%s::%s, IsLoaded() return FALSE", kName, kOps[eKind]);
     return FALSE;
   }
-  if (!QZ_CHECK(NULL != dcDst)) return FALSE;
+  if (!QZ_CHECK_NAMED(kFunctions[eKind], NULL != dcDst)) return FALSE;
   QZConvenientDC dcSrc(dcDst);
   HGDIOBJ hOld = SelectObject(dcSrc, m_pQzBmp->m_pData->hBitmap);
   BOOL bResult;

@@ -138,22 +138,22 @@ void CWceUiRealWnd::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
 // ---------------------------------------------------------------------------
 // Capture
 
-CWceUiLayer* CWceUiRealWnd::SetCapture(CWceUiLayer* pLayer) {
+CWceUiLayer* CWceUiRealWnd::SetCapture(CWceUiLayer* pCaptureLayer) {
   BOOL bLive = QZ_CHECK(::IsWindow(m_hWnd));
-  BOOL bLayer = QZ_CHECK(NULL != pLayer);
+  BOOL bLayer = QZ_CHECK(NULL != pCaptureLayer);
   if (!bLive || !bLayer) return NULL;
   CWceUiRealWndData* pData = GetData();
   CWceUiLayer* pPrevious = pData->m_curCaptureLayer;
   // The new holder is stored before the previous one hears of its loss: a
   // button or scroll layer answers with ReleaseCapture, which must not take
   // the capture away from the new holder.
-  pData->m_curCaptureLayer = pLayer;
+  pData->m_curCaptureLayer = pCaptureLayer;
   pData->m_bCapture = TRUE;
   if (::GetCapture() != m_hWnd) ::SetCapture(m_hWnd);
-  if (pPrevious != NULL && pPrevious != pLayer) pPrevious->OnCaptureChanged();
+  if (pPrevious != NULL && pPrevious != pCaptureLayer) pPrevious->OnCaptureChanged();
   // Whatever the notice did, a layer that still holds the capture has the
   // window hold the system capture, or it would be deaf to the pen.
-  if (pData->m_curCaptureLayer == pLayer) {
+  if (pData->m_curCaptureLayer == pCaptureLayer) {
     pData->m_bCapture = TRUE;
     if (::GetCapture() != m_hWnd) ::SetCapture(m_hWnd);
   }

@@ -51,7 +51,7 @@ class CWceUiRealWnd : public CRealDlg {
 
   // Gives the pen capture to pLayer (and the system capture to the window);
   // returns the previous holder, which is told that it lost the capture.
-  CWceUiLayer* SetCapture(CWceUiLayer* pLayer);
+  CWceUiLayer* SetCapture(CWceUiLayer* pCaptureLayer);
   // Takes the capture back, only from its holder.
   void ReleaseCapture(CWceUiLayer* pLayer);
   CWceUiLayer* GetCaptureLayer() const;

@@ -49,6 +49,23 @@ TEST_F(SharedBitmap, LockingTakesAPrivateCopy) {
   EXPECT_FALSE(bmp.Unlock());
 }
 
+// An empty bitmap's data counts as locked, so unlocking it succeeds, and it
+// stays empty and locked; a loaded bitmap unlocks once.
+TEST(BitmapLock, UnlockAgreesWithIsLocked) {
+  CWceUi565Bitmap bmp;
+  EXPECT_TRUE(bmp.IsLocked());
+  EXPECT_TRUE(bmp.Unlock());
+  EXPECT_TRUE(bmp.IsLocked());
+  EXPECT_FALSE(bmp.IsLoaded());
+
+  ASSERT_TRUE(bmp.CreateDIB(2, 2));
+  EXPECT_FALSE(bmp.IsLocked());
+  EXPECT_FALSE(bmp.Unlock());
+  ASSERT_TRUE(bmp.Lock());
+  EXPECT_TRUE(bmp.Unlock());
+  EXPECT_FALSE(bmp.IsLocked());
+}
+
 TEST_F(SharedBitmap, CopyOfALockedBitmapHasItsOwnPixels) {
   ASSERT_TRUE(bmp.SetTransColor(TRUE, RGB(1, 2, 3)));
   ASSERT_TRUE(bmp.SetConstantAlpha(TRUE, 77));

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 #include "QZCommon.h"
 #include "QZGVar.h"
 #include "QZGlobalData.h"
@@ -28,6 +30,17 @@ class CCountLayer : public CWceUiLayer {
   void OnInitLayer() override { ++m_nInit; }
 };
 WCEUI_DYNCREATE_END(CCountLayer)
+
+// A layer that writes its hooks, in the order they come, into one record.
+class CHookOrderLayer : public CWceUiLayer {
+  WCEUI_DYNCREATE_BEGIN(CHookOrderLayer, CWceUiLayer)
+ public:
+  static std::vector<std::pair<char, CWceUiLayer*>> s_calls;
+  void OnLoad() override { s_calls.push_back({'L', this}); }
+  void OnInitLayer() override { s_calls.push_back({'I', this}); }
+};
+WCEUI_DYNCREATE_END(CHookOrderLayer)
+std::vector<std::pair<char, CWceUiLayer*>> CHookOrderLayer::s_calls;
 
 // Dialogs whose hooks the running test sets.
 class CTestPageDlg : public CWceUiDlg {
@@ -306,3 +319,40 @@ TEST_F(DlgTest, AFirstDialogWithoutAValidWindowRectLeavesTheWindowAlone) {
 }
 
 }  // namespace
+
+// The load and init hooks reach every layer of the dialog once, depth first (a
+// layer, then its children's subtrees in order), however wide the dialog is.
+TEST(DlgHooks, EveryLayerGetsEachHookOnceParentsBeforeChildren) {
+  struct Case {
+    const char* name;
+    int nBoxes;  // children of the dialog
+    int nDepth;  // each box holds a chain of this many layers
+  } cases[] = {{"wide: 70 boxes of one child each", 70, 1},
+               {"deep: one chain of 60 layers", 1, 60},
+               {"three boxes of four levels", 3, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CWceUiLayerCtrl ctrl;
+    CWceUiDlg* pDlg = new CWceUiDlg;
+    pDlg->SetLayerCtrl(&ctrl);
+    ctrl.InitLayerInfo(pDlg, u"dlg");
+    ASSERT_TRUE(ctrl.RootLayer()->AppendChild(pDlg));
+    std::vector<CWceUiLayer*> preorder;
+    for (int b = 0; b < c.nBoxes; ++b) {
+      CWceUiLayer* p = ctrl.CreateLayer(pDlg, u"CHookOrderLayer", NULL);
+      preorder.push_back(p);
+      for (int d = 0; d < c.nDepth; ++d) preorder.push_back(p = ctrl.CreateLayer(p, u"CHookOrderLayer", NULL));
+    }
+    std::vector<std::pair<char, CWceUiLayer*>> expected;
+    for (char hook : {'L', 'I'})
+      for (CWceUiLayer* p : preorder) expected.push_back({hook, p});
+
+    LogCapture log;
+    CHookOrderLayer::s_calls.clear();
+    pDlg->SendOnLoad();
+    pDlg->SendOnInitLayer();
+    EXPECT_TRUE(CHookOrderLayer::s_calls == expected) << CHookOrderLayer::s_calls.size() << " calls";
+    EXPECT_FALSE(log.Contains(u"deeper than"));
+    ctrl.DeleteLayer(pDlg);
+  }
+}
