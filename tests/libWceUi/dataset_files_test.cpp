@@ -1,7 +1,8 @@
 // The built datasets read by the library's own parsers: every dialog and style file
 // of the pages parses, every style, text, bitmap, font and colour id they name exists,
 // and the controls and looks that the page code asks for are there; for both screen
-// sizes, the 480X272 one from its pack file when the pack writer built one.
+// sizes, the 480X272 one from its pack file when the pack writer built one. The
+// datasets of a 32-bit screen hold the same bitmap ids in 32 bits.
 #if __has_include("WceUiXml.h")
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +20,11 @@
 #include "QzConfDoc.h"
 #include "QzFile.h"
 #define DATASET_CHECK_CONF 1
+#endif
+#if __has_include("QZLoadRes.h")
+#include "QZLoadRes.h"
+#include "WceUiGenericBitmap.h"
+#define DATASET_CHECK_32 1
 #endif
 
 namespace {
@@ -83,6 +90,10 @@ class DatasetFiles : public ::testing::TestWithParam<const char*> {
     ASSERT_TRUE(fs::exists(fs::path(WCE_UNIT_DIR) / pack)) << pack << " is not built";
     fs::copy(fs::path(WCE_UNIT_DIR) / pack, m_host / pack, fs::copy_options::recursive);
     m_base = u"\\" + W(m_folder) + u"\\" + W(pack) + u"\\";
+    ASSERT_TRUE(fs::exists(fs::path(WCE_DATASETS32_DIR) / pack)) << "32-bit " << pack << " is not built";
+    fs::create_directories(m_host / "32");
+    fs::copy(fs::path(WCE_DATASETS32_DIR) / pack, m_host / "32" / pack, fs::copy_options::recursive);
+    m_base32 = u"\\" + W(m_folder) + u"\\32\\" + W(pack) + u"\\";
   }
   void TearDown() override { fs::remove_all(m_host); }
 
@@ -199,7 +210,7 @@ class DatasetFiles : public ::testing::TestWithParam<const char*> {
 
   std::string m_folder;
   fs::path m_host;
-  std::u16string m_base;
+  std::u16string m_base, m_base32;
 };
 
 TEST_P(DatasetFiles, PagesParseAndEveryIdResolves) {
@@ -211,6 +222,55 @@ TEST_P(DatasetFiles, PagesParseAndEveryIdResolves) {
   CheckIds(names);
 #endif
 }
+
+#ifdef DATASET_CHECK_32
+// The 32-bit set has every bitmap id of the 16-bit one, loading as a 32-bit bitmap of
+// the same size with per-pixel alpha where the id asks for it, its colour
+// premultiplied (no channel above its alpha, so the blend never overflows).
+TEST_P(DatasetFiles, The32BitSetHasEveryBitmapIn32Bits) {
+  std::vector<std::string> ids;
+  const fs::path confs = fs::path(WCE_UNIT_DIR) / "dataset_800X480.pack" / "res" / "bitmap";
+  for (const auto& e : fs::recursive_directory_iterator(confs)) {
+    if (e.path().extension() != ".conf") continue;
+    std::string id = fs::relative(e.path(), confs).string();
+    for (char& c : id)
+      if (c == '/') c = '\\';
+    ids.push_back(id);
+  }
+  ASSERT_GT(ids.size(), 20u);
+  for (const std::string& id : ids) {
+    SCOPED_TRACE(id);
+    const bool alpha = id.size() > 10 && id.compare(id.size() - 10, 10, ".565a.conf") == 0;
+    std::unique_ptr<CWceUiGenericBitmap> b16(QzLoadBitmapFromConfFile(Path("res\\bitmap\\" + id).c_str()));
+    std::unique_ptr<CWceUiGenericBitmap> b32(
+        QzLoadBitmapFromConfFile((m_base32 + W("res\\bitmap\\" + id)).c_str()));
+    ASSERT_TRUE(b16 && b32);
+    EXPECT_EQ(b16->GetBitsPixel(), 16);
+    ASSERT_EQ(b32->GetBitsPixel(), 32);
+    EXPECT_EQ(b32->GetWidth(), b16->GetWidth());
+    EXPECT_EQ(b32->GetHeight(), b16->GetHeight());
+    EXPECT_EQ(b16->HasPerPixelAlpha(), alpha);
+    EXPECT_EQ(b32->HasPerPixelAlpha(), alpha);
+    const DWORD* px = static_cast<const DWORD*>(b32->GetData()->pBmpBits);
+    int over = 0, translucent = 0;
+    for (int i = 0; i < b32->GetWidth() * b32->GetHeight(); ++i) {
+      const DWORD a = px[i] >> 24;
+      if ((px[i] & 0xFF) > a || (px[i] >> 8 & 0xFF) > a || (px[i] >> 16 & 0xFF) > a) ++over;
+      if (a < 255) ++translucent;
+    }
+    EXPECT_EQ(over, 0);
+    if (!alpha) {
+      EXPECT_EQ(translucent, 0);
+    }
+  }
+  // The alpha is in the pixels: a 32-bit set carries no alpha planes.
+  DWORD size = 0;
+  BYTE* plane = WceUiReadFile(Path("res\\bitmap\\slider\\thumb.alpha").c_str(), &size, NULL);
+  EXPECT_NE(plane, nullptr);
+  delete[] plane;
+  EXPECT_EQ(WceUiReadFile((m_base32 + u"res\\bitmap\\slider\\thumb.alpha").c_str(), &size, NULL), nullptr);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DatasetFiles, ::testing::Values("800X480", "480X272"));
 

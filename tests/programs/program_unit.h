@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -44,22 +45,54 @@ struct Shot {
 };
 
 // A fresh unit for the running test (its folder named after the test), with the
-// screen "WxH" or, for "", the unit's own; an empty path (and a failed test)
-// when it cannot be made. Tests leave it in place when they fail.
-inline fs::path NewUnitForTest(const std::string& screen) {
+// screen "WxH" or, for "", the unit's own; depth 32 makes a unit with a 32-bit
+// screen and the datasets of that depth, in a folder of its own ("..._32bit"). An
+// empty path (and a failed test) when it cannot be made. Tests leave it in place
+// when they fail.
+inline fs::path NewUnitForTest(const std::string& screen, int depth = 0) {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "_" + info->name();
   for (char& c : name)
     if (c == '/') c = '_';
+  if (depth == 32) name += "_32bit";
   fs::path unit = fs::path(WCE_PROGRAM_TEST_DIR) / name;
   std::string cmd = std::string(WCE_NEWUNIT) + " --template " + WCE_UNIT_TEMPLATE;
   if (!screen.empty()) cmd += " --screen " + screen;
+  if (depth != 0) cmd += " --depth " + std::to_string(depth);
   cmd += " " + unit.string() + " >/dev/null";
   if (std::system(cmd.c_str()) != 0) {
     ADD_FAILURE() << cmd;
     return fs::path();
   }
   return unit;
+}
+
+// The UI library's log that PROGRAM left in the unit (UTF-16 LE after its mark),
+// as text with '?' for every character outside ASCII; "" when there is none.
+inline std::string LibraryLog(const fs::path& unit, const std::string& program) {
+  const std::string log = ReadFile(unit / (program + ".wceuilog"));
+  std::string text;
+  for (size_t i = 2; i + 1 < log.size(); i += 2) text += log[i + 1] == 0 && log[i] > 0 ? log[i] : '?';
+  return text;
+}
+
+// How far two screenshots of one size lie apart: the largest difference of one
+// colour channel, and the mean difference over all channels.
+struct ShotDistance {
+  int max = 0;
+  double mean = 0;
+};
+inline ShotDistance Distance(const Shot& a, const Shot& b) {
+  ShotDistance d;
+  if (a.w != b.w || a.h != b.h || a.rgb.empty()) return {256, 256};
+  long sum = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i) {
+    const int diff = std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+    d.max = std::max(d.max, diff);
+    sum += diff;
+  }
+  d.mean = double(sum) / double(a.rgb.size());
+  return d;
 }
 
 // Runs ./PROGRAM ARGS in the unit with the script; the program's exit code (-1

@@ -42,8 +42,9 @@ class VantorLists : public ::testing::TestWithParam<Layout> {
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(m_unit);
   }
-  int Run(const std::string& page, const std::string& script) {
-    return RunProgram(m_unit, "vantor", page, "wait 500\n" + script + "wait 1000\n");
+  // Runs vantor in the test's unit, or in the one given.
+  int Run(const std::string& page, const std::string& script, const fs::path& unit = fs::path()) {
+    return RunProgram(unit.empty() ? m_unit : unit, "vantor", page, "wait 500\n" + script + "wait 1000\n");
   }
   std::string Journal() { return ReadFile(m_unit / "journal.log"); }
   std::vector<std::string> Lines(const std::string& kind) {
@@ -73,11 +74,6 @@ class VantorLists : public ::testing::TestWithParam<Layout> {
       else if (inside && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
     }
     return "";
-  }
-  void SetBpp(int bpp) {
-    std::string ini = ReadFile(m_unit / "unit.ini");
-    ini = std::regex_replace(ini, std::regex("\nbpp=[0-9]+"), "\nbpp=" + std::to_string(bpp));
-    std::ofstream(m_unit / "unit.ini") << ini;
   }
   Shot LoadShot(const std::string& name) {
     Shot s;
@@ -226,18 +222,29 @@ TEST_P(VantorLists, LanguageChoiceStoresBroadcastsAndRedraws) {
   EXPECT_GT(Differ(before, after, row1), 20);
 }
 
-// Every list page opens, draws and closes on a 32-bit screen too.
-TEST_P(VantorLists, ListPagesOnA32BitScreen) {
+// Every list page opens, draws and closes on a unit with a 32-bit screen and the
+// datasets of that depth too, looking as on the 16-bit screen (its lists, slider and
+// buttons included) within the rounding of the 16-bit colours, and no picture is
+// refused.
+TEST_P(VantorLists, ListPagesOnA32BitUnit) {
   const Layout& l = GetParam();
-  SetBpp(32);
+  const fs::path unit32 = NewUnitForTest(l.pScreen, 32);
+  ASSERT_FALSE(unit32.empty());
   for (const char* page : {"backlight", "volume", "datetime", "language"}) {
-    std::string shot = std::string(page) + "_32.png";
-    ASSERT_EQ(Run(page, "shot " + shot + "\ntap " + Centre(l.back) + "\n"), 0) << page;
-    Shot s = LoadShot(shot);
-    EXPECT_EQ(s.w, l.w);
-    EXPECT_NE(s.Px(l.w / 2, l.h - 4), 0u) << page;
-    EXPECT_EQ(Journal().find("exit idle"), std::string::npos) << page;
+    SCOPED_TRACE(page);
+    const std::string shot = std::string(page) + ".png", script = "shot " + shot + "\ntap " + Centre(l.back) + "\n";
+    ASSERT_EQ(Run(page, script), 0);
+    ASSERT_EQ(Run(page, script, unit32), 0);
+    EXPECT_EQ(ReadFile(unit32 / "journal.log").find("exit idle"), std::string::npos);
+    Shot s16 = LoadShot(shot), s32;
+    ASSERT_TRUE(s32.Load(unit32 / shot));
+    ShotDistance d = Distance(s16, s32);
+    EXPECT_LE(d.max, 24);
+    EXPECT_LT(d.mean, 4.0);
+    const std::string log = LibraryLog(unit32, "vantor");
+    EXPECT_EQ(log.find("AlphaBlend"), std::string::npos) << log;
   }
+  if (!HasFailure()) fs::remove_all(unit32);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, VantorLists, ::testing::ValuesIn(kLayouts),

@@ -3,6 +3,7 @@
 // reads what the run left: its exit code, journal.log, registry.reg, unit.ini
 // and screenshots. Every case runs on both screens: 800x480 with its dataset
 // as a folder, and 480x272 with its dataset as one pack file.
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include "program_unit.h"
@@ -149,10 +150,45 @@ TEST_P(Vantor, WithoutItsDatasetEndsAtOnceWithCodeZero) {
   std::string journal = Journal();
   EXPECT_EQ(journal.find("exit idle"), std::string::npos) << journal;
   EXPECT_EQ(journal.find("ioctl"), std::string::npos) << journal;
-  std::string log = ReadFile(m_unit / "vantor.wceuilog");
-  std::string text;
-  for (size_t i = 2; i + 1 < log.size(); i += 2) text += log[i];  // UTF-16 LE after its mark, as ASCII
+  std::string text = LibraryLog(m_unit, "vantor");
   EXPECT_NE(text.find("Create CUsbSettingDlg failed"), std::string::npos) << text;
+}
+
+// A unit with a 32-bit screen (newunit --depth 32) has datasets of that depth: each
+// page looks as on the 16-bit screen, its alpha pictures (the buttons, the slider)
+// included, within the rounding of the 16-bit colours, and the library refuses no
+// picture.
+TEST_P(Vantor, PagesOnA32BitUnitLookAsOnA16BitOne) {
+  const Layout& l = GetParam();
+  const fs::path unit32 = NewUnitForTest(l.pScreen, 32);
+  ASSERT_FALSE(unit32.empty());
+  const std::pair<const char*, std::vector<const int*>> pages[] = {{"usb", {l.storage, l.sync}},
+                                                                  {"fm", {l.open, l.close, l.inc}}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.first);
+    const std::string script = "wait 500\nshot look.png\ntap " + Centre(l.back) + "\nwait 1000\n";
+    ASSERT_EQ(Run(page.first, script), 0) << ReadFile(m_unit / "vantor.out");
+    ASSERT_EQ(RunProgram(unit32, "vantor", page.first, script), 0) << ReadFile(unit32 / "vantor.out");
+    Shot s16 = LoadShot("look.png"), s32;
+    ASSERT_TRUE(s32.Load(unit32 / "look.png"));
+    // A 5-bit channel is off by up to a step of 8 in each of the picture, the page
+    // behind it and their blend.
+    ShotDistance d = Distance(s16, s32);
+    EXPECT_LE(d.max, 24);
+    EXPECT_LT(d.mean, 4.0);
+    // The buttons' pictures show on the page: their faces are not the page beside them.
+    for (const int* r : page.second) {
+      const unsigned face = PxOf(s32, r), beside = s32.Px(r[0] - 6, Face(r).second);
+      int apart = 0;
+      for (int shift : {0, 8, 16}) apart += std::abs(int(face >> shift & 0xFF) - int(beside >> shift & 0xFF));
+      EXPECT_GT(apart, 24) << r[0] << "," << r[1];
+    }
+    // Nothing is refused: the library logs no more than on the 16-bit unit.
+    const std::string log16 = LibraryLog(m_unit, "vantor"), log32 = LibraryLog(unit32, "vantor");
+    EXPECT_EQ(log32.find("AlphaBlend"), std::string::npos) << log32;
+    EXPECT_EQ(std::count(log32.begin(), log32.end(), '\n'), std::count(log16.begin(), log16.end(), '\n')) << log32;
+  }
+  if (!HasFailure()) fs::remove_all(unit32);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Vantor, ::testing::ValuesIn(kLayouts),

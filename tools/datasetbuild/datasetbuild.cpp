@@ -1,12 +1,15 @@
 // datasetbuild: turns the editable sources of a settings dataset into the folder
-// that the UI library reads, for one screen size:
-//   datasetbuild SOURCE_DIR SIZE OUTPUT_DIR
+// that the UI library reads, for one screen size and depth:
+//   datasetbuild [--depth 16|32] SOURCE_DIR SIZE OUTPUT_DIR
 // - SOURCE_DIR/wnd, res and language: UTF-8 text files are written as UTF-16 LE
 //   with a byte-order mark. In wnd and res, every @NAME@ is replaced by the value
 //   of NAME in SOURCE_DIR/layout/SIZE.ini (the coordinates that differ between the
 //   screen sizes); an unknown name fails the build.
-// - SOURCE_DIR/images/SIZE/**.png become res/bitmap/**.bmp (16-bit RGB565, colour
-//   premultiplied) with their ".alpha" planes.
+// - SOURCE_DIR/images/SIZE/**.png become res/bitmap/**.bmp, colour premultiplied:
+//   for a 16-bit screen (the default) RGB565 with their ".alpha" planes, for a 32-bit
+//   screen 32-bit files whose top byte is the alpha. The bitmap ids and their
+//   configuration files are the same for both: a 32-bit screen draws 32-bit bitmaps
+//   with per-pixel alpha, so the unit with that screen has the 32-bit dataset.
 // - Every "src" of a bitmap configuration file must name a bitmap that exists.
 // The dataset is assembled beside OUTPUT_DIR and then moved into its place, so a
 // failed build never leaves half a dataset.
@@ -155,7 +158,8 @@ bool IsTextFile(const fs::path& p) {
 
 class Builder {
  public:
-  Builder(fs::path source, std::string size, fs::path stage) : m_src(std::move(source)), m_size(std::move(size)), m_stage(std::move(stage)) {}
+  Builder(fs::path source, std::string size, imgconv::Format format, fs::path stage)
+      : m_src(std::move(source)), m_size(std::move(size)), m_format(format), m_stage(std::move(stage)) {}
 
   bool Run() {
     if (!ReadLayout(m_src / "layout" / (m_size + ".ini"), m_vars, m_error)) return false;
@@ -212,7 +216,7 @@ class Builder {
       fs::path out = m_stage / "res" / "bitmap" / fs::relative(e.path(), root);
       out.replace_extension(".bmp");
       fs::create_directories(out.parent_path());
-      if (!imgconv::ConvertFile(e.path().string(), out.string(), imgconv::Format::Rgb565, m_error)) return false;
+      if (!imgconv::ConvertFile(e.path().string(), out.string(), m_format, m_error)) return false;
     }
     return true;
   }
@@ -254,6 +258,7 @@ class Builder {
 
   fs::path m_src;
   std::string m_size;
+  imgconv::Format m_format;
   fs::path m_stage;
   std::map<std::string, std::string> m_vars;
   std::set<std::string> m_used;
@@ -263,15 +268,27 @@ class Builder {
 }  // namespace
 
 int main(int argc, char** argv) {
+  imgconv::Format format = imgconv::Format::Rgb565;
+  if (argc == 6 && std::string(argv[1]) == "--depth") {
+    const std::string depth = argv[2];
+    if (depth == "32") {
+      format = imgconv::Format::Argb32;
+    } else if (depth != "16") {
+      std::fprintf(stderr, "datasetbuild: --depth takes 16 or 32, not %s\n", depth.c_str());
+      return 2;
+    }
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: datasetbuild SOURCE_DIR SIZE OUTPUT_DIR\n");
+    std::fprintf(stderr, "usage: datasetbuild [--depth 16|32] SOURCE_DIR SIZE OUTPUT_DIR\n");
     return 2;
   }
   const fs::path output = fs::absolute(argv[3]);
   const fs::path stage = output.string() + ".new";
   std::error_code ec;
   fs::remove_all(stage, ec);
-  Builder builder(argv[1], argv[2], stage);
+  Builder builder(argv[1], argv[2], format, stage);
   if (!builder.Run()) {
     std::fprintf(stderr, "datasetbuild: %s\n", builder.Error().c_str());
     fs::remove_all(stage, ec);
