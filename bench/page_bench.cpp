@@ -4,7 +4,8 @@
 //   PagePaint      one full repaint of the page in its host window (layer tree
 //                  drawn into the window bitmap, then copied to the screen)
 //   PackRead       a style file read out of the 480x272 pack file
-//   ProgramStartUp vantor started in a unit of its own, up to its first wait for input
+//   ProgramStartUp vantor started in a unit of its own, up to its first wait for input,
+//                  on a 16-bit and on a 32-bit screen (with the datasets of its depth)
 //   EditBoxLines   the system information box breaking a text of 10 times its own
 //                  length into lines (text extents measured with its font)
 #include <benchmark/benchmark.h>
@@ -108,8 +109,8 @@ BENCHMARK(BM_PackRead)->Unit(benchmark::kMicrosecond);
 // script ends the run at the first wait for input.
 void BM_ProgramStartUp(benchmark::State& state) {
   const fs::path unit = fs::temp_directory_path() / ("wce_bench_unit_" + std::to_string(getpid()));
-  const std::string make = std::string(WCE_BENCH_NEWUNIT) + " --template " + WCE_BENCH_UNIT_DIR + " " +
-                           unit.string() + " >/dev/null";
+  const std::string make = std::string(WCE_BENCH_NEWUNIT) + " --template " + WCE_BENCH_UNIT_DIR + " --depth " +
+                           std::to_string(state.range(0)) + " " + unit.string() + " >/dev/null";
   if (std::system(make.c_str()) != 0) {
     state.SkipWithError("no unit for the program");
     return;
@@ -127,7 +128,7 @@ void BM_ProgramStartUp(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(unit, ec);
 }
-BENCHMARK(BM_ProgramStartUp)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ProgramStartUp)->ArgName("bpp")->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_EditBoxLines(benchmark::State& state) {
   if (!PrepareDatasets(state)) return;
