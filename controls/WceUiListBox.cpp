@@ -317,8 +317,26 @@ BOOL CWceUiListBox::GetVisibleItems(const RECT& rcList, const RECT& rcClip, int*
   return TRUE;
 }
 
-int CWceUiListBox::DrawFromCache(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList, RECT* pClip) {
+void CWceUiListBox::CopyRing(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList, int y0, int y1, BOOL bStore) {
+  const int nWidth = rcList.right - rcList.left, nHeight = m_pCache->GetHeight();
+  while (y0 < y1) {
+    // The cache row of list row y0; a position above the range wraps too.
+    int r = (int)(((long long)m_nPos + y0) % nHeight);
+    if (r < 0) r += nHeight;
+    int n = y1 - y0 < nHeight - r ? y1 - y0 : nHeight - r;
+    if (bStore)
+      m_pCache->BitBlt(0, r, nWidth, n, pDrawBitmap, rcList.left, rcList.top + y0, SRCCOPY);
+    else
+      pDrawBitmap->BitBlt(rcList.left, rcList.top + y0, nWidth, n, m_pCache, 0, r, SRCCOPY);
+    y0 += n;
+  }
+}
+
+int CWceUiListBox::DrawFromCache(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList, RECT* pClip,
+                                 int* pnStoreTop, int* pnStoreBottom) {
   const int nWidth = rcList.right - rcList.left, nHeight = rcList.bottom - rcList.top;
+  *pnStoreTop = 0;
+  *pnStoreBottom = nHeight;
   BOOL bCache = PrepareCache(pDrawBitmap, nWidth, nHeight) && !m_bCacheDirty;
   if (!bCache) return -1;
   if (InScroll()) {
@@ -326,13 +344,16 @@ int CWceUiListBox::DrawFromCache(CWceUiGenericBitmap* pDrawBitmap, const RECT& r
     // The shift from the picture the cache holds, whatever steps led here.
     long long d = (long long)m_nPos - m_nCachePos;
     if (d >= nHeight || -d >= nHeight) return -1;
-    if (d > 0) {
-      pDrawBitmap->BitBlt(rcList.left, rcList.top, nWidth, nHeight - (int)d, m_pCache, 0, (int)d, SRCCOPY);
-      pClip->top = rcList.bottom - (int)d;
+    if (d >= 0) {
+      // The rows that stay in view, then the strip uncovered at the bottom.
+      CopyRing(pDrawBitmap, rcList, 0, nHeight - (int)d, FALSE);
+      *pnStoreTop = nHeight - (int)d;
     } else {
-      pDrawBitmap->BitBlt(rcList.left, rcList.top - (int)d, nWidth, nHeight + (int)d, m_pCache, 0, 0, SRCCOPY);
-      pClip->bottom = rcList.top - (int)d;
+      CopyRing(pDrawBitmap, rcList, (int)-d, nHeight, FALSE);
+      *pnStoreBottom = (int)-d;
     }
+    pClip->top = rcList.top + *pnStoreTop;
+    pClip->bottom = rcList.top + *pnStoreBottom;
     return -1;
   }
   if (m_nHighlight == -1 || !IsValidIndex(m_nHighlight) || m_nCachePos != m_nPos) return -1;
@@ -340,7 +361,13 @@ int CWceUiListBox::DrawFromCache(CWceUiGenericBitmap* pDrawBitmap, const RECT& r
   CWceUiLoadBitmap& line = m_nHighlight == m_nPressedRow ? m_bmpLineSelect : m_bmpLineNormal;
   CWceUiGenericBitmap* pLine = line.GetBitmap();
   if (pLine == NULL || pLine->GetWidth() < nWidth || pLine->GetHeight() < m_nItemHeight) return -1;
-  pDrawBitmap->BitBlt(rcList.left, rcList.top, nWidth, nHeight, m_pCache, 0, 0, SRCCOPY);
+  CopyRing(pDrawBitmap, rcList, 0, nHeight, FALSE);
+  // The row's band, with a check mark taller than the row.
+  long long nTop = (long long)m_nHighlight * m_nItemHeight - m_nPos, nBottom = nTop + m_nItemHeight;
+  if (CWceUiGenericBitmap* pCheck = m_bmpCheck.GetBitmap())
+    if (nTop + pCheck->GetHeight() > nBottom) nBottom = nTop + pCheck->GetHeight();
+  *pnStoreTop = (int)(nTop < 0 ? 0 : nTop > nHeight ? nHeight : nTop);
+  *pnStoreBottom = (int)(nBottom < *pnStoreTop ? *pnStoreTop : nBottom > nHeight ? nHeight : nBottom);
   return m_nHighlight;
 }
 
@@ -353,7 +380,8 @@ void CWceUiListBox::OnDrawText(CWceUiGenericBitmap* pDrawBitmap, BOOL bLayerCoor
   ++m_dwDrawCount;
 
   RECT rcClip = rcList;
-  int nOnly = DrawFromCache(pDrawBitmap, rcList, &rcClip);
+  int nStoreTop = 0, nStoreBottom = 0;
+  int nOnly = DrawFromCache(pDrawBitmap, rcList, &rcClip, &nStoreTop, &nStoreBottom);
   int nFirst = nOnly, nLast = nOnly;
   BOOL bRows = nOnly != -1 || GetVisibleItems(rcList, rcClip, &nFirst, &nLast);
 
@@ -399,10 +427,9 @@ void CWceUiListBox::OnDrawText(CWceUiGenericBitmap* pDrawBitmap, BOOL bLayerCoor
     }
   }
 
-  // The cache takes the rows as they are now, before the scrollbar.
+  // The cache takes what was drawn, before the scrollbar.
   if (m_pCache != NULL) {
-    m_pCache->BitBlt(0, 0, rcList.right - rcList.left, rcList.bottom - rcList.top, pDrawBitmap, rcList.left,
-                     rcList.top, SRCCOPY);
+    CopyRing(pDrawBitmap, rcList, nStoreTop, nStoreBottom, TRUE);
     m_nCachePos = m_nPos;
     m_bCacheDirty = FALSE;
   }

@@ -5,10 +5,13 @@
 // (wParam 1, lParam the list box); the receiver reads m_nCurSel.
 //
 // Drawing goes through a cache: the last drawn picture of the list at the
-// screen's depth. A scroll step shifts the cached picture and draws only the
-// rows of the strip that came into view; a one-row change (press, release,
-// SetItemState with redraw) draws that row over the cached picture. Every other
-// change marks the cache dirty, and the next paint draws every row.
+// screen's depth, kept as a ring. List row y at scroll position p lives in the
+// cache row (p + y) mod height, so a scroll step moves nothing inside the
+// cache: the rows still in view are copied out of it once, only the strip
+// that came into view is drawn, and only that strip is stored back (over the
+// rows that went out of view). A one-row change (press, release, SetItemState
+// with redraw) draws that row over the cached picture and stores that row.
+// Every other change marks the cache dirty, and the next paint draws every row.
 #pragma once
 #include <windows.h>
 #include "QZArray.h"
@@ -96,7 +99,13 @@ class CWceUiListBox : public CWceUiScrollLayer {
   BOOL GetVisibleItems(const RECT& rcList, const RECT& rcClip, int* pnFirst, int* pnLast) const;
   // Copies what the cache can give and narrows rcClip to what must still be
   // drawn; returns the one row to draw, or -1 for every row in rcClip.
-  int DrawFromCache(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList, RECT* pClip);
+  // *pnStoreTop..*pnStoreBottom: the list rows (from the list's top) that
+  // the cache must take once they are drawn.
+  int DrawFromCache(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList, RECT* pClip, int* pnStoreTop,
+                    int* pnStoreBottom);
+  // Copies the list rows y0..y1 (from the list's top) at the current
+  // position between the draw bitmap and the cache ring.
+  void CopyRing(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList, int y0, int y1, BOOL bStore);
   void DrawItem(CWceUiGenericBitmap* pDrawBitmap, HDC hDC, int nIndex, const RECT& rcRow, const RECT& rcClip);
   void DrawItemImage(CWceUiGenericBitmap* pDrawBitmap, int nIndex, const RECT& rcRow, const RECT& rcClip);
   void DrawItemCheck(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcRow, const RECT& rcClip);
@@ -110,7 +119,7 @@ class CWceUiListBox : public CWceUiScrollLayer {
   BOOL PrepareCache(CWceUiGenericBitmap* pDrawBitmap, int nWidth, int nHeight);
 
   CWceUiGenericBitmap* m_pCache;
-  int m_nCachePos;  // the scroll position the cache shows
+  int m_nCachePos;  // the scroll position the cache shows (its rows start at m_nCachePos mod height)
   int m_nHighlight;
   QZArray<CWceUiListBoxItem*> m_arrItems;
   CWceUiLoadBitmap m_bmpLineNormal;

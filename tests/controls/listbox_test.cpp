@@ -2,6 +2,8 @@
 // single check, item data and images, bad properties, and the pictures of a
 // drag drawn through the cache against the same rows drawn whole.
 #include <cstring>
+#include <string>
+#include <vector>
 #include "QZGVar.h"
 #include "QZGlobalData.h"
 #include "WceUi32Bitmap.h"
@@ -267,5 +269,121 @@ TEST_P(ListBoxDepthTest, CachedDragMatchesWholeRedraw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ListBoxDepthTest, ::testing::Values(16, 32));
+
+}  // namespace
+
+namespace {
+
+// The ring the cache keeps is only ever refreshed in strips, so a wrong row
+// offset would pile up over many cached steps: a sequence of steps, presses
+// and check changes with the cache on gives after every single step the very
+// picture the same sequence gives with every row drawn whole. The row
+// backgrounds are shaded so that a row a pixel off shows.
+class ListBoxRingTest : public ListBoxDepthTest {
+ protected:
+  void SetUp() override {
+    ListBoxDepthTest::SetUp();
+    const std::u16string res = TestDir() + u"\\res\\";
+    struct Picture {
+      const char16_t* name;
+      int cx, cy;
+      BOOL alpha;
+      DWORD (*at)(int x, int y);
+    };
+    const Picture pictures[] = {
+        {u"line", 300, 23, FALSE, [](int x, int y) { return 0xFF000000u | (DWORD)(y * 11) << 16 | (DWORD)(x / 3) << 8; }},
+        {u"sel", 300, 23, FALSE, [](int x, int y) { return 0xFF0000C0u | (DWORD)(255 - y * 11) << 16 | (DWORD)x / 2; }},
+        {u"check", 16, 16, TRUE, [](int x, int y) { return (DWORD)(x * 16) << 24 | 0x00FFFF00u | (DWORD)y * 8; }},
+        {u"bar", 6, 7, TRUE, [](int x, int y) { return 0xC0FF00FFu ^ (DWORD)(x + y) << 8; }},
+    };
+    for (const Picture& pic : pictures) {
+      std::vector<DWORD> px((size_t)pic.cx * pic.cy);
+      for (int y = 0; y < pic.cy; ++y)
+        for (int x = 0; x < pic.cx; ++x) px[(size_t)y * pic.cx + x] = pic.at(x, y);
+      CWceUi32Bitmap bmp;
+      ASSERT_TRUE(bmp.CreateDIB32(pic.cx, pic.cy, px.data(), pic.alpha));
+      std::u16string name(pic.name);
+      WriteUtf16File(res + u"bitmap\\" + name + u".conf",
+                     u"src=" + name + u".bmp\n" + (pic.alpha ? u"pa=true\n" : u""));
+      ASSERT_TRUE(bmp.SaveFile((res + u"bitmap\\" + name + u".bmp").c_str()));
+    }
+    ASSERT_TRUE(QzGetGVar()->GetGlobalData()->SetResDir(res.c_str()));
+  }
+
+  // Runs the sequence on a fresh list and returns the picture after each step:
+  // as painted through the cache, or (bWhole) drawn whole again after it.
+  std::vector<std::string> Run(BOOL bWhole) {
+    CWceUiListBox* p = Make(30,
+                            u"item_height=\"23\" extra_scroll=\"40\" linebg_normal=\"line.conf\" "
+                            u"linebg_select=\"sel.conf\" item_check=\"check.conf\" scrollbar_top=\"bar.conf\" "
+                            u"scrollbar_middle=\"bar.conf\" scrollbar_bottom=\"bar.conf\" textcolor_select=\"FF0000\"");
+    std::vector<std::string> shots;
+    if (p == nullptr) return shots;
+    p->SetUseCache(!bWhole);
+    auto Shot = [&] {
+      if (bWhole) p->InvalidateRect(NULL);
+      shots.push_back(Pixels());
+    };
+    for (int i = 0; i < 30; i += 4) p->SetItemState(i, WCEUI_LBS_CHECK, FALSE);
+    Shot();
+    auto Step = [&](int d) {
+      p->ScrollBy(d, TRUE);
+      Shot();
+    };
+    // Fractions of a row, far enough to go round the ring several times.
+    for (int d : {5, 7, 11, 23, 1, 46, 13, 29, 3, 61, 17, 19, 37, 2, 31, 43, 9, 77})
+      Step(d);
+    Step(100);  // exactly a view
+    Step(99);   // one pixel less than a view
+    Step(-100);
+    Step(-99);
+    for (int d : {-8, -15, 4, -23, -6}) Step(d);
+    // A press shows one row in its pressed look over the cache, then a check
+    // mark changes on a row in view, then the press becomes a drag.
+    Pen(WM_LBUTTONDOWN, 200, 95);
+    Shot();
+    int nRow = p->RowFromPoint(POINT{200, 130});
+    DWORD dwState = 0;
+    EXPECT_TRUE(p->GetItemState(nRow, &dwState));
+    p->SetItemState(nRow, dwState ^ WCEUI_LBS_CHECK, TRUE);
+    Shot();
+    for (int y = 110; y <= 260; y += 9) {
+      Pen(WM_MOUSEMOVE, 200, y);
+      Shot();
+    }
+    Pen(WM_LBUTTONUP, 200, 260);
+    Settle(p);
+    Shot();
+    for (int d : {-30, -6, -7, 12, 25, -1}) Step(d);
+    // Pulled past the top (positions below 0), then let go: it glides back.
+    p->SetScrollPos(0, TRUE);
+    Shot();
+    Pen(WM_LBUTTONDOWN, 200, 60);
+    for (int y : {85, 92, 99, 117, 140}) {
+      Pen(WM_MOUSEMOVE, 200, y);
+      Shot();
+    }
+    for (int d : {3, 11, -6}) Step(d);
+    Pen(WM_LBUTTONUP, 200, 140);
+    Settle(p);
+    Shot();
+    EXPECT_EQ(p->GetScrollPos(), 0);
+    Ctrl()->DeleteLayer(p);
+    return shots;
+  }
+};
+
+TEST_P(ListBoxRingTest, StepsThroughTheCacheMatchWholeRedraws) {
+  std::vector<std::string> cached = Run(FALSE);
+  std::vector<std::string> whole = Run(TRUE);
+  ASSERT_EQ(cached.size(), whole.size());
+  ASSERT_GT(cached.size(), 40u);
+  for (size_t i = 0; i < cached.size(); ++i) EXPECT_TRUE(cached[i] == whole[i]) << "step " << i;
+  // The steps were real ones: the pictures changed along the way.
+  EXPECT_NE(cached[0], cached[1]);
+  EXPECT_NE(cached[1], cached[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ListBoxRingTest, ::testing::Values(16, 32));
 
 }  // namespace
