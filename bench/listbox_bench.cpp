@@ -1,10 +1,18 @@
-// A full-screen list box of 200 text rows in its host window:
-//   ListScrollStep          one drag step of 6 pixels, the cached picture shifted
-//                           and only the uncovered strip of rows drawn
+// A full-screen list box of 200 text rows in its host window. Every case ends
+// with the changed pixels on the screen, as the unit shows them:
+//   ListScrollStep          one drag step of 6 pixels, the pen move queued and
+//                           dispatched to the pressed list as a person's drag
+//                           is; the rows still in view come from the cache and
+//                           only the uncovered strip is drawn
 //   ListScrollStepUncached  the same step with the cache off (every row drawn)
 //   ListFullRepaint         the whole list drawn again
+//   ListStepOverFull        steps and full repaints in turn on one list; the
+//                           counter step_over_full is the time of a step over
+//                           the time of a full repaint
 #include <benchmark/benchmark.h>
 #include <windows.h>
+
+#include <chrono>
 
 #include "QZGVar.h"
 #include "QZGlobalData.h"
@@ -12,32 +20,55 @@
 #include "WceUiLayerCtrl.h"
 #include "WceUiListBox.h"
 #include "WceUiRealWnd.h"
+#include "bench_unit.h"
 
 namespace {
+
+// How the rows look: bare text rows on nothing, or the unit's own list (its
+// background colour, row pictures, check mark, scrollbar and font, 60-pixel
+// rows) from the ready-made unit's 800x480 dataset.
+enum class Look { kBare, kUnit };
 
 // The window, a dialog and the list filling the screen.
 class ListScreen {
  public:
-  ListScreen() {
+  ListScreen(benchmark::State& state, Look look) {
     QzGetGVar()->GetGlobalData()->SetInstance(GetModuleHandleW(NULL));
+    if (look == Look::kUnit && !PrepareDatasets(state)) return;
     RECT rc = {0, 0, 800, 480};
     if (!m_wnd.CreateModeless(WS_VISIBLE, &rc, NULL)) return;
     m_pDlg = new CWceUiDlg;
     m_pDlg->SetLayerCtrl(m_wnd.GetLayerCtrl());
     m_wnd.GetLayerCtrl()->InitLayerInfo(m_pDlg, u"bench");
+    if (look == Look::kUnit && !m_pDlg->LoadStyleFile(u"\\bench\\dataset_800X480.pack\\wnd\\CLanguageDlg.style.xml"))
+      return;
     if (!m_pDlg->RunModeless()) return;
-    CWceUiLayer* p = m_wnd.GetLayerCtrl()->CreateLayer(m_pDlg, u"CWceUiListBox", u"list");
-    if (p == NULL) return;
+    CWceUiLayer* p =
+        look == Look::kUnit
+            ? m_wnd.GetLayerCtrl()->CreateLayerByXmlStr(
+                  m_pDlg,
+                  u"<x><list type=\"CWceUiListBox\" name=\"list\" style=\"language_list\" item_height=\"60\" "
+                  u"extra_scroll=\"90\" linebg_normal=\"listbox\\line_normal.565.conf\" "
+                  u"linebg_select=\"listbox\\line_select.565.conf\" textcolor_select=\"FFFFFF\" "
+                  u"item_check=\"listbox\\check.565a.conf\" text_left_offset=\"24\" "
+                  u"scrollbar_top=\"listbox\\scroll_top.565a.conf\" "
+                  u"scrollbar_middle=\"listbox\\scroll_middle.565a.conf\" "
+                  u"scrollbar_bottom=\"listbox\\scroll_bottom.565a.conf\"/></x>")
+            : m_wnd.GetLayerCtrl()->CreateLayer(m_pDlg, u"CWceUiListBox", u"list");
+    if (p == NULL || !p->IsKindOf(u"CWceUiListBox")) return;
     m_pList = static_cast<CWceUiListBox*>(p);
     m_pList->MoveLayer(0, 0, 800, 480, FALSE);
-    m_pList->OnInitLayer();
-    m_pList->m_nItemHeight = 48;
+    if (look == Look::kBare) {
+      m_pList->OnInitLayer();
+      m_pList->m_nItemHeight = 48;
+    }
     for (int i = 0; i < 200; ++i) {
       WCHAR sz[48];
       swprintf(sz, 48, u"Row %d of the list, with some text", i);
       m_pList->AddString(sz, FALSE);
     }
     m_pList->SetScrollPos(2400, FALSE);
+    m_pList->SetCurSel(look == Look::kUnit ? 43 : 53, FALSE);
     Paint();
   }
   ~ListScreen() {
@@ -53,46 +84,94 @@ class ListScreen {
   }
   CWceUiListBox* List() const { return m_pList; }
 
+  // The pen goes down on the list and starts a drag; each Step then moves it
+  // 6 pixels, up for 56 steps and down again, so the list stays in range.
+  void Press() {
+    Pen(WM_LBUTTONDOWN, m_y = 400);
+    Pen(WM_MOUSEMOVE, m_y -= 24);  // the drag begins past 20 pixels
+  }
+  void Step() {
+    if (m_y - m_nStep < 40 || m_y - m_nStep > 376) m_nStep = -m_nStep;
+    Pen(WM_MOUSEMOVE, m_y -= m_nStep);
+  }
+  void Release() { Pen(WM_LBUTTONUP, m_y); }
+  // The whole list invalidated and painted.
+  void Repaint() {
+    m_pList->InvalidateRect(NULL);
+    ::UpdateWindow(m_wnd.m_hWnd);
+  }
+
+ private:
+  void Pen(UINT nMsg, int y) {
+    ::PostMessageW(m_wnd.m_hWnd, nMsg, nMsg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(400, y));
+    MSG msg;
+    while (::PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+  }
+
  private:
   CWceUiRealWnd m_wnd;
   CWceUiDlg* m_pDlg = nullptr;
   CWceUiListBox* m_pList = nullptr;
+  int m_y = 400, m_nStep = 6;
 };
 
-void ScrollSteps(benchmark::State& state, BOOL bUseCache) {
-  ListScreen screen;
+void ScrollSteps(benchmark::State& state, Look look, BOOL bUseCache) {
+  ListScreen screen(state, look);
   if (screen.List() == NULL) {
-    state.SkipWithError("no list");
+    if (!state.error_occurred()) state.SkipWithError("no list");
     return;
   }
   screen.List()->SetUseCache(bUseCache);
-  int nStep = 6, n = 0;
-  for (auto _ : state) {
-    // Back and forth over 60 steps, always inside the range.
-    if (++n % 60 == 0) nStep = -nStep;
-    screen.List()->ScrollBy(nStep, TRUE);
-  }
+  screen.Press();
+  for (auto _ : state) screen.Step();
+  screen.Release();
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_ListScrollStep(benchmark::State& state) { ScrollSteps(state, TRUE); }
-BENCHMARK(BM_ListScrollStep)->Unit(benchmark::kMicrosecond);
-
-void BM_ListScrollStepUncached(benchmark::State& state) { ScrollSteps(state, FALSE); }
-BENCHMARK(BM_ListScrollStepUncached)->Unit(benchmark::kMicrosecond);
-
-void BM_ListFullRepaint(benchmark::State& state) {
-  ListScreen screen;
+void FullRepaints(benchmark::State& state, Look look) {
+  ListScreen screen(state, look);
   if (screen.List() == NULL) {
-    state.SkipWithError("no list");
+    if (!state.error_occurred()) state.SkipWithError("no list");
     return;
   }
-  for (auto _ : state) {
-    screen.List()->InvalidateRect(NULL);
-    screen.Paint();
-  }
+  for (auto _ : state) screen.Repaint();
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ListFullRepaint)->Unit(benchmark::kMicrosecond);
+
+// Steps and full repaints in turn, each timed on its own.
+void StepOverFull(benchmark::State& state, Look look) {
+  ListScreen screen(state, look);
+  if (screen.List() == NULL) {
+    if (!state.error_occurred()) state.SkipWithError("no list");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration step{}, full{};
+  screen.Press();
+  for (auto _ : state) {
+    Clock::time_point t0 = Clock::now();
+    screen.Step();
+    Clock::time_point t1 = Clock::now();
+    screen.Repaint();
+    full += Clock::now() - t1;
+    step += t1 - t0;
+  }
+  screen.Release();
+  const double n = (double)state.iterations();
+  state.counters["step_us"] = std::chrono::duration<double, std::micro>(step).count() / n;
+  state.counters["full_us"] = std::chrono::duration<double, std::micro>(full).count() / n;
+  state.counters["step_over_full"] = full.count() > 0 ? (double)step.count() / (double)full.count() : 0.0;
+}
+
+BENCHMARK_CAPTURE(ScrollSteps, ListScrollStep, Look::kBare, TRUE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ScrollSteps, ListScrollStepUncached, Look::kBare, FALSE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FullRepaints, ListFullRepaint, Look::kBare)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(StepOverFull, ListStepOverFull, Look::kBare)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ScrollSteps, UnitListScrollStep, Look::kUnit, TRUE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FullRepaints, UnitListFullRepaint, Look::kUnit)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(StepOverFull, UnitListStepOverFull, Look::kUnit)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -25,30 +25,11 @@
 #include "WceUiLayerCtrl.h"
 #include "WceUiMEditBox.h"
 #include "WceUiRealWnd.h"
+#include "bench_unit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The datasets beside the bench's unit; false (and the benchmark skipped) when
-// the ready-made unit is not built.
-bool PrepareDatasets(benchmark::State& state) {
-  static const bool bReady = [] {
-    const fs::path unit = std::getenv("WCE_UNIT") ? fs::path(std::getenv("WCE_UNIT")) : fs::path(WCE_BENCH_TEST_UNIT);
-    std::error_code ec;
-    fs::create_directories(unit / "bench", ec);
-    for (const char* pack : {"dataset_800X480.pack", "dataset_480X272.pack"}) {
-      fs::remove_all(unit / "bench" / pack, ec);
-      fs::copy(fs::path(WCE_BENCH_UNIT_DIR) / pack, unit / "bench" / pack, fs::copy_options::recursive, ec);
-      if (ec) return false;
-    }
-    return WceUiInit(GetModuleHandleW(NULL), u"\\bench\\dataset_800X480.pack\\wnd",
-                     u"\\bench\\dataset_800X480.pack\\res", u"\\bench\\dataset_800X480.pack\\language\\english.ini",
-                     FALSE) != FALSE;
-  }();
-  if (!bReady) state.SkipWithError("the ready-made unit's datasets are not built");
-  return bReady;
-}
 
 void BM_PageCreate(benchmark::State& state) {
   if (!PrepareDatasets(state)) return;

@@ -5,6 +5,7 @@
 #include "QZConvenientDC.h"
 #include "QZRes.h"
 #include "QZWriteLogFile.h"
+#include "WceUiBgColorCtrl.h"
 #include "WceUiCommon.h"
 #include "WceUiGenericBitmap.h"
 #include "WceUiRealWnd.h"
@@ -318,6 +319,7 @@ BOOL CWceUiListBox::GetVisibleItems(const RECT& rcList, const RECT& rcClip, int*
 }
 
 void CWceUiListBox::CopyRing(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList, int y0, int y1, BOOL bStore) {
+  if (m_pCache == NULL || y0 >= y1) return;
   const int nWidth = rcList.right - rcList.left, nHeight = m_pCache->GetHeight();
   while (y0 < y1) {
     // The cache row of list row y0; a position above the range wraps too.
@@ -332,58 +334,77 @@ void CWceUiListBox::CopyRing(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcLis
   }
 }
 
-int CWceUiListBox::DrawFromCache(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList, RECT* pClip,
-                                 int* pnStoreTop, int* pnStoreBottom) {
+CWceUiListBox::CachePlan CWceUiListBox::PlanFromCache(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList) {
   const int nWidth = rcList.right - rcList.left, nHeight = rcList.bottom - rcList.top;
-  *pnStoreTop = 0;
-  *pnStoreBottom = nHeight;
-  BOOL bCache = PrepareCache(pDrawBitmap, nWidth, nHeight) && !m_bCacheDirty;
-  if (!bCache) return -1;
+  CachePlan plan = {0, 0, 0, nHeight, -1};  // nothing from the cache: every row drawn and stored
+  if (!PrepareCache(pDrawBitmap, nWidth, nHeight) || m_bCacheDirty) return plan;
   if (InScroll()) {
-    if (!m_bUseCache) return -1;
+    if (!m_bUseCache) return plan;
     // The shift from the picture the cache holds, whatever steps led here.
     long long d = (long long)m_nPos - m_nCachePos;
-    if (d >= nHeight || -d >= nHeight) return -1;
+    if (d >= nHeight || -d >= nHeight) return plan;
     if (d >= 0) {
       // The rows that stay in view, then the strip uncovered at the bottom.
-      CopyRing(pDrawBitmap, rcList, 0, nHeight - (int)d, FALSE);
-      *pnStoreTop = nHeight - (int)d;
+      plan.nKeepBottom = nHeight - (int)d;
+      plan.nDrawTop = plan.nKeepBottom;
     } else {
-      CopyRing(pDrawBitmap, rcList, (int)-d, nHeight, FALSE);
-      *pnStoreBottom = (int)-d;
+      plan.nKeepTop = (int)-d;
+      plan.nKeepBottom = nHeight;
+      plan.nDrawBottom = plan.nKeepTop;
     }
-    pClip->top = rcList.top + *pnStoreTop;
-    pClip->bottom = rcList.top + *pnStoreBottom;
-    return -1;
+    return plan;
   }
-  if (m_nHighlight == -1 || !IsValidIndex(m_nHighlight) || m_nCachePos != m_nPos) return -1;
+  if (m_nHighlight == -1 || !IsValidIndex(m_nHighlight) || m_nCachePos != m_nPos) return plan;
   // The row's own background must cover what the cache holds of it.
   CWceUiLoadBitmap& line = m_nHighlight == m_nPressedRow ? m_bmpLineSelect : m_bmpLineNormal;
   CWceUiGenericBitmap* pLine = line.GetBitmap();
-  if (pLine == NULL || pLine->GetWidth() < nWidth || pLine->GetHeight() < m_nItemHeight) return -1;
-  CopyRing(pDrawBitmap, rcList, 0, nHeight, FALSE);
+  if (pLine == NULL || pLine->GetWidth() < nWidth || pLine->GetHeight() < m_nItemHeight) return plan;
+  plan.nKeepBottom = nHeight;
   // The row's band, with a check mark taller than the row.
   long long nTop = (long long)m_nHighlight * m_nItemHeight - m_nPos, nBottom = nTop + m_nItemHeight;
   if (CWceUiGenericBitmap* pCheck = m_bmpCheck.GetBitmap())
     if (nTop + pCheck->GetHeight() > nBottom) nBottom = nTop + pCheck->GetHeight();
-  *pnStoreTop = (int)(nTop < 0 ? 0 : nTop > nHeight ? nHeight : nTop);
-  *pnStoreBottom = (int)(nBottom < *pnStoreTop ? *pnStoreTop : nBottom > nHeight ? nHeight : nBottom);
-  return m_nHighlight;
+  plan.nDrawTop = (int)(nTop < 0 ? 0 : nTop > nHeight ? nHeight : nTop);
+  plan.nDrawBottom = (int)(nBottom < plan.nDrawTop ? plan.nDrawTop : nBottom > nHeight ? nHeight : nBottom);
+  plan.nOnly = m_nHighlight;
+  return plan;
+}
+
+BOOL CWceUiListBox::GetListRect(BOOL bLayerCoords, RECT* pRect) const {
+  GetClientRect(pRect);
+  if (!bLayerCoords) ClientToWindow(pRect);
+  return pRect->right > pRect->left && pRect->bottom > pRect->top;
+}
+
+void CWceUiListBox::OnDrawBackGround(CWceUiGenericBitmap* pDrawBitmap, BOOL bLayerCoords) {
+  RECT rcList;
+  CWceUiStyle* pStyle = GetStyle();
+  CWceUiBgColorCtrl* pBgColor = pStyle != NULL ? pStyle->GetBgColorCtrl() : NULL;
+  if (pDrawBitmap == NULL || !pDrawBitmap->IsLoaded() || !GetListRect(bLayerCoords, &rcList) || pBgColor == NULL ||
+      !pBgColor->IsHasBgColor() || pBgColor->IsTransparent()) {
+    CWceUiScrollLayer::OnDrawBackGround(pDrawBitmap, bLayerCoords);
+    return;
+  }
+  // What the cache gives covers the background: fill only the rest.
+  CachePlan plan = PlanFromCache(pDrawBitmap, rcList);
+  RECT rcAbove = {rcList.left, rcList.top, rcList.right, rcList.top + plan.nKeepTop};
+  RECT rcBelow = {rcList.left, rcList.top + plan.nKeepBottom, rcList.right, rcList.bottom};
+  if (plan.nKeepBottom <= plan.nKeepTop) rcBelow.top = rcList.top;
+  if (rcAbove.bottom > rcAbove.top) pDrawBitmap->FillColor(pBgColor->GetColor(), &rcAbove);
+  if (rcBelow.bottom > rcBelow.top) pDrawBitmap->FillColor(pBgColor->GetColor(), &rcBelow);
 }
 
 void CWceUiListBox::OnDrawText(CWceUiGenericBitmap* pDrawBitmap, BOOL bLayerCoords) {
-  if (pDrawBitmap == NULL || !pDrawBitmap->IsLoaded()) return;
   RECT rcList;
-  GetClientRect(&rcList);
-  if (!bLayerCoords) ClientToWindow(&rcList);
-  if (rcList.right <= rcList.left || rcList.bottom <= rcList.top) return;
+  if (pDrawBitmap == NULL || !pDrawBitmap->IsLoaded() || !GetListRect(bLayerCoords, &rcList)) return;
   ++m_dwDrawCount;
 
-  RECT rcClip = rcList;
-  int nStoreTop = 0, nStoreBottom = 0;
-  int nOnly = DrawFromCache(pDrawBitmap, rcList, &rcClip, &nStoreTop, &nStoreBottom);
-  int nFirst = nOnly, nLast = nOnly;
-  BOOL bRows = nOnly != -1 || GetVisibleItems(rcList, rcClip, &nFirst, &nLast);
+  CachePlan plan = PlanFromCache(pDrawBitmap, rcList);
+  CopyRing(pDrawBitmap, rcList, plan.nKeepTop, plan.nKeepBottom, FALSE);
+  RECT rcClip = {rcList.left, rcList.top + plan.nDrawTop, rcList.right, rcList.top + plan.nDrawBottom};
+  int nFirst = plan.nOnly, nLast = plan.nOnly;
+  BOOL bRows = plan.nOnly != -1 || GetVisibleItems(rcList, rcClip, &nFirst, &nLast);
+  if (plan.nOnly != -1) rcClip = rcList;
 
   if (bRows) {
     // Backgrounds first, then every text in one pass of the device context,
@@ -429,7 +450,7 @@ void CWceUiListBox::OnDrawText(CWceUiGenericBitmap* pDrawBitmap, BOOL bLayerCoor
 
   // The cache takes what was drawn, before the scrollbar.
   if (m_pCache != NULL) {
-    CopyRing(pDrawBitmap, rcList, nStoreTop, nStoreBottom, TRUE);
+    CopyRing(pDrawBitmap, rcList, plan.nDrawTop, plan.nDrawBottom, TRUE);
     m_nCachePos = m_nPos;
     m_bCacheDirty = FALSE;
   }

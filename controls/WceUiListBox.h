@@ -53,6 +53,8 @@ class CWceUiListBox : public CWceUiScrollLayer {
   virtual void OnLButtonDown(UINT nFlags, POINT pt) override;
   virtual void OnLButtonUp(UINT nFlags, POINT pt) override;
   virtual void OnMouseMove(UINT nFlags, POINT pt) override;
+  // A background colour is filled only where the cache gives nothing.
+  virtual void OnDrawBackGround(CWceUiGenericBitmap* pDrawBitmap, BOOL bLayerCoords) override;
   virtual void OnDrawText(CWceUiGenericBitmap* pDrawBitmap, BOOL bLayerCoords) override;
   // The three scrollbar images, right-aligned to lpRect (draw-bitmap coordinates).
   virtual void OnDrawScrollBar(CWceUiGenericBitmap* pDrawBitmap, const RECT* lpRect);
@@ -97,12 +99,18 @@ class CWceUiListBox : public CWceUiScrollLayer {
  protected:
   // The first and last row that meet rcClip; FALSE when none does.
   BOOL GetVisibleItems(const RECT& rcList, const RECT& rcClip, int* pnFirst, int* pnLast) const;
-  // Copies what the cache can give and narrows rcClip to what must still be
-  // drawn; returns the one row to draw, or -1 for every row in rcClip.
-  // *pnStoreTop..*pnStoreBottom: the list rows (from the list's top) that
-  // the cache must take once they are drawn.
-  int DrawFromCache(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList, RECT* pClip, int* pnStoreTop,
-                    int* pnStoreBottom);
+  // What a paint takes from the cache: the list rows nKeepTop..nKeepBottom
+  // (from the list's top) are copied out of it; the rows that meet
+  // nDrawTop..nDrawBottom are drawn (nOnly alone when it is not -1) and that
+  // band is stored back.
+  struct CachePlan {
+    int nKeepTop, nKeepBottom;
+    int nDrawTop, nDrawBottom;
+    int nOnly;
+  };
+  CachePlan PlanFromCache(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList);
+  // The client rectangle in draw-bitmap coordinates; FALSE when it is empty.
+  BOOL GetListRect(BOOL bLayerCoords, RECT* pRect) const;
   // Copies the list rows y0..y1 (from the list's top) at the current
   // position between the draw bitmap and the cache ring.
   void CopyRing(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList, int y0, int y1, BOOL bStore);

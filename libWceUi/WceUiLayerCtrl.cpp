@@ -330,8 +330,10 @@ void CWceUiLayerCtrl::Draw(CWceUiGenericBitmap* pWndBmp, RECT rcPaint) {
   m_pData->m_NeedDrawList.RemoveAll();
   const int cx = rcPaint.right - rcPaint.left, cy = rcPaint.bottom - rcPaint.top;
   if (cx <= 0 || cy <= 0) return;
+  // The mask of what opaque layers cover is made at the first opaque layer
+  // that leaves something below it to test: until then nothing is covered.
   CTestFillRect mask;
-  if (!mask.Init(cx, cy)) return;
+  BOOL bMask = FALSE;
   for (CWceUiLayer* p = m_pData->m_DrawList.GetTail(); p != NULL; p = m_pData->m_DrawList.GetPre(p)) {
     if (p->IsLayerNoDraw() || !p->IsLayerVisible()) continue;
     RECT rcWnd, rcDraw;
@@ -339,10 +341,20 @@ void CWceUiLayerCtrl::Draw(CWceUiGenericBitmap* pWndBmp, RECT rcPaint) {
     if (!IntersectRect(&rcDraw, &rcPaint, &rcWnd)) continue;
     RECT rcMask = rcDraw;
     OffsetRect(&rcMask, -rcPaint.left, -rcPaint.top);
-    if (mask.IsFilled(rcMask)) continue;  // hidden by opaque layers above
+    if (bMask && mask.IsFilled(rcMask)) continue;  // hidden by opaque layers above
     p->SetNeedDrawRect(&rcDraw);
     m_pData->m_NeedDrawList.AddHead(p);
-    if (!p->IsLayerTransparent() && mask.Fill(rcMask)) break;  // nothing below can show
+    if (p->IsLayerTransparent()) continue;
+    if (m_pData->m_DrawList.GetPre(p) == NULL) break;  // nothing below to hide
+    if (!bMask) {
+      if (EqualRect(&rcDraw, &rcPaint)) break;  // it covers the whole paint
+      if (!mask.Init(cx, cy)) {
+        m_pData->m_NeedDrawList.RemoveAll();
+        return;
+      }
+      bMask = TRUE;
+    }
+    if (mask.Fill(rcMask)) break;  // nothing below can show
   }
   mask.Free();
   for (CWceUiLayer* p = m_pData->m_NeedDrawList.GetHead(); p != NULL; p = m_pData->m_NeedDrawList.GetNext(p)) {

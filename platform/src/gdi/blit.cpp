@@ -125,18 +125,32 @@ BOOL RectIntersect(RECT* out, const RECT& a, const RECT& b) {
 
 void FillRaw(const Surface& s, const RECT& rc, uint32_t raw) {
   int n = rc.right - rc.left;
+  if (n <= 0) return;
+  // The first row pixel by pixel; every other row is a copy of it.
+  size_t bytes = 0;
+  const uint8_t* first = nullptr;
   for (int y = rc.top; y < rc.bottom; ++y) {
     uint8_t* row = s.Row(y);
     switch (s.fmt) {
       case Fmt::Rgb555:
       case Fmt::Rgb565: {
         uint16_t* p = reinterpret_cast<uint16_t*>(row) + rc.left;
-        for (int i = 0; i < n; ++i) p[i] = uint16_t(raw);
+        if (first) {
+          memcpy(p, first, bytes);
+        } else {
+          for (int i = 0; i < n; ++i) p[i] = uint16_t(raw);
+          first = reinterpret_cast<const uint8_t*>(p), bytes = size_t(n) * 2;
+        }
         break;
       }
       case Fmt::Bgrx32: {
         uint32_t* p = reinterpret_cast<uint32_t*>(row) + rc.left;
-        for (int i = 0; i < n; ++i) p[i] = raw;
+        if (first) {
+          memcpy(p, first, bytes);
+        } else {
+          for (int i = 0; i < n; ++i) p[i] = raw;
+          first = reinterpret_cast<const uint8_t*>(p), bytes = size_t(n) * 4;
+        }
         break;
       }
       case Fmt::Pal8: memset(row + rc.left, int(raw & 0xFF), size_t(n)); break;
