@@ -1,18 +1,20 @@
-// A full-screen list box of 200 text rows in its host window. Every case ends
-// with the changed pixels on the screen, as the unit shows them:
+// A full-screen list box of 200 text rows in its host window, in the unit's
+// own list look (/unit) and as bare text rows (/bare). Every case ends with the
+// changed pixels on the screen, as the unit shows them:
 //   ListScrollStep          one drag step of 6 pixels, the pen move queued and
 //                           dispatched to the pressed list as a person's drag
 //                           is; the rows still in view come from the cache and
 //                           only the uncovered strip is drawn
 //   ListScrollStepUncached  the same step with the cache off (every row drawn)
 //   ListFullRepaint         the whole list drawn again
-//   ListStepOverFull        steps and full repaints in turn on one list; the
-//                           counter step_over_full is the time of a step over
-//                           the time of a full repaint
+//   ListStepOverFull        steps and full repaints in turn on one list, each
+//                           timed in this thread's processor time; the counter
+//                           step_over_full is a step's time over a full
+//                           repaint's (at most 1/3 is what the cache is for)
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
-#include <chrono>
+#include <time.h>
 
 #include "QZGVar.h"
 #include "QZGlobalData.h"
@@ -68,7 +70,7 @@ class ListScreen {
       m_pList->AddString(sz, FALSE);
     }
     m_pList->SetScrollPos(2400, FALSE);
-    m_pList->SetCurSel(look == Look::kUnit ? 43 : 53, FALSE);
+    if (look == Look::kUnit) m_pList->SetCurSel(43, FALSE);  // a check mark in view
     Paint();
   }
   ~ListScreen() {
@@ -118,7 +120,7 @@ class ListScreen {
   int m_y = 400, m_nStep = 6;
 };
 
-void ScrollSteps(benchmark::State& state, Look look, BOOL bUseCache) {
+void BM_ListScrollStep(benchmark::State& state, Look look, BOOL bUseCache) {
   ListScreen screen(state, look);
   if (screen.List() == NULL) {
     if (!state.error_occurred()) state.SkipWithError("no list");
@@ -130,8 +132,9 @@ void ScrollSteps(benchmark::State& state, Look look, BOOL bUseCache) {
   screen.Release();
   state.SetItemsProcessed(state.iterations());
 }
+void BM_ListScrollStepUncached(benchmark::State& state, Look look) { BM_ListScrollStep(state, look, FALSE); }
 
-void FullRepaints(benchmark::State& state, Look look) {
+void BM_ListFullRepaint(benchmark::State& state, Look look) {
   ListScreen screen(state, look);
   if (screen.List() == NULL) {
     if (!state.error_occurred()) state.SkipWithError("no list");
@@ -141,37 +144,44 @@ void FullRepaints(benchmark::State& state, Look look) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The processor time of this thread: other work on the machine does not count.
+double ThreadMicroseconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return (double)ts.tv_sec * 1e6 + (double)ts.tv_nsec / 1e3;
+}
+
 // Steps and full repaints in turn, each timed on its own.
-void StepOverFull(benchmark::State& state, Look look) {
+void BM_ListStepOverFull(benchmark::State& state, Look look) {
   ListScreen screen(state, look);
   if (screen.List() == NULL) {
     if (!state.error_occurred()) state.SkipWithError("no list");
     return;
   }
-  using Clock = std::chrono::steady_clock;
-  Clock::duration step{}, full{};
+  double step = 0, full = 0;
   screen.Press();
   for (auto _ : state) {
-    Clock::time_point t0 = Clock::now();
+    double t0 = ThreadMicroseconds();
     screen.Step();
-    Clock::time_point t1 = Clock::now();
+    double t1 = ThreadMicroseconds();
     screen.Repaint();
-    full += Clock::now() - t1;
+    full += ThreadMicroseconds() - t1;
     step += t1 - t0;
   }
   screen.Release();
   const double n = (double)state.iterations();
-  state.counters["step_us"] = std::chrono::duration<double, std::micro>(step).count() / n;
-  state.counters["full_us"] = std::chrono::duration<double, std::micro>(full).count() / n;
-  state.counters["step_over_full"] = full.count() > 0 ? (double)step.count() / (double)full.count() : 0.0;
+  state.counters["step_us"] = step / n;
+  state.counters["full_us"] = full / n;
+  state.counters["step_over_full"] = full > 0 ? step / full : 0.0;
 }
 
-BENCHMARK_CAPTURE(ScrollSteps, ListScrollStep, Look::kBare, TRUE)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(ScrollSteps, ListScrollStepUncached, Look::kBare, FALSE)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FullRepaints, ListFullRepaint, Look::kBare)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(StepOverFull, ListStepOverFull, Look::kBare)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(ScrollSteps, UnitListScrollStep, Look::kUnit, TRUE)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FullRepaints, UnitListFullRepaint, Look::kUnit)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(StepOverFull, UnitListStepOverFull, Look::kUnit)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ListScrollStep, unit, Look::kUnit, TRUE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ListScrollStepUncached, unit, Look::kUnit)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ListFullRepaint, unit, Look::kUnit)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ListStepOverFull, unit, Look::kUnit)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ListScrollStep, bare, Look::kBare, TRUE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ListScrollStepUncached, bare, Look::kBare)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ListFullRepaint, bare, Look::kBare)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ListStepOverFull, bare, Look::kBare)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
