@@ -1,5 +1,5 @@
-// The unit's script: its grammar, pen routing to the window under the point, drags
-// spread over time, the idle end of a program, and screenshots.
+// The unit's script: its grammar, pen routing to the window under the point, input
+// at its own time, drags at a steady rate, the idle end of a program, and screenshots.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,23 +100,67 @@ TEST_F(WindowTest, PenGoesToTheWindowUnderThePointOrTheCapture) {
   DestroyWindow(back);
 }
 
-TEST_F(WindowTest, DragSpreadsItsMovesOverItsTime) {
+// A drag moves the pen once every 10 ms of unit time, whatever its length, and
+// ends with a move to its end point and the pen's release there.
+TEST_F(WindowTest, DragMovesThePenAtASteadyRate) {
   HWND h = Make(0, 0, 800, 480);
-  wcesim::ScriptStart("drag 100 100 200 100 100\nkey A");
-  RunUntil([&] { return !Only(WM_KEYUP).empty(); });
-  std::vector<Got> down = Only(WM_LBUTTONDOWN), moves = Only(WM_MOUSEMOVE), up = Only(WM_LBUTTONUP);
-  ASSERT_EQ(down.size(), 1u);
-  ASSERT_EQ(moves.size(), 5u);
-  ASSERT_EQ(up.size(), 1u);
-  for (size_t i = 0; i < moves.size(); ++i) {
-    EXPECT_EQ(moves[i].time - down[0].time, 20 * (i + 1));
-    EXPECT_EQ(GET_X_LPARAM(moves[i].lParam), 100 + 20 * (int)(i + 1));
+  struct Case {
+    int ms;
+    std::vector<int> at;  // times of the moves after the pen went down
+  } cases[] = {{100, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}}, {35, {10, 20, 30, 35}}, {0, {0}}};
+  for (const Case& c : cases) {
+    Log().clear();
+    wcesim::ScriptStart("drag 100 100 200 100 " + std::to_string(c.ms) + "\nkey A");
+    RunUntil([&] { return !Only(WM_KEYUP).empty(); });
+    std::vector<Got> down = Only(WM_LBUTTONDOWN), moves = Only(WM_MOUSEMOVE), up = Only(WM_LBUTTONUP);
+    ASSERT_EQ(down.size(), 1u);
+    ASSERT_EQ(up.size(), 1u);
+    ASSERT_EQ(moves.size(), c.at.size()) << c.ms << " ms";
+    for (size_t i = 0; i < moves.size(); ++i) {
+      EXPECT_EQ((int)(moves[i].time - down[0].time), c.at[i]) << c.ms << " ms, move " << i;
+      EXPECT_EQ(GET_X_LPARAM(moves[i].lParam), c.ms ? 100 + 100 * c.at[i] / c.ms : 200) << c.ms << " ms";
+    }
+    EXPECT_EQ((int)(up[0].time - down[0].time), c.ms);
+    EXPECT_EQ(GET_X_LPARAM(up[0].lParam), 200);
+    // The key comes after the drag, to the active window.
+    EXPECT_EQ(Only(WM_KEYDOWN)[0].wParam, (WPARAM)'A');
+    EXPECT_GE(Only(WM_KEYDOWN)[0].time, up[0].time);
   }
-  EXPECT_EQ(up[0].time - down[0].time, 100u);
-  EXPECT_EQ(GET_X_LPARAM(up[0].lParam), 200);
-  // The key comes after the drag, to the active window.
-  EXPECT_EQ(Only(WM_KEYDOWN)[0].wParam, (WPARAM)'A');
-  EXPECT_GE(Only(WM_KEYDOWN)[0].time, up[0].time);
+  DestroyWindow(h);
+}
+
+// Input falls due at its own time, as the hardware's does: while the program sleeps
+// or waits for something else, the script's pen and key steps are queued with the
+// time they fell due, and the program finds them when it next looks for input.
+TEST_F(WindowTest, InputFallingDueWhileTheProgramWaitsKeepsItsTime) {
+  HWND h = Make(0, 0, 800, 480);
+  struct Way {
+    const char* name;
+    std::function<void(DWORD ms)> wait;
+  } ways[] = {
+      {"Sleep", [](DWORD ms) { Sleep(ms); }},
+      {"timed wait", [](DWORD ms) { wcesim::SchedWait(wcesim::ClockElapsedMs() + ms, [] { return false; }); }},
+  };
+  for (const Way& way : ways) {
+    Log().clear();
+    DWORD start = GetTickCount();
+    wcesim::ScriptStart("wait 30\ntap 5 5\nwait 30\nkey A\ndrag 10 10 50 10 20\nkey B");
+    way.wait(200);
+    EXPECT_EQ(GetTickCount() - start, 200u) << way.name;
+    EXPECT_TRUE(Log().empty()) << way.name;  // nothing is handled before the program looks
+    RunUntil([&] { return Only(WM_KEYUP).size() >= 2; });
+    EXPECT_EQ(GetTickCount() - start, 200u) << way.name;
+    struct Want {
+      UINT msg;
+      DWORD at;
+    } want[] = {{WM_LBUTTONDOWN, 30}, {WM_LBUTTONUP, 30}, {WM_KEYDOWN, 60}, {WM_KEYUP, 60}, {WM_LBUTTONDOWN, 60},
+                {WM_MOUSEMOVE, 70},   {WM_MOUSEMOVE, 80}, {WM_LBUTTONUP, 80}, {WM_KEYDOWN, 80}, {WM_KEYUP, 80}};
+    ASSERT_EQ(Log().size(), std::size(want)) << way.name;
+    for (size_t i = 0; i < std::size(want); ++i) {
+      EXPECT_EQ(Log()[i].msg, want[i].msg) << way.name << ", message " << i;
+      EXPECT_EQ(Log()[i].time - start, want[i].at) << way.name << ", message " << i;
+    }
+  }
   DestroyWindow(h);
 }
 

@@ -122,20 +122,23 @@ TEST_P(Vantor, MenuKeyEndsEachPage) {
   EXPECT_EQ(IniValue("UFN1", "client"), "Mass_Storage_Class");
 }
 
-// The opening slide takes 15 frames of 10 ms on the virtual clock before the
-// page takes input, on a 16-bit and on a 32-bit screen alike.
-TEST_P(Vantor, PageSlidesInOnEveryScreenDepth) {
+// The opening slide takes 15 frames of 10 ms on the virtual clock, on a 16-bit and
+// on a 32-bit screen alike. A tap that comes while it plays is dropped, as the pen
+// input piled up during a transition is on the device; one after it is taken.
+TEST_P(Vantor, PageSlidesInOnEveryScreenDepthAndDropsTapsMeanwhile) {
   const Layout& l = GetParam();
   for (const char* bpp : {"16", "32"}) {
     std::string ini = Ini();
     ini = std::regex_replace(ini, std::regex("\nbpp=[0-9]+"), std::string("\nbpp=") + bpp);
     std::ofstream(m_unit / "unit.ini") << ini;
     fs::remove(m_unit / "journal.log");
-    EXPECT_EQ(Run("usb", "wait 500\ntap " + Centre(l.sync) + "\nwait 200\ntap " + Centre(l.back) + "\nwait 1000\n"), 0);
+    EXPECT_EQ(Run("usb", "wait 100\ntap " + Centre(l.sync) + "\nwait 200\ntap " + Centre(l.sync) +
+                             "\nwait 200\ntap " + Centre(l.back) + "\nwait 1000\n"),
+              0);
     std::smatch m;
     std::string journal = Journal();
     ASSERT_TRUE(std::regex_search(journal, m, std::regex("\n([0-9]+) vantor ioctl UFN1: 0x00220010"))) << journal;
-    EXPECT_EQ(m[1], "650") << bpp << " bits per pixel";
+    EXPECT_EQ(m[1], "300") << bpp << " bits per pixel";
     // Back to mass storage for the next run.
     std::string reset = std::regex_replace(Ini(), std::regex("client=Serial_Class"), "client=Mass_Storage_Class");
     std::ofstream(m_unit / "unit.ini") << reset;

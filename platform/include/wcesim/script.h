@@ -16,8 +16,11 @@ namespace wcesim {
 constexpr int kIdleExitCode = 3;
 
 // ---------------------------------------------------------------------------
-// Script ($WCE_SCRIPT): one step a line, played when the program's UI thread waits
-// for input (in GetMessage, WaitMessage, or a PeekMessage that finds nothing).
+// Script ($WCE_SCRIPT): one step a line. Each step falls due at its own time on the
+// unit's clock (a "wait" puts off the steps after it), as hardware input does: a step
+// that falls due while the program sleeps, draws or waits is played then, its input
+// queued with that time stamp, and the program finds it when it next looks for input.
+// A drag moves the pen once every 10 ms of its time.
 //   wait MS | tap X Y | down X Y | move X Y | up X Y | drag X1 Y1 X2 Y2 MS | key VK
 //   post TARGET MSG WPARAM LPARAM | broadcast MSG WPARAM LPARAM | event NAME
 //   power suspend|resume | camera signal|loss|plugin|plugout | shot FILE.png | exit
@@ -74,6 +77,10 @@ void SchedThreadEnd();
 // the window manager. After making a ready() true, call SchedNotify().
 bool SchedWait(uint64_t deadlineMs, const std::function<bool()>& ready);
 void SchedNotify();
+// Sleep on the virtual clock: the clock moves on by ms at once (threads sleeping side
+// by side end at their own wake time), and the script steps falling due on the way are
+// played at their own time.
+void SchedSleep(uint64_t ms);
 
 // ---------------------------------------------------------------------------
 // For the GDI: where a window DC draws. origin: the window's top-left corner on the

@@ -1,4 +1,5 @@
 // The tick counter, Sleep and the time of day, on the unit's clock.
+#include <wcesim/script.h>
 #include <wcesim/unit.h>
 
 #include <algorithm>
@@ -19,8 +20,9 @@ void Sleep(DWORD ms) {
   }
   if (wcesim::ClockIsVirtual()) {
     // On the virtual clock time passes at once. Threads sleeping side by side end
-    // at their own wake time, not at the sum of their sleeps.
-    wcesim::ClockAdvanceTo(wcesim::ClockElapsedMs() + ms);
+    // at their own wake time, not at the sum of their sleeps; script input falling
+    // due meanwhile is queued at its own time.
+    wcesim::SchedSleep(ms);
     if (ms == 0) std::this_thread::yield();
     return;
   }

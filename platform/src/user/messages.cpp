@@ -169,9 +169,8 @@ constexpr int kDoubleClickSlop = 2;
 // WM_LBUTTONDBLCLK for the second of two pen-downs on one window of a CS_DBLCLKS
 // class within the double-click time and a few pixels of each other; a third
 // pen-down starts again.
-UINT DoubleClickLocked(Window* w, POINT pt) {
+UINT DoubleClickLocked(Window* w, POINT pt, uint64_t now) {
   State& s = S();
-  uint64_t now = wcesim::ClockElapsedMs();
   bool dbl = w->cls && (w->cls->wc.style & CS_DBLCLKS) && s.lastDownWnd == w->handle &&
              now - s.lastDownMs <= GetDoubleClickTime() && std::abs(pt.x - s.lastDownPt.x) <= kDoubleClickSlop &&
              std::abs(pt.y - s.lastDownPt.y) <= kDoubleClickSlop;
@@ -181,7 +180,12 @@ UINT DoubleClickLocked(Window* w, POINT pt) {
   return dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
 }
 
-void PenInput(UINT msg, int x, int y) {
+// Stamps the message just posted to q with the unit time "at" (kNever: left as now).
+static void StampLast(Queue* q, uint64_t at) {
+  if (at != kNever && !q->posted.empty()) q->posted.back().time = (DWORD)at;
+}
+
+void PenInput(UINT msg, int x, int y, uint64_t at) {
   State& s = S();
   Lock lk(s.mu);
   POINT pt = {x, y};
@@ -191,13 +195,14 @@ void PenInput(UINT msg, int x, int y) {
   HWND target = s.capture ? s.capture : PenTargetLocked(pt);
   Window* w = Find(target);
   if (!w || !w->queue) return;  // nobody takes the input
-  if (msg == WM_LBUTTONDOWN) msg = DoubleClickLocked(w, pt);
+  if (msg == WM_LBUTTONDOWN) msg = DoubleClickLocked(w, pt, at != kNever ? at : wcesim::ClockElapsedMs());
   RECT r = ScreenRect(w);
   WPARAM flags = s.penDown ? MK_LBUTTON : 0;
   PostLocked(w->queue, target, msg, flags, MAKELPARAM((WORD)(SHORT)(x - r.left), (WORD)(SHORT)(y - r.top)));
+  StampLast(w->queue, at);
 }
 
-void KeyInput(BYTE vk, bool up) {
+void KeyInput(BYTE vk, bool up, uint64_t at) {
   State& s = S();
   Lock lk(s.mu);
   s.keys[vk] = up ? 0 : 1;
@@ -206,6 +211,7 @@ void KeyInput(BYTE vk, bool up) {
   if (!w || !w->queue) return;
   LPARAM lp = up ? (LPARAM)(LONG_PTR)(LONG)0xC0000001u : 1;
   PostLocked(w->queue, target, up ? WM_KEYUP : WM_KEYDOWN, vk, lp);
+  StampLast(w->queue, at);
 }
 
 }  // namespace user

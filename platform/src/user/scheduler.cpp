@@ -52,8 +52,9 @@ uint64_t IdleLimit() {
   _exit(wcesim::kIdleExitCode);
 }
 
-// Every known thread waits: moves the clock to the nearest deadline and wakes the
-// threads whose deadline it is. Returns false when it ended nothing (a thread spoke up).
+// Every known thread waits: moves the clock to the nearest deadline (a wait's, a
+// timer's or the script's next step), plays the script steps due then and wakes the
+// threads whose deadline it is.
 void JumpLocked(Lock& lk, Queue& self) {
   State& s = S();
   uint64_t target = kNever;
@@ -61,6 +62,8 @@ void JumpLocked(Lock& lk, Queue& self) {
     if (q->blocked) target = std::min(target, q->deadline);
   for (Queue* q : s.waiters)
     if (q->blocked) target = std::min(target, q->deadline);
+  // The script's next step falls due at its own time, whatever the program waits for.
+  target = std::min(target, ScriptNextStep());
   uint64_t scriptEnd = 0;
   uint64_t idleEnd = ScriptActive(&scriptEnd) ? kNever : scriptEnd + IdleLimit();
   if (target == kNever || target > idleEnd) {
@@ -70,6 +73,7 @@ void JumpLocked(Lock& lk, Queue& self) {
     ExitIdle(std::max<uint64_t>(idleEnd, wcesim::ClockElapsedMs()));
   }
   wcesim::ClockAdvanceTo(target);
+  ScriptPlayDue(lk);
   uint64_t now = wcesim::ClockElapsedMs();
   for (Queue* q : s.queues)
     if (q->blocked && q->deadline <= now) Unblock(q);
@@ -155,6 +159,19 @@ bool SchedWait(uint64_t deadlineMs, const std::function<bool()>& ready) {
   while (!(ok = ready()) && ClockElapsedMs() < deadlineMs) WaitLocked(lk, self, deadlineMs);
   s.waiters.erase(std::remove(s.waiters.begin(), s.waiters.end(), &self), s.waiters.end());
   return ok;
+}
+
+void SchedSleep(uint64_t ms) {
+  State& s = S();
+  Lock lk(s.mu);
+  uint64_t wake = ClockElapsedMs() + ms;
+  // The script's steps that fall due while the thread sleeps come at their own time.
+  for (uint64_t next; (next = ScriptNextStep()) <= wake;) {
+    ClockAdvanceTo(next);
+    ScriptPlayDue(lk);
+  }
+  ClockAdvanceTo(wake);
+  s.cv.notify_all();
 }
 
 void SchedNotify() {

@@ -1,4 +1,7 @@
-// The script player: the steps of $WCE_SCRIPT, played when the UI thread waits for input.
+// The script player: the steps of $WCE_SCRIPT, each falling due at its own time on the
+// unit's clock, as input from the hardware does. A step is played by whoever moves the
+// clock to its time (the scheduler's jump, a Sleep) or by the UI thread looking for
+// input; input steps are stamped with the time they fell due.
 #include <wcesim/script.h>
 #include <wcesim/unit.h>
 #include <wcesim/screen.h>
@@ -6,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -207,6 +211,10 @@ namespace user {
 
 namespace {
 
+// A drag moves the pen once every this many ms of unit time, as a touch panel
+// reports a moving pen at a steady rate.
+constexpr uint64_t kDragMoveMs = 10;
+
 struct PenStep {
   uint64_t at;
   UINT msg;
@@ -292,24 +300,25 @@ std::string HostPathOfShot(const std::string& name) {
   return host;
 }
 
-// Runs one step (lock not held). True when it gave the program input.
-bool Perform(Player& p, const wcesim::ScriptStep& st) {
+// Runs one step (lock not held), with "at" the unit time it fell due: its input is
+// stamped with that time. True when it gave the program input.
+bool Perform(Player& p, const wcesim::ScriptStep& st, uint64_t at) {
   using K = wcesim::ScriptStep;
   switch (st.kind) {
     case K::Blank:
     case K::Wait:
       return false;
     case K::Tap:
-      PenInput(WM_LBUTTONDOWN, st.x1, st.y1);
-      PenInput(WM_LBUTTONUP, st.x1, st.y1);
+      PenInput(WM_LBUTTONDOWN, st.x1, st.y1, at);
+      PenInput(WM_LBUTTONUP, st.x1, st.y1, at);
       return true;
-    case K::Down: PenInput(WM_LBUTTONDOWN, st.x1, st.y1); return true;
-    case K::Move: PenInput(WM_MOUSEMOVE, st.x1, st.y1); return true;
-    case K::Up: PenInput(WM_LBUTTONUP, st.x1, st.y1); return true;
-    case K::Drag: PenInput(WM_LBUTTONDOWN, st.x1, st.y1); return true;
+    case K::Down: PenInput(WM_LBUTTONDOWN, st.x1, st.y1, at); return true;
+    case K::Move: PenInput(WM_MOUSEMOVE, st.x1, st.y1, at); return true;
+    case K::Up: PenInput(WM_LBUTTONUP, st.x1, st.y1, at); return true;
+    case K::Drag: PenInput(WM_LBUTTONDOWN, st.x1, st.y1, at); return true;
     case K::Key:
-      KeyInput((BYTE)st.vk, false);
-      KeyInput((BYTE)st.vk, true);
+      KeyInput((BYTE)st.vk, false, at);
+      KeyInput((BYTE)st.vk, true, at);
       return true;
     case K::Post: {
       std::u16string target = wcesim::FromUtf8(st.target);
@@ -374,37 +383,38 @@ bool ScriptPlayDue(Lock& lk) {
   for (;;) {
     uint64_t now = wcesim::ClockElapsedMs();
     if (p.penNext < p.pen.size()) {
-      // The rest of a drag: its moves are spread over the drag's time.
+      // The rest of a drag: its moves come at a steady rate.
       PenStep ps = p.pen[p.penNext];
       if (ps.at > now) return false;
       p.penNext++;
       if (p.penNext == p.pen.size()) {
         p.pen.clear();
         p.penNext = 0;
-        if (p.next >= p.steps.size()) p.endedAt = now;
+        if (p.next >= p.steps.size()) p.endedAt = ps.at;
       }
       lk.unlock();
-      PenInput(ps.msg, ps.x, ps.y);
+      PenInput(ps.msg, ps.x, ps.y, ps.at);
       lk.lock();
       return true;
     }
     if (p.next >= p.steps.size() || p.nextAt > now) return false;
+    // Each step falls due at its own time, counted from the step before it, however
+    // late the program comes to take it.
+    uint64_t at = p.nextAt;
     wcesim::ScriptStep st = p.steps[p.next++];
-    if (st.kind == wcesim::ScriptStep::Wait) p.nextAt = now + st.ms;
+    if (st.kind == wcesim::ScriptStep::Wait) p.nextAt = at + st.ms;
     if (st.kind == wcesim::ScriptStep::Drag) {
-      int n = std::max<int>(1, (int)(st.ms / 20));
-      for (int i = 1; i <= n; ++i) {
-        int x = st.x1 + (int)((int64_t)(st.x2 - st.x1) * i / n);
-        int y = st.y1 + (int)((int64_t)(st.y2 - st.y1) * i / n);
-        p.pen.push_back(PenStep{now + (uint64_t)st.ms * (uint64_t)i / (uint64_t)n, WM_MOUSEMOVE, x, y});
-      }
-      p.pen.push_back(PenStep{now + st.ms, WM_LBUTTONUP, st.x2, st.y2});
+      auto point = [&](uint64_t t, int a, int b) { return st.ms ? a + (int)((int64_t)(b - a) * (int64_t)t / st.ms) : b; };
+      for (uint64_t t = kDragMoveMs; t < st.ms; t += kDragMoveMs)
+        p.pen.push_back(PenStep{at + t, WM_MOUSEMOVE, point(t, st.x1, st.x2), point(t, st.y1, st.y2)});
+      p.pen.push_back(PenStep{at + st.ms, WM_MOUSEMOVE, st.x2, st.y2});
+      p.pen.push_back(PenStep{at + st.ms, WM_LBUTTONUP, st.x2, st.y2});
       p.penNext = 0;
-      p.nextAt = now + st.ms;
+      p.nextAt = at + st.ms;
     }
-    if (p.next >= p.steps.size() && p.pen.empty()) p.endedAt = std::max(now, p.nextAt);
+    if (p.next >= p.steps.size() && p.pen.empty()) p.endedAt = std::max(at, p.nextAt);
     lk.unlock();
-    bool input = Perform(p, st);
+    bool input = Perform(p, st, at);
     lk.lock();
     if (input) return true;
   }

@@ -149,9 +149,10 @@ void FailPendingSends(Queue* q, HWND hwnd);
 // A message as the journal shows it: a registered name in quotes, else its number.
 std::string MessageName(UINT msg);
 
-// Pen and key input (script, display backend, keybd_event). Lock not held.
-void PenInput(UINT msg, int x, int y);
-void KeyInput(BYTE vk, bool up);
+// Pen and key input (script, display backend, keybd_event). Lock not held. The
+// message is stamped with the unit time "at" (ClockElapsedMs scale), kNever for now.
+void PenInput(UINT msg, int x, int y, uint64_t at = kNever);
+void KeyInput(BYTE vk, bool up, uint64_t at = kNever);
 
 // The virtual-clock scheduler (lock held): waits until something may have changed for
 // the calling thread, or its deadline (unit clock, ms since start) has come. On the
