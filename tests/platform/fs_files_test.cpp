@@ -6,8 +6,8 @@ namespace {
 
 class FsFiles : public UnitFolderTest {
  protected:
-  HANDLE Open(const std::u16string& rel, DWORD access, DWORD creation) {
-    return CreateFileW(Ce(rel).c_str(), access, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE Open(const std::u16string& rel, DWORD access, DWORD creation, DWORD share = 0) {
+    return CreateFileW(Ce(rel).c_str(), access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   std::string Content(const std::string& rel) { return ReadHostFile(Host(rel)); }
 };
@@ -172,8 +172,9 @@ TEST_F(FsFiles, AccessRightsAndBadHandles) {
 }
 
 TEST_F(FsFiles, TwoHandlesOnOneFileHaveTheirOwnPositions) {
-  HANDLE a = Open(u"shared.txt", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
-  HANDLE b = Open(u"SHARED.txt", GENERIC_READ, OPEN_EXISTING);
+  const DWORD both = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  HANDLE a = Open(u"shared.txt", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, both);
+  HANDLE b = Open(u"SHARED.txt", GENERIC_READ, OPEN_EXISTING, both);
   ASSERT_NE(a, INVALID_HANDLE_VALUE);
   ASSERT_NE(b, INVALID_HANDLE_VALUE);
   ASSERT_TRUE(WriteFile(a, "abcdef", 6, nullptr, nullptr));
@@ -185,6 +186,60 @@ TEST_F(FsFiles, TwoHandlesOnOneFileHaveTheirOwnPositions) {
   ASSERT_TRUE(ReadFile(b, buf, 3, &n, nullptr));  // the file stays open through b
   EXPECT_EQ(std::string(buf, n), "def");
   EXPECT_TRUE(CloseHandle(b));
+}
+
+// The share modes of the handles open on a file decide whether another handle may
+// open it, and whether it may be deleted, moved or copied over (error 32, as on the
+// device); a refused open leaves the file as it was, also when it would empty it.
+TEST_F(FsFiles, ShareModesDecideBetweenHandles) {
+  const DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
+  struct Case {
+    DWORD firstAccess, firstShare;
+    DWORD access, share, creation;
+    bool opens;
+  } cases[] = {
+      {W, SR, R, SR | SW, OPEN_EXISTING, true},      // a log open for writing, read by another
+      {W, SR, R, SR, OPEN_EXISTING, false},          // ... but the reader must let the writer write
+      {W, SR, W, SR | SW, OPEN_EXISTING, false},     // the first does not share writing
+      {R, SR, R, SR, OPEN_EXISTING, true},           // two readers
+      {R, 0, R, SR | SW, OPEN_EXISTING, false},      // the first shares nothing
+      {0, 0, R | W, 0, OPEN_EXISTING, true},         // a handle without data access shares all
+      {R, SR, W, SR, TRUNCATE_EXISTING, false},      // refused before it empties the file
+      {R, SR, W, SR, CREATE_ALWAYS, false},          // the same
+      {R, SR | SW, W, SR | SW, CREATE_ALWAYS, true},
+  };
+  for (const Case& c : cases) {
+    WriteHostFile(Host("f.txt"), "kept");
+    HANDLE first = Open(u"f.txt", c.firstAccess, OPEN_EXISTING, c.firstShare);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    SetLastError(0);
+    HANDLE second = Open(u"F.TXT", c.access, c.creation, c.share);
+    std::string what = std::to_string(&c - cases);
+    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.opens) << "case " << what;
+    if (second == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION) << "case " << what;
+      EXPECT_EQ(Content("f.txt"), "kept") << "case " << what;
+    } else {
+      CloseHandle(second);
+    }
+    CloseHandle(first);
+  }
+
+  // While a handle is open the file stays where it is; once closed it can go.
+  WriteHostFile(Host("f.txt"), "kept");
+  WriteHostFile(Host("other.txt"), "other");
+  HANDLE h = Open(u"f.txt", R, OPEN_EXISTING, SR | SW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(DeleteFileW(Ce(u"f.txt").c_str()));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(MoveFileW(Ce(u"f.txt").c_str(), Ce(u"g.txt").c_str()));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(CopyFileW(Ce(u"other.txt").c_str(), Ce(u"f.txt").c_str(), FALSE));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(Content("f.txt"), "kept");
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_TRUE(MoveFileW(Ce(u"f.txt").c_str(), Ce(u"g.txt").c_str()));
+  EXPECT_TRUE(DeleteFileW(Ce(u"g.txt").c_str()));
 }
 
 }  // namespace

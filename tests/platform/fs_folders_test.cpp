@@ -20,6 +20,8 @@ TEST_F(FsFolders, AttributesAndTheirErrors) {
       {u"\\", FILE_ATTRIBUTE_DIRECTORY, 0},
       {Ce(u"DIR"), FILE_ATTRIBUTE_DIRECTORY, 0},
       {Ce(u"dir\\file.TXT"), FILE_ATTRIBUTE_NORMAL, 0},
+      {Ce(u"dir\\file.txt\\"), FILE_ATTRIBUTE_NORMAL, 0},  // a '\\' at the end names the file, as on the device
+      {Ce(u"dir\\"), FILE_ATTRIBUTE_DIRECTORY, 0},
       {Ce(u"dir\\none.txt"), INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
       {Ce(u"nodir\\none.txt"), INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
       {Ce(u"dir\\file.txt\\x"), INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},

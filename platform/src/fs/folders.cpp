@@ -79,6 +79,7 @@ BOOL DeleteFileW(LPCWSTR path) {
   struct stat st;
   if (stat(t.host.c_str(), &st) != 0) return FailErrno(errno, t);
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (FileIsOpen(st)) return Fail(ERROR_SHARING_VIOLATION);
   if (unlink(t.host.c_str()) != 0) return FailErrno(errno, t);
   return TRUE;
 }
@@ -90,6 +91,7 @@ BOOL MoveFileW(LPCWSTR from, LPCWSTR to) {
   if (src.isRoot || dst.isRoot) return Fail(ERROR_ACCESS_DENIED);
   if (lstat(src.host.c_str(), &srcSt) != 0) return FailErrno(errno, src);
   if (!dst.parentIsFolder) return Fail(ERROR_PATH_NOT_FOUND);
+  if (FileIsOpen(srcSt)) return Fail(ERROR_SHARING_VIOLATION);
   std::string target = dst.host;
   if (lstat(dst.host.c_str(), &dstSt) == 0) {
     if (!SameFile(srcSt, dstSt)) return Fail(ERROR_ALREADY_EXISTS);
@@ -118,6 +120,7 @@ BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
   if (stat(dst.host.c_str(), &dstSt) == 0) {
     DWORD err = SameFile(srcSt, dstSt)     ? ERROR_SHARING_VIOLATION  // copying onto itself would empty it
                 : S_ISDIR(dstSt.st_mode)   ? ERROR_ACCESS_DENIED
+                : FileIsOpen(dstSt)        ? ERROR_SHARING_VIOLATION
                 : failIfExists             ? ERROR_FILE_EXISTS
                                            : ERROR_SUCCESS;
     if (err != ERROR_SUCCESS) {

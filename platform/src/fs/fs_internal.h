@@ -30,6 +30,10 @@ BOOL FailErrno(int err, const CeTarget& target);
 // FILE_ATTRIBUTE_* of a host file.
 DWORD AttributesOf(const struct stat& st);
 
+// Whether a file handle of the program is open on the host file: such a file can be
+// neither deleted nor moved (ERROR_SHARING_VIOLATION), as on the device.
+bool FileIsOpen(const struct stat& st);
+
 // A host file time as a FILETIME (100 ns since 1601-01-01).
 FILETIME FileTimeOf(const struct timespec& t);
 
