@@ -65,6 +65,9 @@ class LogCapture {
   explicit LogCapture(DWORD nMax = 512000) {
     m_dir = TestFolder("logtest") + u"\\";
     m_path = m_dir + ExeName() + u".wceuilog";
+    // The log of an earlier capture may still be open on the same file, and an open
+    // file cannot be deleted: close it first.
+    QzGetGVar()->GetWriteLogFile()->CloseLogFile();
     DeleteFileW(m_path.c_str());
     EXPECT_TRUE(WceUiSetLogFile(m_dir.c_str(), nMax));
   }
