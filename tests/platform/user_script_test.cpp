@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -185,6 +186,34 @@ TEST_F(WindowTest, IdleProgramEndsWithExitIdle) {
   // The script ended at 1000 ms; the idle limit of the test unit is the default.
   std::string journal = JournalText();
   EXPECT_NE(journal.find("61000 " + wcesim::ProgramName() + " exit idle"), std::string::npos);
+}
+
+// A program ended by a signal says so in the journal, with the signal's number, and
+// exits with 128 plus it, as a shell reports it.
+TEST_F(WindowTest, SignalEndIsJournalled) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Make(0, 0, 10, 10);  // a program's first window readies its end by a signal
+      char c = 1;
+      if (write(ready[1], &c, 1) != 1) _exit(1);
+      for (;;) pause();
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    kill(child, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << sig;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    std::string line = " " + wcesim::ProgramName() + " exit signal " + std::to_string(sig) + "\n";
+    EXPECT_NE(JournalText().find(line), std::string::npos) << JournalText();
+  }
 }
 
 TEST_F(WindowTest, ShotWritesTheScreenAsPng) {

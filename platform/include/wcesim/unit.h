@@ -106,6 +106,10 @@ const std::string& ProgramName();
 // breaks in details are joined into one blank (a run of CR/LF becomes one ' ';
 // leading and trailing ones are dropped).
 void Journal(const std::string& kind, const std::string& details);
+// From now on a program ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT leaves the journal
+// line "exit signal N" and exits with 128+N (the platform calls it when the program
+// makes its first window).
+void JournalExitSignals();
 
 // The unit's clock. [clock] mode=virtual|real (default virtual),
 // start=YYYY-MM-DD HH:MM:SS (default 2026-01-01 12:00:00).

@@ -3,6 +3,7 @@
 #include <wcesim/unit.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,7 +76,56 @@ void AppendOneLine(std::string& out, const std::string& text) {
   }
 }
 
+// The start of a journal line up to the time, and the rest after it, for the signal
+// handler (which may not allocate): "<ms> " is written between them.
+char g_signalTail[256];
+
+// Appends the decimal digits of v at p; returns the end.
+char* PutNumber(char* p, uint64_t v) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = (char)('0' + v % 10);
+    v /= 10;
+  } while (v);
+  while (n) *p++ = digits[--n];
+  return p;
+}
+
+void OnExitSignal(int sig) {
+  char line[320];
+  char* p = PutNumber(line, ClockElapsedMs() & 0xFFFFFFFFu);
+  *p++ = ' ';
+  for (const char* t = g_signalTail; *t; ++t) *p++ = *t;
+  p = PutNumber(p, (uint64_t)sig);
+  *p++ = '\n';
+  int fd = JournalFd();
+  if (fd >= 0) {
+    ssize_t n;
+    do {
+      n = write(fd, line, (size_t)(p - line));
+    } while (n < 0 && errno == EINTR);
+  }
+  _exit(128 + sig);
+}
+
 }  // namespace
+
+void JournalExitSignals() {
+  std::string tail = ProgramName() + " exit signal ";
+  if (tail.size() >= sizeof g_signalTail - 24) tail = "program exit signal ";
+  memcpy(g_signalTail, tail.c_str(), tail.size() + 1);
+  {
+    std::lock_guard<std::mutex> lock(JournalMutex());
+    JournalFd();  // opened now: the handler only writes
+  }
+  ClockElapsedMs();  // the clock made now too
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnExitSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+}
 
 void Journal(const std::string& kind, const std::string& details) {
   std::string line = std::to_string(ClockNowMs()) + " " + ProgramName() + " " + kind;

@@ -29,7 +29,7 @@ namespace {
 #define WCE_SDL_FUNCTIONS(X)                                                                                     \
   X(SDL_Init) X(SDL_GetError) X(SDL_GetDesktopDisplayMode) X(SDL_CreateWindow) X(SDL_CreateRenderer)           \
   X(SDL_CreateTexture) X(SDL_RenderSetLogicalSize) X(SDL_PollEvent) X(SDL_UpdateTexture) X(SDL_RenderClear)    \
-  X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_Delay)
+  X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_Delay) X(SDL_GetCurrentVideoDriver) X(SDL_Quit)
 
 // The SDL2 functions the backend calls, from the library opened at run time.
 struct SdlApi {
@@ -115,7 +115,17 @@ void Run(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture) {
   (void)window;
 }
 
+// Video drivers of SDL that show nothing to a person: with one of them there is no
+// display, whatever DISPLAY says (SDL falls back to them when no X server answers).
+bool ShowsNothing(const char* driver) {
+  if (!driver) return true;
+  for (const char* none : {"offscreen", "dummy", "evdev"})
+    if (wcesim::EqualNoCaseAscii(driver, none)) return true;
+  return false;
+}
+
 void Start() {
+  wcesim::JournalExitSignals();
   std::string backend = wcesim::IniGet("display", "backend", "headless");
   if (!wcesim::EqualNoCaseAscii(backend, "window")) return;
   const char* x11 = getenv("DISPLAY");
@@ -129,10 +139,19 @@ void Start() {
     fprintf(stderr, "%s: no window display (%s); running headless\n", wcesim::ProgramName().c_str(), error.c_str());
     return;
   }
+  // The program's own handlers journal a signal's end; SDL would turn it into a close.
+  setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
   std::thread([] {
     if (sdl.SDL_Init(SDL_INIT_VIDEO) != 0) {
       fprintf(stderr, "%s: no window display (%s); running headless\n", wcesim::ProgramName().c_str(),
               sdl.SDL_GetError());
+      return;
+    }
+    const char* driver = sdl.SDL_GetCurrentVideoDriver();
+    if (ShowsNothing(driver)) {
+      fprintf(stderr, "%s: no window display (no display server answers; SDL has only its %s driver); running headless\n",
+              wcesim::ProgramName().c_str(), driver ? driver : "null");
+      sdl.SDL_Quit();
       return;
     }
     const wcesim::Framebuffer& fb = wcesim::Screen();
@@ -176,6 +195,7 @@ namespace user {
 void DisplayStart() {
   static std::once_flag once;
   std::call_once(once, [] {
+    wcesim::JournalExitSignals();
     std::string backend = wcesim::IniGet("display", "backend", "headless");
     if (wcesim::EqualNoCaseAscii(backend, "window"))
       fprintf(stderr, "%s: built without the window display; running headless\n", wcesim::ProgramName().c_str());
