@@ -16,6 +16,9 @@ struct ClipCase {
   RECT clip;  // empty: no clip region
 };
 
+// The case's name in test names and failure messages (not its pointer bytes).
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
+
 class BitBltClipping : public testing::TestWithParam<ClipCase> {};
 
 // Every destination pixel against a plain reading of the rules: inside the
@@ -70,6 +73,9 @@ struct DepthCase {
   DWORD rop;
   uint32_t dstRaw;
 };
+
+// The case's name in test names and failure messages (not its pointer bytes).
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
 
 class BitBltDepths : public testing::TestWithParam<DepthCase> {};
 
@@ -212,6 +218,9 @@ struct BlendCase {
   BYTE format;
   uint32_t want;
 };
+
+// The case's name in test names and failure messages (not its pointer bytes).
+void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.name; }
 
 class AlphaBlendTest : public testing::TestWithParam<BlendCase> {};
 

@@ -18,6 +18,11 @@ struct LayoutCase {
   COLORREF readBack;  // what GetPixel gives
 };
 
+// The case in test names and failure messages, as its fields.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << c.bpp << (c.topDown ? " top-down" : " bottom-up") << (c.rgb555 ? " 555" : "");
+}
+
 class DibLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(DibLayout, PixelsLandWhereTheHeaderSays) {

@@ -66,6 +66,9 @@ struct InkCase {
   uint32_t redRaw;
 };
 
+// The case's name in test names and failure messages (not its pointer bytes).
+void PrintTo(const InkCase& c, std::ostream* os) { *os << c.name; }
+
 class TextInk : public testing::TestWithParam<InkCase> {};
 
 // Text lands inside its rectangle, in the text colour (full coverage gives the
