@@ -69,12 +69,14 @@ class StoragePages : public ::testing::TestWithParam<Layout> {
 };
 
 // One tap on the start button starts Radar.exe, then 1.5 s later the VKM program,
-// both from the application folder; the fallback is not tried. The flag, switched
-// on, is stored on "back".
+// both from the application folder; the fallback is not tried. A tap made while the
+// programs come up (each start waits 1.5 s) does not reach the page: the flag, switched
+// on before, stays on and is stored on "back".
 TEST_P(StoragePages, SpeedCameraPageStartsBothProgramsAndStoresTheFlag) {
   const Layout& l = GetParam();
   int code = Run("edog", "wait 500\nshot edog_open.png\n" + Tap(l.edogAuto) + "wait 200\nshot edog_auto.png\n" +
-                             Tap(l.edogStart) + "wait 500\n" + Tap(l.back) + "wait 1000\n");
+                             Tap(l.edogStart) + "wait 500\n" + Tap(l.edogAuto) + "wait 3000\n" + Tap(l.back) +
+                             "wait 1000\n");
   EXPECT_EQ(code, 0) << Out();
   std::vector<std::string> launches = Lines("launch");
   ASSERT_EQ(launches.size(), 2u) << ReadFile(m_unit / "journal.log");

@@ -33,7 +33,7 @@ thread_local ThreadMark t_mark;
 
 bool AllWaitLocked() {
   State& s = S();
-  return s.announced == 0 && s.blocked >= s.known;
+  return s.announced == 0 && s.playing == 0 && s.blocked >= s.known;
 }
 
 // How long the program may go on with nothing to do after its script has ended.
@@ -166,7 +166,10 @@ void SchedSleep(uint64_t ms) {
   Lock lk(s.mu);
   uint64_t wake = ClockElapsedMs() + ms;
   // The script's steps that fall due while the thread sleeps come at their own time.
-  for (uint64_t next; (next = ScriptNextStep()) <= wake;) {
+  for (;;) {
+    WaitForScriptPlayerLocked(lk);  // a step another thread plays comes at its own time
+    uint64_t next = ScriptNextStep();
+    if (next > wake) break;
     ClockAdvanceTo(next);
     ScriptPlayDue(lk);
   }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -375,29 +376,54 @@ bool Perform(Player& p, const wcesim::ScriptStep& st, uint64_t at) {
   return false;
 }
 
+// Plays one step or pen move outside the lock. Meanwhile the clock stays where it is
+// (the scheduler does not count the player as waiting, even when it plays from a
+// wait) and no other thread plays, so the steps come in order, each at its time.
+template <typename F>
+bool PlayUnlocked(Lock& lk, F play) {
+  State& s = S();
+  s.playing++;
+  lk.unlock();
+  bool input = play();
+  lk.lock();
+  s.playing--;
+  s.cv.notify_all();
+  return input;
+}
+
 }  // namespace
+
+bool WaitForScriptPlayerLocked(Lock& lk) {
+  State& s = S();
+  bool waited = false;
+  for (; s.playing; waited = true) s.cv.wait_for(lk, std::chrono::milliseconds(10));
+  return waited;
+}
 
 bool ScriptPlayDue(Lock& lk) {
   Player& p = P();
   if (!p.loaded) LoadFromEnvironment(p);
+  // Whether the lock was let go: messages may have come meanwhile.
+  bool released = false;
   for (;;) {
+    released |= WaitForScriptPlayerLocked(lk);
     uint64_t now = wcesim::ClockElapsedMs();
     if (p.penNext < p.pen.size()) {
       // The rest of a drag: its moves come at a steady rate.
       PenStep ps = p.pen[p.penNext];
-      if (ps.at > now) return false;
+      if (ps.at > now) return released;
       p.penNext++;
       if (p.penNext == p.pen.size()) {
         p.pen.clear();
         p.penNext = 0;
         if (p.next >= p.steps.size()) p.endedAt = ps.at;
       }
-      lk.unlock();
-      PenInput(ps.msg, ps.x, ps.y, ps.at);
-      lk.lock();
-      return true;
+      return PlayUnlocked(lk, [&] {
+        PenInput(ps.msg, ps.x, ps.y, ps.at);
+        return true;
+      });
     }
-    if (p.next >= p.steps.size() || p.nextAt > now) return false;
+    if (p.next >= p.steps.size() || p.nextAt > now) return released;
     // Each step falls due at its own time, counted from the step before it, however
     // late the program comes to take it.
     uint64_t at = p.nextAt;
@@ -413,10 +439,9 @@ bool ScriptPlayDue(Lock& lk) {
       p.nextAt = at + st.ms;
     }
     if (p.next >= p.steps.size() && p.pen.empty()) p.endedAt = std::max(at, p.nextAt);
-    lk.unlock();
-    bool input = Perform(p, st, at);
-    lk.lock();
-    if (input) return true;
+    if (st.kind == wcesim::ScriptStep::Wait) continue;
+    released = true;
+    if (PlayUnlocked(lk, [&] { return Perform(p, st, at); })) return true;
   }
 }
 

@@ -102,6 +102,7 @@ struct State {
   int blocked = 0;    // of those, the ones waiting
   int announced = 0;  // threads announced by their creator that have not begun yet
   std::vector<Queue*> waiters;  // waits outside the window manager (SchedWait)
+  int playing = 0;  // script steps being played outside the lock: the clock stays
   POINT cursor = {0, 0};  // the last pen position (screen)
   bool penDown = false;
   uint8_t keys[256] = {};
@@ -165,8 +166,12 @@ void Unblock(Queue* q);
 HWND PenTargetLocked(POINT screenPt);
 
 // The script (lock held): runs the due lines for the UI thread. True when it did
-// something that may have given the queue new messages.
+// something that may have given the queue new messages (it gave input, or let the
+// lock go).
 bool ScriptPlayDue(Lock& lk);
+// Waits (lock held) while another thread plays a script step outside the lock; true
+// when it waited (the lock was let go meanwhile).
+bool WaitForScriptPlayerLocked(Lock& lk);
 // The time of the next script step (kNever when none is pending).
 uint64_t ScriptNextStep();
 // True while script lines remain; the end time of the script (for the idle limit).
