@@ -181,6 +181,7 @@ void QzRow32MixBlack(DWORD* pDst, size_t n, int nAlpha) {
 }  // namespace wceui
 
 void QzRow32AlphaBlend(DWORD* pDst, const DWORD* pSrc, size_t n) {
+  if (QzRowsOverlap(pDst, pSrc, n * sizeof(DWORD))) return wceui::ref::QzRow32AlphaBlend(pDst, pSrc, n);
   const int nKernel = QzBmpKernelLevel();
   size_t i = nKernel >= 2 ? QzAvx2Row32AlphaBlend(pDst, pSrc, n) : 0;
 #if QZ_BMP32_SSE2
@@ -201,6 +202,7 @@ void QzRow32AlphaBlend(DWORD* pDst, const DWORD* pSrc, size_t n) {
 void QzRow32ConstAlphaBlend(DWORD* pDst, const DWORD* pSrc, size_t n, int nAlpha) {
   const int nLevel = QzGetAlphaLevel(nAlpha);
   if (nLevel == 0) return;
+  if (QzRowsOverlap(pDst, pSrc, n * sizeof(DWORD))) return wceui::ref::QzRow32ConstAlphaBlend(pDst, pSrc, n, nAlpha);
   const int nKernel = QzBmpKernelLevel();
   size_t i = nKernel >= 2 ? QzAvx2Row32ConstBlend(pDst, pSrc, n, nLevel, 255 - nAlpha, nAlpha) : 0;
 #if QZ_BMP32_SSE2

@@ -211,6 +211,7 @@ void QzRow565MixBlack(WORD* pDst, size_t n, int nAlpha) {
 // ---- fast rows ----
 
 void QzRow565AlphaBlend(WORD* pDst, const WORD* pSrc, const BYTE* pAlpha, size_t n) {
+  if (QzRowsOverlap(pDst, pSrc, n * sizeof(WORD))) return wceui::ref::QzRow565AlphaBlend(pDst, pSrc, pAlpha, n);
   const int nKernel = QzBmpKernelLevel();
   size_t i = nKernel >= 2 ? QzAvx2Row565AlphaBlend(pDst, pSrc, pAlpha, n) : 0;
 #if QZ_BMP565_SSE2
@@ -261,6 +262,8 @@ void QzRow565ConstAlphaBlend(WORD* pDst, const WORD* pSrc, size_t n, int nAlpha)
     if (n) memmove(pDst, pSrc, n * sizeof(WORD));
     return;
   }
+  if (QzRowsOverlap(pDst, pSrc, n * sizeof(WORD)))
+    return wceui::ref::QzRow565ConstAlphaBlend(pDst, pSrc, n, nAlpha);
   const int nKernel = QzBmpKernelLevel();
   size_t i = nKernel >= 2 ? QzAvx2Row565ConstBlend(pDst, pSrc, n, nLevel, (255 - nAlpha) >> 2, nAlpha >> 2) : 0;
 #if QZ_BMP565_SSE2

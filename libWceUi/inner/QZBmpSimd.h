@@ -8,6 +8,16 @@
 // 0 plain, 1 SSE2, 2 AVX2: the widest the machine has (or the tests chose).
 int QzBmpKernelLevel();
 
+// TRUE when a destination row and a source row of nBytes share memory at an
+// offset (a bitmap blended onto itself, shifted). The wide paths would read
+// source pixels before the plain row has written them, so such rows take the
+// plain row and the result never depends on the machine. A row blended in
+// place (the same address) is safe for every path.
+inline bool QzRowsOverlap(const void* pDst, const void* pSrc, size_t nBytes) {
+  const uintptr_t d = (uintptr_t)pDst, s = (uintptr_t)pSrc;
+  return d != s && d < s + nBytes && s < d + nBytes;
+}
+
 size_t QzAvx2Row565AlphaBlend(uint16_t* pDst, const uint16_t* pSrc, const uint8_t* pAlpha, size_t n);
 // Levels 1, 2, 3 and 5 of the constant-alpha blend; wd + ws = 63.
 size_t QzAvx2Row565ConstBlend(uint16_t* pDst, const uint16_t* pSrc, size_t n, int nLevel, int wd, int ws);

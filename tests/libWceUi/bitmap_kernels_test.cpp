@@ -2,6 +2,7 @@
 // fast row kernels against the plain reference arithmetic.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "QZBmp32.h"
 #include "QZBmp565.h"
 #include "QZBmpSimd.h"
+#include "WceUi32Bitmap.h"
+#include "WceUi565Bitmap.h"
+#include "bitmap_test_util.h"
 
 namespace {
 
@@ -192,6 +196,49 @@ TEST_P(KernelEquivalence, Rows32) {
       ASSERT_EQ(ref, fast) << "per-pixel";
     }
   }
+}
+
+// A bitmap blended onto itself, shifted along its rows (source and destination
+// rows overlap in memory), ends with the same pixels at every kernel width.
+TEST_P(KernelEquivalence, SelfBlendAtAnOverlappingOffsetGivesThePlainResult) {
+  const int W = 48, H = 2;
+  std::vector<WORD> image565(W * H);
+  std::vector<BYTE> alpha(W * H);
+  std::vector<DWORD> image32(W * H);
+  for (int i = 0; i < W * H; ++i) image565[i] = Word(), alpha[i] = (BYTE)(rng() % 64), image32[i] = Dword();
+  const auto rows565 = bmptest::Rows565(W, H, image565);
+  const auto rowsAlpha = bmptest::RowsAlpha(W, H, alpha);
+  const auto rows32 = bmptest::Rows32(W, H, image32);
+  const struct {
+    BYTE nConstant;
+    BYTE nFormat;  // 1: per-pixel alpha
+  } blends[] = {{255, 1}, {64, 0}, {128, 0}, {192, 0}, {100, 0}};
+  // The pixel memory after one self blend at the given kernel level.
+  auto run = [&](int nLevel, int nDepth, int dx, BLENDFUNCTION bf) {
+    wceui::testing::SetKernelLevel(nLevel);
+    const int x = dx > 0 ? dx : 0, xSrc = dx < 0 ? -dx : 0, cx = W - (dx < 0 ? -dx : dx);
+    std::unique_ptr<CWceUiGenericBitmap> pBmp;
+    if (nDepth == 16) {
+      auto p = std::make_unique<CWceUi565Bitmap>();
+      EXPECT_TRUE(p->CreateDIB565(W, H, rows565.data(), rowsAlpha.data()));
+      pBmp = std::move(p);
+    } else {
+      auto p = std::make_unique<CWceUi32Bitmap>();
+      EXPECT_TRUE(p->CreateDIB32(W, H, rows32.data(), TRUE));
+      pBmp = std::move(p);
+    }
+    EXPECT_TRUE(pBmp->AlphaBlend(x, 0, cx, H, pBmp.get(), xSrc, 0, bf));
+    const BYTE* pBits = (const BYTE*)pBmp->GetData()->pBmpBits;
+    return std::vector<BYTE>(pBits, pBits + pBmp->GetTotalSize());
+  };
+  for (int nDepth : {16, 32})
+    for (const auto& b : blends)
+      for (int dx : {-9, -3, -1, 1, 3, 9}) {
+        BLENDFUNCTION bf = {AC_SRC_OVER, 0, b.nConstant, b.nFormat};
+        const auto plain = run(0, nDepth, dx, bf);
+        EXPECT_EQ(plain, run(GetParam(), nDepth, dx, bf))
+            << nDepth << " bits, alpha " << (int)b.nConstant << " format " << (int)b.nFormat << ", shifted " << dx;
+      }
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, KernelEquivalence, ::testing::Values(0, 1, 2),
