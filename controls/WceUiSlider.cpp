@@ -106,16 +106,20 @@ void CWceUiSlider::OnMouseMove(UINT nFlags, POINT pt) {
 }
 
 void CWceUiSlider::OnLButtonUp(UINT nFlags, POINT pt) {
-  if (!m_bReadOnly && m_bDragging) {
+  // A drag ends on the release even when the slider became read-only during
+  // it: the capture must go back, or the window would be deaf elsewhere. Only
+  // a slider that still takes input moves to the release point.
+  if (m_bDragging) {
     m_bDragging = FALSE;
     ReleaseCapture();
-    TrackTo(pt.x, WCEUI_SLIDER_RELEASE);
+    if (!m_bReadOnly) TrackTo(pt.x, WCEUI_SLIDER_RELEASE);
   }
   CWceUiLayer::OnLButtonUp(nFlags, pt);
 }
 
 void CWceUiSlider::OnCaptureChanged() {
-  // The pen's last position is unknown here: the drag ends where it stood.
+  // The pen's last position is unknown here: the drag ends where it stood,
+  // read-only or not.
   if (m_bDragging) {
     m_bDragging = FALSE;
     ReleaseCapture();

@@ -100,6 +100,41 @@ TEST_F(SliderTest, ReadOnlyIgnoresThePen) {
   EXPECT_FALSE(Make(u"style=\"s\" readonly=\"True\"")->IsReadOnly());  // compared with case
 }
 
+// Made read-only during a drag, the slider follows the pen no further, and the
+// release or the loss of the capture still ends the drag and gives the capture
+// back, so the window takes the pen elsewhere again.
+TEST_F(SliderTest, ReadOnlyDuringADragStillEndsIt) {
+  const struct {
+    const char* name;
+    bool bRelease;  // else another layer takes the capture
+  } endings[] = {{"release", true}, {"capture taken", false}};
+  CWceUiSlider* p = Make();
+  p->SetRange(0, 64, FALSE);
+  for (const auto& e : endings) {
+    SCOPED_TRACE(e.name);
+    p->SetReadOnly(FALSE);
+    p->SetPos(0);
+    Pump();
+    m_pDlg->m_Msgs.clear();
+    Pen(WM_LBUTTONDOWN, 164, 210);
+    ASSERT_TRUE(p->IsDragging());
+    p->SetReadOnly(TRUE);
+    Pen(WM_MOUSEMOVE, 196, 210);
+    if (e.bRelease)
+      Pen(WM_LBUTTONUP, 228, 210);
+    else
+      AddXml(u"<x><o type=\"CWceUiLayer\"/></x>")->SetCapture();
+    EXPECT_FALSE(p->IsDragging());
+    EXPECT_NE(m_wnd.GetCaptureLayer(), p);
+    EXPECT_EQ(p->GetPos(), 32);
+    EXPECT_EQ(Posted(), (Posts{{0, 32}}));
+    if (e.bRelease) {
+      EXPECT_EQ(nullptr, m_wnd.GetCaptureLayer());
+      EXPECT_EQ(nullptr, ::GetCapture());
+    }
+  }
+}
+
 TEST_F(SliderTest, RangeAndPositionRefuseWhatDoesNotFit) {
   CWceUiSlider* p = Make();
   p->SetRange(5, 3, TRUE);
