@@ -109,3 +109,33 @@ int WceUiGetVerString(LPWSTR pVersionStr) {
   CQzGlobalData* pGlobalData = GlobalData();
   return pGlobalData ? pGlobalData->GetVersionString(pVersionStr) : 0;
 }
+
+namespace {
+LPCWSTR RegTypeName(DWORD dwType, WCHAR* pBuf, size_t nChars) {
+  static LPCWSTR const kNames[] = {u"REG_NONE",  u"REG_SZ",               u"REG_EXPAND_SZ", u"REG_BINARY",
+                                   u"REG_DWORD", u"REG_DWORD_BIG_ENDIAN", u"REG_LINK",      u"REG_MULTI_SZ"};
+  if (dwType < sizeof kNames / sizeof kNames[0]) return kNames[dwType];
+  _snwprintf(pBuf, nChars, u"type %u", (unsigned)dwType);
+  pBuf[nChars - 1] = 0;
+  return pBuf;
+}
+}  // namespace
+
+void WceUiLogRegValueRefused(LPCWSTR pName, DWORD dwTypeFound, DWORD cbFound) {
+  WCHAR szType[24];
+  QzWriteLogW(2, u"Registry value \"%s\" is %s of %u bytes, not taken: treated as missing", pName ? pName : u"",
+              RegTypeName(dwTypeFound, szType, sizeof szType / sizeof szType[0]), (unsigned)cbFound);
+}
+
+LONG WceUiRegQueryValue(HKEY hKey, LPCWSTR pName, DWORD dwType, void* pData, DWORD* pcbData, DWORD cbExact) {
+  if (!QZ_CHECK(NULL != pcbData)) return ERROR_INVALID_PARAMETER;
+  DWORD dwFound = REG_NONE, cb = *pcbData;
+  LONG lResult = RegQueryValueExW(hKey, pName, NULL, &dwFound, (LPBYTE)pData, &cb);
+  if (lResult != ERROR_SUCCESS && lResult != ERROR_MORE_DATA) return lResult;
+  if (lResult == ERROR_MORE_DATA || dwFound != dwType || (cbExact != 0 && cb != cbExact)) {
+    WceUiLogRegValueRefused(pName, dwFound, cb);
+    return ERROR_INVALID_DATA;
+  }
+  *pcbData = cb;
+  return ERROR_SUCCESS;
+}

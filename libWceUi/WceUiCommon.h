@@ -25,3 +25,16 @@ LPCWSTR WceUiGetWndDir();
 BOOL WceUiIsRectLarge(const RECT* lpRect);
 // Writes the library version "1.3.0.0" (at least 16 units); returns its length.
 int WceUiGetVerString(LPWSTR pVersionStr);
+
+// Registry values the programs read. A value of another type or size than the
+// reader takes counts as missing, and leaves one warning in the log naming the
+// value and the type found:
+//   "Registry value "<name>" is <type> of <n> bytes, not taken: treated as missing"
+void WceUiLogRegValueRefused(LPCWSTR pName, DWORD dwTypeFound, DWORD cbFound);
+// Reads the value pName of hKey into pData (room for *pcbData bytes; on success
+// *pcbData is the length read). Only a value of type dwType counts, and with
+// cbExact not 0 only one of exactly cbExact bytes. Result: ERROR_SUCCESS;
+// ERROR_FILE_NOT_FOUND when there is no such value; ERROR_INVALID_DATA for a
+// value of another type or size, or longer than the room (logged as above);
+// else the query's own error.
+LONG WceUiRegQueryValue(HKEY hKey, LPCWSTR pName, DWORD dwType, void* pData, DWORD* pcbData, DWORD cbExact);

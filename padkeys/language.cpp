@@ -41,6 +41,13 @@ BOOL ReadRegString(HKEY root, LPCWSTR subKey, LPCWSTR name, WCHAR* buf) {
   DWORD size = kRegChars * sizeof(WCHAR);
   LONG rc = RegQueryValueExW(key, name, NULL, &type, reinterpret_cast<LPBYTE>(buf), &size);
   RegCloseKey(key);
+  if ((rc == ERROR_SUCCESS && type != REG_SZ) || rc == ERROR_MORE_DATA) {
+    WCHAR line[160];
+    _snwprintf(line, 159, u"Registry value \"%s\" is type %u of %u bytes, not taken: treated as missing\r\n", name,
+               (unsigned)type, (unsigned)size);
+    line[159] = 0;
+    OutputDebugStringW(line);
+  }
   if (rc != ERROR_SUCCESS || type != REG_SZ) {
     buf[0] = 0;
     return FALSE;

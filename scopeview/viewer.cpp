@@ -25,12 +25,17 @@ const UINT g_uScanCodeMenu = RegisterWindowMessageW(u"SCAN_CODE_MENU");
 
 const LPCWSTR kAvinKey = u"AVIN";
 
-// A DWORD setting of the key: only a REG_DWORD of 4 bytes counts.
+// A DWORD setting of the key: only a REG_DWORD of 4 bytes counts; a value of
+// another type or size is as if missing, and says so on the debug output.
 BOOL ReadDword(HKEY hKey, LPCWSTR name, DWORD* value) {
   DWORD type = 0, data = 0, size = sizeof data;
-  if (RegQueryValueExW(hKey, name, NULL, &type, reinterpret_cast<LPBYTE>(&data), &size) != ERROR_SUCCESS ||
-      type != REG_DWORD || size != sizeof data)
+  const LONG rc = RegQueryValueExW(hKey, name, NULL, &type, reinterpret_cast<LPBYTE>(&data), &size);
+  if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) return FALSE;
+  if (rc == ERROR_MORE_DATA || type != REG_DWORD || size != sizeof data) {
+    ViewerDebug(u"Registry value \"%s\" is type %u of %u bytes, not taken: treated as missing\r\n", name,
+                (unsigned)type, (unsigned)size);
     return FALSE;
+  }
   *value = data;
   return TRUE;
 }

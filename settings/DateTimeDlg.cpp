@@ -4,6 +4,7 @@
 #include "SetRegistry.h"
 #include "SingleChoiceListDlg.h"
 #include "WceUiGenericBitmap.h"
+#include "WceUiCommon.h"
 #include "WceUiRealWnd.h"
 #include "WceUiXml.h"
 
@@ -37,9 +38,11 @@ WCHAR g_szZoneText[SET_TEXT_BUF_LEN];
 BOOL ReadRegText(HKEY hKey, LPCWSTR pName, WCHAR* pText, int nChars) {
   pText[0] = 0;
   DWORD dwType = REG_NONE, cb = 0;
-  if (RegQueryValueExW(hKey, pName, NULL, &dwType, NULL, &cb) != ERROR_SUCCESS ||
-      (dwType != REG_SZ && dwType != REG_EXPAND_SZ))
+  if (RegQueryValueExW(hKey, pName, NULL, &dwType, NULL, &cb) != ERROR_SUCCESS) return FALSE;
+  if (dwType != REG_SZ && dwType != REG_EXPAND_SZ) {
+    WceUiLogRegValueRefused(pName, dwType, cb);
     return FALSE;
+  }
   std::vector<WCHAR> buffer(cb / sizeof(WCHAR) + 1, 0);
   if (RegQueryValueExW(hKey, pName, NULL, &dwType, (LPBYTE)buffer.data(), &cb) != ERROR_SUCCESS) return FALSE;
   int i = 0;
@@ -91,7 +94,9 @@ BOOL ReadTimeZone(LPCWSTR pszKey, TIME_ZONE_INFORMATION* ptzi) {
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, szPath, 0, KEY_READ | KEY_WRITE, &hKey) != ERROR_SUCCESS) return FALSE;
   BYTE tzi[128];
   DWORD dwType = REG_NONE, cb = sizeof(tzi);
-  BOOL bRead = RegQueryValueExW(hKey, u"TZI", NULL, &dwType, tzi, &cb) == ERROR_SUCCESS && cb == TZ_TZI_SIZE;
+  const LONG lResult = RegQueryValueExW(hKey, u"TZI", NULL, &dwType, tzi, &cb);
+  BOOL bRead = lResult == ERROR_SUCCESS && cb == TZ_TZI_SIZE;
+  if (!bRead && (lResult == ERROR_SUCCESS || lResult == ERROR_MORE_DATA)) WceUiLogRegValueRefused(u"TZI", dwType, cb);
   if (bRead) {
     // Bias, StandardBias, DaylightBias, StandardDate, DaylightDate, little-endian.
     ptzi->Bias = Le32(tzi);

@@ -1,5 +1,6 @@
 #include "FMSettingDlg.h"
 #include <mmsystem.h>
+#include "SetRegistry.h"
 #include "WceUiRealWnd.h"
 
 namespace {
@@ -22,10 +23,8 @@ void WriteShellExDword(LPCWSTR pName, DWORD dwValue) {
 DWORD ReadShellExDword(LPCWSTR pName) {
   HKEY hKey = NULL;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kShellExKey, 0, KEY_READ | KEY_WRITE, &hKey) != ERROR_SUCCESS) return 0;
-  DWORD dwValue = 0, dwType = REG_NONE, cb = sizeof(dwValue);
-  if (RegQueryValueExW(hKey, pName, NULL, &dwType, (LPBYTE)&dwValue, &cb) != ERROR_SUCCESS || dwType != REG_DWORD ||
-      cb != sizeof(dwValue))
-    dwValue = 0;
+  DWORD dwValue = 0;
+  if (!SetRegReadDword(hKey, pName, &dwValue)) dwValue = 0;
   RegCloseKey(hKey);
   return dwValue;
 }

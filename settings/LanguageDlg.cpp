@@ -1,5 +1,6 @@
 #include "LanguageDlg.h"
 #include "SetRegistry.h"
+#include "WceUiCommon.h"
 #include "WceUiListBox.h"
 #include "WceUiLoadString.h"
 
@@ -66,7 +67,11 @@ void CLanguageDlg::FillLanguageList() {
   BOOL bText = dwType == REG_SZ || dwType == REG_EXPAND_SZ || dwType == REG_MULTI_SZ;
   size_t nChars = cb / sizeof(WCHAR), nEnd = 0;
   while (nEnd < nChars && nEnd < 16 && szLanguage[nEnd] != 0) ++nEnd;
-  if (lResult != ERROR_SUCCESS || !bText || nEnd >= nChars) return;
+  if (lResult != ERROR_SUCCESS && lResult != ERROR_MORE_DATA) return;
+  if (lResult == ERROR_MORE_DATA || !bText || nEnd >= nChars) {
+    WceUiLogRegValueRefused(u"Language", dwType, cb);
+    return;
+  }
   for (int i = 0; i < m_pListBox->GetCount(); ++i) {
     DWORD_PTR nRow = m_pListBox->GetItemData(i);
     if (nRow >= LANGUAGE_ROWS || wcscmp(g_LanguageRows[nRow].szName, szLanguage) != 0) continue;

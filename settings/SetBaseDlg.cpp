@@ -95,13 +95,12 @@ void CSetBaseDlg::LoadLanguageIni() {
   HKEY hKey = NULL;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, u"OEM\\ShellEx", 0, KEY_READ | KEY_WRITE, &hKey) != ERROR_SUCCESS) return;
   WCHAR szValue[SET_LANGUAGE_VALUE_LEN] = {0};
-  DWORD dwType = REG_NONE;
   DWORD cbValue = sizeof(szValue);
-  LONG lResult = RegQueryValueExW(hKey, u"Language", NULL, &dwType, (LPBYTE)szValue, &cbValue);
+  LONG lResult = WceUiRegQueryValue(hKey, u"Language", REG_SZ, szValue, &cbValue, 0);
   RegCloseKey(hKey);
   // Only a whole text value counts; a value that was not stored with its
   // terminator is cut at the buffer's end.
-  if (lResult != ERROR_SUCCESS || dwType != REG_SZ) return;
+  if (lResult != ERROR_SUCCESS) return;
   szValue[SET_LANGUAGE_VALUE_LEN - 1] = 0;
 
   LPCWSTR pFile = GetLanguageFileName(szValue);

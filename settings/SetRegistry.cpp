@@ -1,12 +1,11 @@
 #include "SetRegistry.h"
+#include "WceUiCommon.h"
 #include "WceUiLoadString.h"
 
 BOOL SetRegReadDword(HKEY hKey, LPCWSTR pName, DWORD* pdwValue) {
   if (hKey == NULL || pdwValue == NULL) return FALSE;
-  DWORD dwValue = 0, dwType = REG_NONE, cb = sizeof(dwValue);
-  if (RegQueryValueExW(hKey, pName, NULL, &dwType, (LPBYTE)&dwValue, &cb) != ERROR_SUCCESS || dwType != REG_DWORD ||
-      cb != sizeof(dwValue))
-    return FALSE;
+  DWORD dwValue = 0, cb = sizeof(dwValue);
+  if (WceUiRegQueryValue(hKey, pName, REG_DWORD, &dwValue, &cb, sizeof(dwValue)) != ERROR_SUCCESS) return FALSE;
   *pdwValue = dwValue;
   return TRUE;
 }

@@ -1,4 +1,5 @@
 #include "ShellExValues.h"
+#include "WceUiCommon.h"
 
 namespace {
 
@@ -10,16 +11,15 @@ HKEY OpenShellEx() {
                                                                                                         : NULL;
 }
 
-// Reads a value of the wanted type into pData (cbData bytes); the outcome.
-ShellExRead ReadValue(LPCWSTR pName, DWORD dwWantType, BYTE* pData, DWORD* pcbData) {
+// Reads a value of the wanted type (and of cbExact bytes, when not 0) into
+// pData (*pcbData bytes); the outcome. A value of another type or size is logged.
+ShellExRead ReadValue(LPCWSTR pName, DWORD dwWantType, BYTE* pData, DWORD* pcbData, DWORD cbExact) {
   HKEY hKey = OpenShellEx();
   if (hKey == NULL) return SHELLEX_NO_KEY;
-  DWORD dwType = REG_NONE;
-  LONG lResult = RegQueryValueExW(hKey, pName, NULL, &dwType, pData, pcbData);
+  LONG lResult = WceUiRegQueryValue(hKey, pName, dwWantType, pData, pcbData, cbExact);
   RegCloseKey(hKey);
   if (lResult == ERROR_FILE_NOT_FOUND) return SHELLEX_MISSING;
-  if (lResult != ERROR_SUCCESS || dwType != dwWantType) return SHELLEX_UNREADABLE;
-  return SHELLEX_READ;
+  return lResult == ERROR_SUCCESS ? SHELLEX_READ : SHELLEX_UNREADABLE;
 }
 
 BOOL WriteValue(LPCWSTR pName, DWORD dwType, const BYTE* pData, DWORD cbData) {
@@ -34,8 +34,7 @@ BOOL WriteValue(LPCWSTR pName, DWORD dwType, const BYTE* pData, DWORD cbData) {
 
 ShellExRead ReadShellExDword(LPCWSTR pName, DWORD* pValue) {
   DWORD dwValue = 0, cb = sizeof(dwValue);
-  ShellExRead result = ReadValue(pName, REG_DWORD, (BYTE*)&dwValue, &cb);
-  if (result == SHELLEX_READ && cb != sizeof(dwValue)) result = SHELLEX_UNREADABLE;
+  ShellExRead result = ReadValue(pName, REG_DWORD, (BYTE*)&dwValue, &cb, sizeof(dwValue));
   *pValue = result == SHELLEX_READ ? dwValue : 0;
   return result;
 }
@@ -44,16 +43,18 @@ ShellExRead ReadShellExString(LPCWSTR pName, LPWSTR pszBuf, DWORD cchBuf) {
   if (cchBuf == 0) return SHELLEX_UNREADABLE;
   memset(pszBuf, 0, cchBuf * sizeof(WCHAR));
   DWORD cb = cchBuf * sizeof(WCHAR);
-  ShellExRead result = ReadValue(pName, REG_SZ, (BYTE*)pszBuf, &cb);
+  ShellExRead result = ReadValue(pName, REG_SZ, (BYTE*)pszBuf, &cb, 0);
   if (result == SHELLEX_READ) {
     // A text stored without its terminator is ended after its last character; one
     // that fills the whole buffer that way did not fit.
     DWORD cch = cb / sizeof(WCHAR);
     if (wcsnlen(pszBuf, cch) == cch) {
-      if (cch < cchBuf)
+      if (cch < cchBuf) {
         pszBuf[cch] = 0;
-      else
+      } else {
+        WceUiLogRegValueRefused(pName, REG_SZ, cb);
         result = SHELLEX_UNREADABLE;
+      }
     }
   }
   if (result != SHELLEX_READ) memset(pszBuf, 0, cchBuf * sizeof(WCHAR));

@@ -33,11 +33,11 @@ BOOL ReadTextValue(HKEY hRoot, LPCWSTR pKey, LPCWSTR pName, WCHAR* pBuf, DWORD n
   HKEY hKey = NULL;
   if (RegOpenKeyExW(hRoot, pKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return FALSE;
   memset(pBuf, 0, nChars * sizeof(WCHAR));
-  DWORD dwType = REG_NONE, cb = (nChars - 1) * sizeof(WCHAR);
-  LONG lResult = RegQueryValueExW(hKey, pName, NULL, &dwType, (LPBYTE)pBuf, &cb);
+  DWORD cb = (nChars - 1) * sizeof(WCHAR);
+  LONG lResult = WceUiRegQueryValue(hKey, pName, REG_SZ, pBuf, &cb, 0);
   RegCloseKey(hKey);
   pBuf[nChars - 1] = 0;
-  return lResult == ERROR_SUCCESS && dwType == REG_SZ && pBuf[0] != 0;
+  return lResult == ERROR_SUCCESS && pBuf[0] != 0;
 }
 
 // One version text of the hardware layer; empty when the code fails.

@@ -1,5 +1,6 @@
 #include "UsbSettingDlg.h"
 #include <objbase.h>
+#include "SetRegistry.h"
 
 namespace {
 
@@ -138,10 +139,7 @@ void CUsbSettingDlg::OnInitDialog() {
     DWORD dwFlags = 0;
     HKEY hKey = NULL;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, u"OEM\\ShellEx", 0, KEY_READ | KEY_WRITE, &hKey) == ERROR_SUCCESS) {
-      DWORD dwType = REG_NONE, cb = sizeof(dwFlags);
-      if (RegQueryValueExW(hKey, u"FunExOne", NULL, &dwType, (LPBYTE)&dwFlags, &cb) != ERROR_SUCCESS ||
-          dwType != REG_DWORD || cb != sizeof(dwFlags))
-        dwFlags = 0;
+      if (!SetRegReadDword(hKey, u"FunExOne", &dwFlags)) dwFlags = 0;
       RegCloseKey(hKey);
     }
     m_nUsbMode = (dwFlags & 0x10) ? USB_MODE_SERIAL : USB_MODE_STORAGE;

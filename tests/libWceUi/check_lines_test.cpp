@@ -37,12 +37,14 @@ TEST(CheckLines, NameThePublicFunctionAndItsCondition) {
        u"CWceUiDlg::EndDialog,check(DLG_RUN_IN_MODAL == GetData()->m_DlgRunWay)fail"},
       {[&] { EXPECT_FALSE(dlg.EndModeless()); },
        u"CWceUiDlg::EndModeless,check(DLG_RUN_IN_MODELESS == GetData()->m_DlgRunWay)fail"},
-      {[&] { EXPECT_EQ(nullptr, wnd.SetCapture(NULL)); }, u"CWceUiRealWnd::SetCapture,check(NULL != pCaptureLayer)fail"},
+      {[&] { EXPECT_EQ(nullptr, wnd.SetCapture(NULL)); },
+       u"CWceUiRealWnd::SetCapture,check(NULL != pCaptureLayer)fail"},
   };
   for (const Case& c : cases) {
     LogCapture log;
     c.call();
-    EXPECT_TRUE(log.Contains(std::u16string(u"error: ") + c.line + u"\r\n")) << std::string(c.line, c.line + std::char_traits<char16_t>::length(c.line));
+    const std::u16string line = c.line;
+    EXPECT_TRUE(log.Contains(u"error: " + line + u"\r\n")) << std::string(line.begin(), line.end());
   }
 }
 

@@ -257,3 +257,52 @@ TEST(QzCommon, MakeDirCreatesEveryLevel) {
   EXPECT_FALSE(QzMakeDir(tooLong.c_str()));
   EXPECT_TRUE(log.Contains(u"error: QzMakeDir,check(nLen < MAX_PATH)fail\r\n"));
 }
+
+// Registry values of the type and size the reader wants are read; any other
+// counts as missing and is named in the log with the type found.
+TEST(WceUiRegistry, ValuesOfAnotherTypeOrSizeAreMissingAndLogged) {
+  HKEY hKey = NULL;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\WceUiTest\\RegQuery", 0, NULL, 0,
+                                           KEY_READ | KEY_WRITE, NULL, &hKey, NULL));
+  const DWORD dwNumber = 0x01020304;
+  const WORD wShort = 7;
+  const WCHAR szText[] = u"text";
+  const WCHAR szLong[] = u"a text longer than the room";
+  RegSetValueExW(hKey, u"Number", 0, REG_DWORD, (const BYTE*)&dwNumber, sizeof dwNumber);
+  RegSetValueExW(hKey, u"Short", 0, REG_DWORD, (const BYTE*)&wShort, sizeof wShort);
+  RegSetValueExW(hKey, u"Text", 0, REG_SZ, (const BYTE*)szText, sizeof szText);
+  RegSetValueExW(hKey, u"Long", 0, REG_SZ, (const BYTE*)szLong, sizeof szLong);
+  RegSetValueExW(hKey, u"Blob", 0, REG_BINARY, (const BYTE*)&dwNumber, sizeof dwNumber);
+  const struct {
+    LPCWSTR pName;
+    DWORD dwType, cbExact;
+    LONG lResult;
+    const char16_t* pLogged;  // the warning, or NULL for none
+  } cases[] = {
+      {u"Number", REG_DWORD, 4, ERROR_SUCCESS, NULL},
+      {u"Text", REG_SZ, 0, ERROR_SUCCESS, NULL},
+      {u"Missing", REG_DWORD, 4, ERROR_FILE_NOT_FOUND, NULL},
+      {u"Text", REG_DWORD, 4, ERROR_INVALID_DATA, u"\"Text\" is REG_SZ of 10 bytes"},
+      {u"Blob", REG_DWORD, 4, ERROR_INVALID_DATA, u"\"Blob\" is REG_BINARY of 4 bytes"},
+      {u"Short", REG_DWORD, 4, ERROR_INVALID_DATA, u"\"Short\" is REG_DWORD of 2 bytes"},
+      {u"Long", REG_SZ, 0, ERROR_INVALID_DATA, u"\"Long\" is REG_SZ of 56 bytes"},
+      {u"Number", REG_SZ, 0, ERROR_INVALID_DATA, u"\"Number\" is REG_DWORD of 4 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pName, c.pName + wcslen(c.pName)));
+    LogCapture log;
+    BYTE data[16] = {0};
+    DWORD cb = sizeof data;
+    EXPECT_EQ(c.lResult, WceUiRegQueryValue(hKey, c.pName, c.dwType, data, &cb, c.cbExact));
+    if (c.lResult == ERROR_SUCCESS) {
+      EXPECT_EQ(c.dwType == REG_DWORD ? 4u : sizeof szText, cb);
+    }
+    if (c.pLogged) {
+      EXPECT_EQ(log.Text(), Stamp() + u"warning: Registry value " + c.pLogged + u", not taken: treated as missing\r\n");
+    } else {
+      EXPECT_EQ(log.Text(), u"");
+    }
+  }
+  RegCloseKey(hKey);
+  RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\WceUiTest\\RegQuery");
+}

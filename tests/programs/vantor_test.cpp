@@ -194,6 +194,29 @@ TEST_P(Vantor, PagesOnA32BitUnitLookAsOnA16BitOne) {
   if (!HasFailure()) fs::remove_all(unit32);
 }
 
+// Settings stored with the wrong type count as missing (the page shows its
+// default and the program runs on), and the log names each value and the type
+// it was found with.
+TEST_P(Vantor, SettingsOfTheWrongTypeAreLoggedAndTakenAsMissing) {
+  std::string reg = Registry();
+  const std::pair<std::string, std::string> changes[] = {
+      {"\"FM\"=dword:000003d5", "\"FM\"=\"98.1\""},
+      {"\"Language\"=\"English.xml\"", "\"Language\"=dword:00000001"}};
+  for (const auto& [from, to] : changes) {
+    const size_t at = reg.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    reg.replace(at, from.size(), to);
+  }
+  std::ofstream(m_unit / "registry.reg", std::ios::binary) << reg;
+  EXPECT_EQ(Run("fm", "wait 500\ntap " + Centre(GetParam().back) + "\nwait 1000\n"), 0)
+      << ReadFile(m_unit / "vantor.out");
+  EXPECT_EQ(Journal().find("exit idle"), std::string::npos);
+  const std::string text = LibraryLog(m_unit, "vantor");
+  for (const char* line : {"Registry value \"FM\" is REG_SZ of 10 bytes, not taken: treated as missing\r\n",
+                           "Registry value \"Language\" is REG_DWORD of 4 bytes, not taken: treated as missing\r\n"})
+    EXPECT_NE(text.find(std::string("warning: ") + line), std::string::npos) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, Vantor, ::testing::ValuesIn(kLayouts),
                          [](const ::testing::TestParamInfo<Layout>& info) {
                            return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
