@@ -68,6 +68,14 @@ void ExpectPicture32(const CWceUi32Bitmap& bmp) {
     for (int x = 0; x < kW; ++x) EXPECT_EQ(image[y * kW + x], Px(bmp, x, y)) << x << "," << y;
 }
 
+// Loads a bitmap from the section it hands out itself.
+void LoadFromOwnSection(CWceUiGenericBitmap& bmp) {
+  HBITMAP hOwn = bmp.GetHBitmap(NULL);
+  ASSERT_NE(nullptr, hOwn);
+  ASSERT_TRUE(bmp.LoadFromHBitmap(hOwn));
+  EXPECT_FALSE(bmp.IsLocked());
+}
+
 TEST(OwnState, ASetterGivenTheObjectsOwnStateKeepsIt) {
   struct Case {
     const char* name;
@@ -104,21 +112,15 @@ TEST(OwnState, ASetterGivenTheObjectsOwnStateKeepsIt) {
        [] {
          CWceUi565Bitmap bmp;
          Make565(bmp);
-         HBITMAP hOwn = bmp.GetHBitmap(NULL);
-         ASSERT_NE(nullptr, hOwn);
-         ASSERT_TRUE(bmp.LoadFromHBitmap(hOwn));
+         LoadFromOwnSection(bmp);
          ExpectPicture565(bmp, false);  // a GDI copy has no alpha plane
-         EXPECT_FALSE(bmp.IsLocked());
        }},
       {"32-bit bitmap loaded from its own section",
        [] {
          CWceUi32Bitmap bmp;
          Make32(bmp);
-         HBITMAP hOwn = bmp.GetHBitmap(NULL);
-         ASSERT_NE(nullptr, hOwn);
-         ASSERT_TRUE(bmp.LoadFromHBitmap(hOwn));
+         LoadFromOwnSection(bmp);
          ExpectPicture32(bmp);
-         EXPECT_FALSE(bmp.IsLocked());
        }},
   };
   for (const Case& c : cases) {
