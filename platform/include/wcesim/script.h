@@ -85,7 +85,7 @@ void SchedSleep(uint64_t ms);
 // ---------------------------------------------------------------------------
 // For the GDI: where a window DC draws. origin: the window's top-left corner on the
 // screen; clip: the part of the screen the window may show in (its rectangle within
-// its ancestors and the screen). False for a handle that names no window.
+// its ancestors; the GDI cuts it to the screen). False for a handle that names no window.
 bool WindowDcArea(HWND hwnd, POINT& origin, RECT& clip);
 
 }  // namespace wcesim

@@ -586,7 +586,10 @@ HDC GetDC(HWND hwnd) {
   auto dc = NewDc(true);
   dc->released = true;
   if (hwnd) {
-    // A window's DC: its origin is the window's corner, and it draws only on the window.
+    // A window's DC: its origin is the window's corner, and it draws only on the
+    // window and the screen.
+    const Surface& screen = ScreenSurface();
+    RectIntersect(&clip, clip, RECT{0, 0, screen.width, screen.height});
     dc->origin = origin;
     dc->hasClip = true;
     dc->clip = clip;

@@ -20,7 +20,9 @@ bool WindowDcArea(HWND hwnd, POINT& origin, RECT& clip) {
   if (!w) return false;
   RECT r = ScreenRect(w);
   origin = {r.left, r.top};
-  clip = VisibleScreenRect(w);
+  // The GDI cuts this to the framebuffer it draws into: no look at unit.ini for
+  // every DC (a paint gets one).
+  clip = WithinAncestorsRect(w);
   return true;
 }
 

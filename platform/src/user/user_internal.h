@@ -131,6 +131,8 @@ RECT ScreenRect(const Window* w);
 // The part of a window that can show on screen: its rectangle within its ancestors
 // and the screen, in screen coordinates.
 RECT VisibleScreenRect(const Window* w);
+// The same without the screen: its rectangle within its ancestors.
+RECT WithinAncestorsRect(const Window* w);
 bool IsShown(const Window* w);  // visible with all its ancestors
 void InvalidateLocked(Window* w, const RECT* clientRc, bool erase);
 // Invalidates what a window leaves or covers in the windows around it (screen rect).

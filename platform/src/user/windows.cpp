@@ -108,9 +108,14 @@ RECT ScreenRect(const Window* w) {
   return r;
 }
 
-RECT VisibleScreenRect(const Window* w) {
+RECT WithinAncestorsRect(const Window* w) {
   RECT r = ScreenRect(w);
   for (Window* p = Find(w->parent); p; p = Find(p->parent)) Intersect(&r, r, ScreenRect(p));
+  return r;
+}
+
+RECT VisibleScreenRect(const Window* w) {
+  RECT r = WithinAncestorsRect(w);
   Intersect(&r, r, RECT{0, 0, wcesim::ScreenWidth(), wcesim::ScreenHeight()});
   return r;
 }
