@@ -100,7 +100,7 @@ namespace {
 // then the subtree of each of its children in order. The stack holds only the
 // path from pDlg down to the layer being visited, so a dialog may be as wide as
 // it likes; a subtree deeper than the stack is skipped and logged.
-void SendToTree(CWceUiLayer* pDlg, void (CWceUiLayer::*pfn)(), LPCWSTR pOperation) {
+void SendToTree(CWceUiLayer* pDlg, void (CWceUiLayer::*pfn)(), LPCWSTR pFunction) {
   CQuickStack<CWceUiLayer*> tmpStack;  // the parents of pParent
   (pDlg->*pfn)();
   CWceUiLayer* pParent = pDlg;
@@ -120,18 +120,18 @@ void SendToTree(CWceUiLayer* pDlg, void (CWceUiLayer::*pfn)(), LPCWSTR pOperatio
         p = p->GetFirstChild();
         continue;
       }
-      QzWriteLogW(3, u"CWceUiDlg::%s, the tree is deeper than %d levels", pOperation, MAX_QUICK_STACK);
+      QzWriteLogW(3, u"%s, the tree is deeper than %d levels", pFunction, MAX_QUICK_STACK);
     }
     p = pParent->NextChild(p);
   }
-  QZ_CHECK(tmpStack.IsStackEmpty());
+  QZ_CHECK_NAMED(pFunction, tmpStack.IsStackEmpty());
 }
 
 }  // namespace
 
-void CWceUiDlg::SendOnLoad() { SendToTree(this, &CWceUiLayer::OnLoad, u"SendOnLoad"); }
+void CWceUiDlg::SendOnLoad() { SendToTree(this, &CWceUiLayer::OnLoad, u"CWceUiDlg::SendOnLoad"); }
 
-void CWceUiDlg::SendOnInitLayer() { SendToTree(this, &CWceUiLayer::OnInitLayer, u"SendOnInitLayer"); }
+void CWceUiDlg::SendOnInitLayer() { SendToTree(this, &CWceUiLayer::OnInitLayer, u"CWceUiDlg::SendOnInitLayer"); }
 
 void CWceUiDlg::MoveHostToWndRect() {
   // Only a rectangle read from the dialog file (or set) moves the window.
