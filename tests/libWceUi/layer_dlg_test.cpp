@@ -3,6 +3,7 @@
 // layer timers, WM_QUIT, the window rectangle).
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -355,4 +356,27 @@ TEST(DlgHooks, EveryLayerGetsEachHookOnceParentsBeforeChildren) {
     EXPECT_FALSE(log.Contains(u"deeper than"));
     ctrl.DeleteLayer(pDlg);
   }
+}
+
+// Only the depth is limited: below it the walk skips the rest of the chain with
+// a line naming the public call, and every layer above still gets its hook once.
+TEST(DlgHooks, AChainDeeperThanTheLimitIsCutAndLogged) {
+  CWceUiLayerCtrl ctrl;
+  CWceUiDlg* pDlg = new CWceUiDlg;
+  pDlg->SetLayerCtrl(&ctrl);
+  ctrl.InitLayerInfo(pDlg, u"dlg");
+  ASSERT_TRUE(ctrl.RootLayer()->AppendChild(pDlg));
+  std::vector<std::pair<char, CWceUiLayer*>> chain;
+  CWceUiLayer* p = pDlg;
+  for (int d = 0; d < 80; ++d) chain.push_back({'L', p = ctrl.CreateLayer(p, u"CHookOrderLayer", NULL)});
+
+  LogCapture log;
+  CHookOrderLayer::s_calls.clear();
+  pDlg->SendOnLoad();
+  const auto& calls = CHookOrderLayer::s_calls;
+  EXPECT_GE(calls.size(), 64u);
+  EXPECT_LT(calls.size(), chain.size());
+  EXPECT_TRUE(std::equal(calls.begin(), calls.end(), chain.begin()));
+  EXPECT_TRUE(log.Contains(u"error: CWceUiDlg::SendOnLoad, the tree is deeper than 64 levels\r\n"));
+  ctrl.DeleteLayer(pDlg);
 }
