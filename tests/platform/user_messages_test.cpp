@@ -230,6 +230,37 @@ TEST_F(WindowTest, MessageBoxGoesToTheJournal) {
   EXPECT_NE(JournalText().find("msgbox \"Note\" \"" + wcesim::ToUtf8(text) + "\""), std::string::npos);
 }
 
+// A window's DC shows only what lies within its ancestors and on the 800 x 480
+// screen of the test unit (the clip box is in the window's own coordinates).
+TEST_F(WindowTest, WindowDcIsCutToItsAncestorsAndTheScreen) {
+  struct Case {
+    const char* name;
+    RECT parent;  // x, y, width, height; width 0: the window is a top-level one
+    RECT wnd;     // x, y, width, height (relative to the parent)
+    RECT box;
+  } cases[] = {
+      {"inside", {}, {10, 20, 100, 50}, {0, 0, 100, 50}},
+      {"past the right and bottom edges", {}, {700, 400, 300, 200}, {0, 0, 100, 80}},
+      {"past the top left corner", {}, {-30, -10, 100, 50}, {30, 10, 100, 50}},
+      {"child past its parent", {100, 100, 50, 50}, {20, 30, 100, 100}, {0, 0, 30, 20}},
+      {"child of a parent past the screen", {750, 0, 200, 100}, {10, 10, 100, 20}, {0, 0, 40, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND parent = c.parent.right == 0 ? nullptr : Make(c.parent.left, c.parent.top, c.parent.right, c.parent.bottom);
+    HWND h = Make(c.wnd.left, c.wnd.top, c.wnd.right, c.wnd.bottom, parent);
+    HDC dc = GetDC(h);
+    RECT box = {};
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.left, c.box.left);
+    EXPECT_EQ(box.top, c.box.top);
+    EXPECT_EQ(box.right, c.box.right);
+    EXPECT_EQ(box.bottom, c.box.bottom);
+    ReleaseDC(h, dc);
+    DestroyWindow(parent ? parent : h);
+  }
+}
+
 // A number that cannot be written to the unit's table is not handed out: another
 // program would give it to another name.
 TEST(RegisteredMessages, NoNumberWithoutTheUnitsTable) {

@@ -587,9 +587,7 @@ HDC GetDC(HWND hwnd) {
   dc->released = true;
   if (hwnd) {
     // A window's DC: its origin is the window's corner, and it draws only on the
-    // window and the screen.
-    const Surface& screen = ScreenSurface();
-    RectIntersect(&clip, clip, RECT{0, 0, screen.width, screen.height});
+    // window (and, as every DC, on its surface: DcClipBounds).
     dc->origin = origin;
     dc->hasClip = true;
     dc->clip = clip;

@@ -21,7 +21,7 @@ bool WindowDcArea(HWND hwnd, POINT& origin, RECT& clip) {
   RECT r = ScreenRect(w);
   origin = {r.left, r.top};
   // The GDI cuts this to the framebuffer it draws into: no look at unit.ini for
-  // every DC (a paint gets one).
+  // every DC (a paint takes one).
   clip = WithinAncestorsRect(w);
   return true;
 }
