@@ -10,35 +10,9 @@
 #include <service.h>
 #include <shellapi.h>
 
-#include <regex>
-#include <sstream>
-
 namespace {
 
-class DevBluetooth : public ::testing::Test {
- protected:
-  void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    m_unit = HostTestUnit() + "/tmp/DevBluetooth_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  }
-  void TearDown() override { std::filesystem::remove_all(m_unit); }
-  void MakeUnit(const std::string& ini) {
-    std::filesystem::remove_all(m_unit);
-    WriteHostFile(m_unit + "/unit.ini", "[clock]\nmode=virtual\n" + ini);
-  }
-  void Enter() { setenv("WCE_UNIT", m_unit.c_str(), 1); }
-  std::string Ini() { return ReadHostFile(m_unit + "/unit.ini"); }
-  std::vector<std::string> Journal(const std::string& kind) {
-    std::vector<std::string> lines;
-    std::istringstream in(ReadHostFile(m_unit + "/journal.log"));
-    for (std::string line; std::getline(in, line);) {
-      std::smatch m;
-      if (std::regex_match(line, m, std::regex("[0-9]+ test_platform " + kind + " (.*)"))) lines.push_back(m[1]);
-    }
-    return lines;
-  }
-  std::string m_unit;
-};
+class DevBluetooth : public ForkedUnitTest {};
 
 const WCHAR kCard[] = u"card";
 

@@ -1,44 +1,14 @@
-// The stream drivers. Each case runs in child processes inside a unit of its own, since the drivers keep their state in unit.ini; the parent then reads the
-// unit's journal and unit.ini.
+// The stream drivers. Each case runs in child processes inside a unit of its own, since
+// the drivers keep their state in unit.ini; the parent then reads the unit's journal
+// and unit.ini.
 #include "unit_fixture.h"
 
 #include <pkfuncs.h>
 #include <pm.h>
 
-#include <regex>
-
 namespace {
 
-class DevDrivers : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // Forked children: the parent never uses the platform, so each child finds its unit
-    // afresh, and the unit's files are made once, by the parent.
-    GTEST_FLAG_SET(death_test_style, "fast");
-    m_unit = HostTestUnit() + "/tmp/DevDrivers_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  }
-  void TearDown() override { std::filesystem::remove_all(m_unit); }
-
-  // Makes the unit with this unit.ini (only in the parent: children keep its files).
-  void MakeUnit(const std::string& ini) {
-    std::filesystem::remove_all(m_unit);
-    WriteHostFile(m_unit + "/unit.ini", "[clock]\nmode=virtual\n" + ini);
-  }
-  // To be called first in a child.
-  void Enter() { setenv("WCE_UNIT", m_unit.c_str(), 1); }
-  std::string Ini() { return ReadHostFile(m_unit + "/unit.ini"); }
-  std::vector<std::string> Journal(const std::string& kind) {
-    std::vector<std::string> lines;
-    std::istringstream in(ReadHostFile(m_unit + "/journal.log"));
-    for (std::string line; std::getline(in, line);) {
-      std::smatch m;
-      if (std::regex_match(line, m, std::regex("[0-9]+ test_platform " + kind + " (.*)"))) lines.push_back(m[1]);
-    }
-    return lines;
-  }
-
-  std::string m_unit;
-};
+class DevDrivers : public ForkedUnitTest {};
 
 HANDLE OpenFm() {
   return CreateFileW(u"fmc1:", GENERIC_READ | GENERIC_WRITE, 3, NULL, OPEN_ALWAYS, 0, NULL);

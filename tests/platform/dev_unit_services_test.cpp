@@ -3,35 +3,14 @@
 // its own; the parent reads the unit's journal and unit.ini.
 #include "unit_fixture.h"
 
-#include <regex>
-
 namespace {
 
-class UnitServices : public ::testing::Test {
+class UnitServices : public ForkedUnitTest {
  protected:
-  void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    m_unit =
-        HostTestUnit() + "/tmp/UnitServices_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  }
-  void TearDown() override { std::filesystem::remove_all(m_unit); }
+  // The unit's clock starts at a known date.
   void MakeUnit(const std::string& ini, const std::string& reg = "") {
-    std::filesystem::remove_all(m_unit);
-    WriteHostFile(m_unit + "/unit.ini", "[clock]\nmode=virtual\nstart=2026-03-04 05:06:07\n" + ini);
-    if (!reg.empty()) WriteHostFile(m_unit + "/registry.reg", "REGEDIT4\n\n" + reg);
+    ForkedUnitTest::MakeUnit("start=2026-03-04 05:06:07\n" + ini, reg);
   }
-  void Enter() { setenv("WCE_UNIT", m_unit.c_str(), 1); }
-  std::string Ini() { return ReadHostFile(m_unit + "/unit.ini"); }
-  std::vector<std::string> Journal(const std::string& kind) {
-    std::vector<std::string> lines;
-    std::istringstream in(ReadHostFile(m_unit + "/journal.log"));
-    for (std::string line; std::getline(in, line);) {
-      std::smatch m;
-      if (std::regex_match(line, m, std::regex("[0-9]+ test_platform " + kind + " (.*)"))) lines.push_back(m[1]);
-    }
-    return lines;
-  }
-  std::string m_unit;
 };
 
 BOOL Ioctl(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out = nullptr, DWORD outSize = 0) {

@@ -93,4 +93,6 @@ TEST(FsStorage, VolumeSizesComeFromUnitIni) {
   EXPECT_NE(GetDiskFreeSpaceExW(u"\\", NULL, NULL, NULL), FALSE);
   std::filesystem::remove_all(wcesim::UnitRoot() + "/StoreA");
   std::filesystem::remove_all(wcesim::UnitRoot() + "/StoreB");
+  // The shared test unit keeps its default sizes for the tests after this one.
+  for (const char* key : {"root", "StoreA", "storeb"}) wcesim::IniSet("storage", key, "");
 }

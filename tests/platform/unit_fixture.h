@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -47,4 +50,47 @@ class UnitFolderTest : public ::testing::Test {
 
   std::u16string m_ce;
   std::string m_host;
+};
+
+// A unit of the test's own ("tmp/<Suite>_<Test>" beside the test unit) for cases whose
+// platform state lives in the unit's files (drivers in unit.ini, the registry): the
+// case runs in forked children (EXPECT_EXIT), each finding the unit afresh; the
+// parent only makes the unit's files and reads them afterwards, and never uses the
+// platform itself. The unit is removed afterwards, whatever the outcome.
+class ForkedUnitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    m_unit = HostTestUnit() + "/tmp/" + name;
+  }
+  void TearDown() override { std::filesystem::remove_all(m_unit); }
+
+  // Makes the unit (in the parent only): unit.ini on the virtual clock, with these
+  // lines after "[clock]\nmode=virtual\n" (further clock keys may come first), and
+  // registry.reg with these keys when given.
+  void MakeUnit(const std::string& ini, const std::string& reg = "") {
+    std::filesystem::remove_all(m_unit);
+    WriteHostFile(m_unit + "/unit.ini", "[clock]\nmode=virtual\n" + ini);
+    if (!reg.empty()) WriteHostFile(m_unit + "/registry.reg", "REGEDIT4\n\n" + reg);
+  }
+  // To be called first in a child: the platform finds this unit.
+  void Enter() { setenv("WCE_UNIT", m_unit.c_str(), 1); }
+  std::string Ini() { return ReadHostFile(m_unit + "/unit.ini"); }
+  // The details of the journal's lines of one kind, in order.
+  std::vector<std::string> Journal(const std::string& kind) {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadHostFile(m_unit + "/journal.log"));
+    std::regex re("[0-9]+ test_platform " + kind + " (.*)");
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (std::regex_match(line, m, re)) lines.push_back(m[1]);
+    }
+    return lines;
+  }
+
+  std::string m_unit;
 };
