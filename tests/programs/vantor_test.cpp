@@ -127,21 +127,19 @@ TEST_P(Vantor, MenuKeyEndsEachPage) {
 // input piled up during a transition is on the device; one after it is taken.
 TEST_P(Vantor, PageSlidesInOnEveryScreenDepthAndDropsTapsMeanwhile) {
   const Layout& l = GetParam();
-  for (const char* bpp : {"16", "32"}) {
-    std::string ini = Ini();
-    ini = std::regex_replace(ini, std::regex("\nbpp=[0-9]+"), std::string("\nbpp=") + bpp);
-    std::ofstream(m_unit / "unit.ini") << ini;
-    fs::remove(m_unit / "journal.log");
-    EXPECT_EQ(Run("usb", "wait 100\ntap " + Centre(l.sync) + "\nwait 200\ntap " + Centre(l.sync) +
-                             "\nwait 200\ntap " + Centre(l.back) + "\nwait 1000\n"),
+  for (int depth : {16, 32}) {
+    SCOPED_TRACE(std::to_string(depth) + " bits per pixel");
+    const fs::path unit = depth == 16 ? m_unit : NewUnitForTest(l.pScreen, depth);
+    ASSERT_FALSE(unit.empty());
+    EXPECT_EQ(RunProgram(unit, "vantor", "usb",
+                         "wait 100\ntap " + Centre(l.sync) + "\nwait 200\ntap " + Centre(l.sync) + "\nwait 200\ntap " +
+                             Centre(l.back) + "\nwait 1000\n"),
               0);
     std::smatch m;
-    std::string journal = Journal();
+    const std::string journal = ReadFile(unit / "journal.log");
     ASSERT_TRUE(std::regex_search(journal, m, std::regex("\n([0-9]+) vantor ioctl UFN1: 0x00220010"))) << journal;
-    EXPECT_EQ(m[1], "300") << bpp << " bits per pixel";
-    // Back to mass storage for the next run.
-    std::string reset = std::regex_replace(Ini(), std::regex("client=Serial_Class"), "client=Mass_Storage_Class");
-    std::ofstream(m_unit / "unit.ini") << reset;
+    EXPECT_EQ(m[1], "300");
+    if (unit != m_unit && !HasFailure()) fs::remove_all(unit);
   }
 }
 
