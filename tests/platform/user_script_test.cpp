@@ -1,12 +1,16 @@
 // The unit's script: its grammar, pen routing to the window under the point, input
-// at its own time, drags at a steady rate, the idle end of a program, and screenshots.
+// at its own time, drags at a steady rate, a step holding the clock while it plays, the
+// idle end of a program, and screenshots.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "user_fixture.h"
 
@@ -163,6 +167,49 @@ TEST_F(WindowTest, InputFallingDueWhileTheProgramWaitsKeepsItsTime) {
     }
   }
   DestroyWindow(h);
+}
+
+// A step takes real time to play (here a power handler that works for 300 ms). While
+// it plays, every thread may wait, but the clock stays at the step's time: no other
+// thread moves it on to the next step, and the steps come one after the other.
+TEST(ScriptTiming, AStepBeingPlayedHoldsTheClock) {
+  std::mutex mu;
+  std::vector<std::string> seen;
+  std::atomic<bool> resumed{false};
+  uint64_t start = wcesim::ClockElapsedMs();
+  auto note = [&](const std::string& what) {
+    std::lock_guard<std::mutex> g(mu);
+    seen.push_back(what + " " + std::to_string(wcesim::ClockElapsedMs() - start));
+  };
+  wcesim::SetScriptPowerHandler([&](bool suspend) {
+    if (suspend) {
+      note("suspend");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      note("suspended");
+    } else {
+      note("resume");
+      resumed = true;
+      wcesim::SchedNotify();
+    }
+  });
+  // Two more threads that wait for nothing the script brings: either may play a step.
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> others;
+  for (int i = 0; i < 2; ++i) {
+    wcesim::SchedThreadAnnounce();
+    others.emplace_back([&] {
+      wcesim::SchedThreadBegin();
+      wcesim::SchedWait(UINT64_MAX, [&] { return stop.load(); });
+      wcesim::SchedThreadEnd();
+    });
+  }
+  wcesim::ScriptStart("wait 100\npower suspend\nwait 100\npower resume\n");
+  wcesim::SchedWait(UINT64_MAX, [&] { return resumed.load(); });
+  stop = true;
+  wcesim::SchedNotify();
+  for (std::thread& t : others) t.join();
+  wcesim::SetScriptPowerHandler(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"suspend 100", "suspended 100", "resume 200"}));
 }
 
 // A program that only waits is ended by the platform at the idle limit.
