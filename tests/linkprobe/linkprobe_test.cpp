@@ -377,7 +377,9 @@ TEST_F(RadioDialog, AFailureStopsTheSeriesAndShowsItsBox) {
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(mark.Lines("msgbox"), std::vector<std::string>{c.box});
     EXPECT_EQ(Enabled().substr(0, 3), "110");  // idle again
-    if (c.testCase >= 2) EXPECT_EQ(Enabled()[3], '1');
+    if (c.testCase >= 2) {
+      EXPECT_EQ(Enabled()[3], '1');
+    }
   }
   // A driver that could not be opened is opened again by the next command.
   ResetSection("HCE8", {});

@@ -68,7 +68,9 @@ TEST_F(Capture, RunStartFiltersByState) {
     std::vector<std::string> sent = RequestsSince(mark);
     EXPECT_EQ(sent.size(), c.sent ? 1u : 0u) << c.state << " " << c.code;
     EXPECT_EQ(g_wCaptureState, c.after) << c.state << " " << c.code;
-    if (!c.sent) EXPECT_TRUE(result) << c.state << " " << c.code;
+    if (!c.sent) {
+      EXPECT_TRUE(result) << c.state << " " << c.code;
+    }
     if (c.sent) {
       // The request carries the code (the driver has no picture: a probe or a start fails).
       EXPECT_EQ(std::stoul(sent[0].substr(8, 2), nullptr, 16), (unsigned long)c.code);

@@ -57,7 +57,9 @@ TEST(SysInfo, DeviceIdRecordsAreCheckedAndShownInGroupsOfFour) {
   for (const auto& c : cases) {
     WCHAR text[SYSINFO_DEVICE_ID_CHARS] = u"unchanged";
     EXPECT_EQ(CSysInfoDlg::DeviceIdFromRecord(c.answer.data(), (DWORD)c.answer.size(), text), c.ok) << c.what;
-    if (c.ok) EXPECT_EQ(std::u16string(text), c.text) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(std::u16string(text), c.text) << c.what;
+    }
   }
   // A long id is cut at whole bytes within the text.
   std::vector<BYTE> answer = Record(120, 20, 100, many);

@@ -260,7 +260,7 @@ HMODULE LoadLibraryW(LPCWSTR name) {
   }
   HMODULE handle = reinterpret_cast<HMODULE>(g_nextModule);
   g_nextModule += 0x10000;
-  g_modules[handle] = LoadedModule{lib, host, ce, 1};
+  g_modules[handle] = LoadedModule{lib, host, ce, 1, {}};
   lk.unlock();
   // DllMain runs without the lock: it may load modules of its own.
   auto entry = reinterpret_cast<DllMainProc>(dlsym(lib, "DllMain"));
