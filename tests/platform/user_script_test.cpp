@@ -212,27 +212,41 @@ TEST(ScriptTiming, AStepBeingPlayedHoldsTheClock) {
   EXPECT_EQ(seen, (std::vector<std::string>{"suspend 100", "suspended 100", "resume 200"}));
 }
 
-// A program that only waits is ended by the platform at the idle limit.
+// A program that only waits is ended by the platform at the idle limit, counted from
+// the end of the script: its last step, or the wait after it.
 TEST_F(WindowTest, IdleProgramEndsWithExitIdle) {
-  auto start = std::chrono::steady_clock::now();
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    HWND h = Make(0, 0, 10, 10);
-    SetTimer(h, 1, 30000, nullptr);  // timers do not keep a program alive past the limit
-    wcesim::ScriptStart("wait 1000\ntap 5 5");
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-    _exit(0);
+  const struct {
+    const char* script;
+    bool timer;        // a timer far off: it does not keep a program alive past the limit
+    const char* line;  // the journal's line, after the time: the end of the script plus the limit
+  } cases[] = {
+      {"wait 1000\ntap 5 5", true, "61000 "},
+      {"tap 5 5\nwait 1000", false, "61000 "},
+      {"wait 1000\ntap 5 5\nwait 500", true, "61500 "},
+  };
+  for (const auto& c : cases) {
+    size_t before = JournalText().size();  // the lines of the cases before
+    auto start = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      HWND h = Make(0, 0, 10, 10);
+      if (c.timer) SetTimer(h, 1, 30000, nullptr);
+      wcesim::ScriptStart(c.script);
+      MSG msg;
+      while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << c.script;
+    EXPECT_EQ(WEXITSTATUS(status), wcesim::kIdleExitCode) << c.script;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.script;
+    // The idle limit of the test unit is the default.
+    std::string journal = JournalText().substr(before);
+    EXPECT_NE(journal.find(std::string(c.line) + wcesim::ProgramName() + " exit idle"), std::string::npos)
+        << c.script << "\n" << journal;
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), wcesim::kIdleExitCode);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  // The script ended at 1000 ms; the idle limit of the test unit is the default.
-  std::string journal = JournalText();
-  EXPECT_NE(journal.find("61000 " + wcesim::ProgramName() + " exit idle"), std::string::npos);
 }
 
 // A program ended by a signal says so in the journal, with the signal's number, and

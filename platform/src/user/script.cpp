@@ -457,7 +457,9 @@ bool ScriptActive(uint64_t* endMs) {
   Player& p = P();
   if (!p.loaded) LoadFromEnvironment(p);
   *endMs = p.endedAt;
-  return p.next < p.steps.size() || p.penNext < p.pen.size() || p.nextAt > wcesim::ClockElapsedMs();
+  // A wait after the last step is part of the end time, not a step still to come:
+  // nothing falls due at its end, so the idle limit counts from there.
+  return p.next < p.steps.size() || p.penNext < p.pen.size();
 }
 
 }  // namespace user

@@ -176,7 +176,8 @@ bool ScriptPlayDue(Lock& lk);
 bool WaitForScriptPlayerLocked(Lock& lk);
 // The time of the next script step (kNever when none is pending).
 uint64_t ScriptNextStep();
-// True while script lines remain; the end time of the script (for the idle limit).
+// True while script lines remain; the end time of the script, a wait after its last
+// step included (for the idle limit).
 bool ScriptActive(uint64_t* endMs);
 
 // The display backend (SDL): started with the first window when unit.ini asks for it.
