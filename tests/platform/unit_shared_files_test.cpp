@@ -282,11 +282,15 @@ int JournalKillsChild() {
   };
   auto spawn = [&](int w) {
     pid_t pid = fork();
-    if (pid == 0)
+    if (pid == 0) {
+      // The writers yield to the killer, so that its kills come at the moments it picks
+      // even on a machine with fewer processors than writers.
+      (void)!nice(10);
       for (;;) {
         wcesim::Journal("post", bodies[w]);
         usleep(1000);
       }
+    }
     return pid;
   };
   wcesim::Journal("post", bodies[0]);
