@@ -209,6 +209,7 @@ int RegistryKillsChild() {
     for (int w = 0; w < kWriters; ++w) {
       pids[w] = fork();
       if (pids[w] == 0) {
+        (void)!nice(10);  // the killer comes first, as for the journal's writers below
         for (uint32_t v = acked[w] + 1;; ++v)
           if (SetDword(names[w].c_str(), v) == ERROR_SUCCESS) __atomic_store_n(&acked[w], v, __ATOMIC_SEQ_CST);
       }
