@@ -56,6 +56,13 @@ TEST_P(LinkprobeRun, TrayTapTestRadioOffAndExit) {
   EXPECT_EQ(dialog.Px(300, 64) & 0xF8FCF8, 0xF8FCF8u);
   EXPECT_EQ(running.Px(300, 64) & 0xF8FCF8, 0xC0C0C0u);
   EXPECT_EQ(dialog.Px(430, 200) & 0xF8FCF8, 0xC0C0C0u);  // the dialog's lower right, on either screen
+  // No label covers its list: the left frames of the Channel and Pattern lists (one
+  // column, two rows) are dark, and Pattern's "0000" starts with a whole digit.
+  for (int y : {97, 129}) EXPECT_EQ(dialog.Px(83, y), 0x000000u) << "list frame at y " << y;
+  int ink = 0;
+  for (int y = 122; y < 136; ++y)
+    for (int x = 86; x < 91; ++x) ink += (dialog.Px(x, y) & 0xFF) < 0xB0;
+  EXPECT_GT(ink, 8) << "the first digit of the Pattern list";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LinkprobeRun, ::testing::Values("800x480", "480x272"),
