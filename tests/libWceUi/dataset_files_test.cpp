@@ -172,12 +172,13 @@ class DatasetFiles : public ::testing::TestWithParam<const char*> {
           LPCWSTR text = doc.GetValue(W(id).c_str());
           EXPECT_TRUE(text && *text) << lang << ": " << id;
         }
-        // The band's ends are written as the FM page writes the frequency ("98.1 MHz").
+        // The band's ends are written as the FM page writes the frequency ("98.1 MHz",
+        // in every language), so the page never shows two units.
         for (const char16_t* id : {u"fm_band_low", u"fm_band_high"}) {
           LPCWSTR text = doc.GetValue(id);
           ASSERT_TRUE(text) << lang;
           std::string t = N(text);
-          EXPECT_TRUE(std::regex_search(t, std::regex("^[0-9]+\\.[0-9] "))) << lang << ": " << t;
+          EXPECT_TRUE(std::regex_search(t, std::regex("^[0-9]+\\.[0-9] MHz$"))) << lang << ": " << t;
         }
       }
     }
