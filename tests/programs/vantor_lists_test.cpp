@@ -222,6 +222,34 @@ TEST_P(VantorLists, LanguageChoiceStoresBroadcastsAndRedraws) {
   EXPECT_GT(Differ(before, after, row1), 20);
 }
 
+// The choice dialog's caption is the page's own label; in either language it stands
+// whole above the list (a caption too long for the panel is cut off with "...",
+// drawn from the panel's very edge).
+TEST_P(VantorLists, ChoiceDialogCaptionsFitInEitherLanguage) {
+  const Layout& l = GetParam();
+  const int* list = l.dlgList;
+  for (const char* language : {"English.xml", "Russian.xml"}) {
+    std::string reg = ReadFile(m_unit / "registry.reg");
+    reg = std::regex_replace(reg, std::regex("\"Language\"=\"[A-Za-z]+\\.xml\""),
+                             std::string("\"Language\"=\"") + language + "\"");
+    std::ofstream(m_unit / "registry.reg") << reg;
+    for (const char* page : {"backlight", "volume"}) {
+      SCOPED_TRACE(std::string(language) + " " + page);
+      ASSERT_EQ(Run(page, "tap " + Centre(l.choiceBtn) + "\nwait 600\nshot caption.png\ntap " + Centre(l.cancel) +
+                                "\nwait 600\ntap " + Centre(l.back) + "\n"),
+                0);
+      Shot shot = LoadShot("caption.png");
+      int left = l.w, right = -1;
+      for (int y = 0; y < list[1] - 2; ++y)
+        for (int x = list[0] - 10; x < list[0] + list[2] + 10; ++x)
+          if (((shot.Px(x, y) >> 8) & 0xFF) > 0xC0) left = std::min(left, x), right = std::max(right, x);
+      ASSERT_LT(left, right) << "no caption";
+      EXPECT_GE(left, list[0]);
+      EXPECT_LE(right, list[0] + list[2]);
+    }
+  }
+}
+
 // Every list page opens, draws and closes on a unit with a 32-bit screen and the
 // datasets of that depth too, looking as on the 16-bit screen (its lists, slider and
 // buttons included) within the rounding of the 16-bit colours, and no picture is
