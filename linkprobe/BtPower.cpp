@@ -122,6 +122,15 @@ BOOL ModulePowered() {
   return (dwData & (1u << (dwPin % 32))) != 0;
 }
 
+void EndProgram(HWND hWnd) {
+  NOTIFYICONDATA nid = {};
+  nid.cbSize = sizeof(nid);
+  nid.hWnd = hWnd;
+  nid.uID = kTrayIconId;
+  Shell_NotifyIcon(NIM_DELETE, &nid);
+  DestroyWindow(hWnd);
+}
+
 void RunRadioTestDialog(HWND hWnd) {
   INT_PTR nResult = -1;
   HINSTANCE hInst = g_pBtPowerApp->hInstance;
@@ -130,24 +139,8 @@ void RunRadioTestDialog(HWND hWnd) {
   LPCDLGTEMPLATE pTemplate = hData ? (LPCDLGTEMPLATE)LockResource(hData) : NULL;
   if (pTemplate) nResult = DialogBoxIndirectParamW(hInst, pTemplate, NULL, RadioTestDlgProc, 0);
   else BtDebug(TEXT("[BTPower] the radio test dialog cannot be loaded! Err = %x\r\n"), GetLastError());
-  if (nResult == 0) {
-    NOTIFYICONDATA nid = {};
-    nid.cbSize = sizeof(nid);
-    nid.hWnd = hWnd;
-    nid.uID = kTrayIconId;
-    Shell_NotifyIcon(NIM_DELETE, &nid);
-    DestroyWindow(hWnd);
-  }
+  if (nResult == 0) EndProgram(hWnd);
   g_pBtPowerApp->hDlg = NULL;
-}
-
-void EndProgram(HWND hWnd) {
-  NOTIFYICONDATA nid = {};
-  nid.cbSize = sizeof(nid);
-  nid.hWnd = hWnd;
-  nid.uID = kTrayIconId;
-  Shell_NotifyIcon(NIM_DELETE, &nid);
-  DestroyWindow(hWnd);
 }
 
 }  // namespace

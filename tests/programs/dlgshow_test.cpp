@@ -13,19 +13,15 @@ const int kPadX = 400, kPadY = 240;    // the square, 300,140 200x200
 const int kCountY = 384;               // the line of the count, 0,360 800x48
 const int kDoneX = 736, kDoneY = 432;  // the mark, 704,400 64x64
 
-class DlgShow : public ::testing::Test {
+class DlgShow : public OwnScreenUnitTest {
  protected:
   void SetUp() override {
-    m_unit = NewUnitForTest("");
-    ASSERT_FALSE(m_unit.empty());
+    OwnScreenUnitTest::SetUp();
+    if (HasFatalFailure()) return;
     for (const char* file : {"dlgshow", "dlgshow.pack"})
       fs::copy_file(fs::path(WCE_DLGSHOW_DIR) / file, m_unit / file);
   }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(m_unit);
-  }
   int Run(const std::string& script) { return RunProgram(m_unit, "dlgshow", "", script); }
-  std::string Journal() { return ReadFile(m_unit / "journal.log"); }
   Shot LoadShot(const std::string& name) {
     Shot s;
     EXPECT_TRUE(s.Load(m_unit / name)) << name;
@@ -41,8 +37,6 @@ class DlgShow : public ::testing::Test {
       if (a.Px(x, y) != b.Px(x, y)) return true;
     return false;
   }
-
-  fs::path m_unit;
 };
 
 std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }

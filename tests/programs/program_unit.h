@@ -106,6 +106,22 @@ inline int RunProgram(const fs::path& unit, const std::string& program, const st
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A program test on a fresh unit of the unit's own screen (800x480). The unit stays in
+// place when the test fails.
+class OwnScreenUnitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_unit = NewUnitForTest("");
+    ASSERT_FALSE(m_unit.empty());
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(m_unit);
+  }
+  std::string Journal() { return ReadFile(m_unit / "journal.log"); }
+
+  fs::path m_unit;
+};
+
 // A program test on a fresh unit of the parameter's screen (Param has pScreen,
 // "" for the unit's own, and the size w x h the screenshots must have). The
 // unit stays in place when the test fails.

@@ -14,17 +14,9 @@ using namespace progtest;
 // The test card's quarters as the screen shows them (800 x 480).
 constexpr unsigned R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, Y = 0xFFFF00;
 
-class Scopeview : public ::testing::Test {
+class Scopeview : public OwnScreenUnitTest {
  protected:
-  void SetUp() override {
-    m_unit = NewUnitForTest("");
-    ASSERT_FALSE(m_unit.empty());
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(m_unit);
-  }
   int Run(const std::string& script) { return RunProgram(m_unit, "scopeview", "", script); }
-  std::string Journal() { return ReadFile(m_unit / "journal.log"); }
   std::string Ini() { return ReadFile(m_unit / "unit.ini"); }
   std::string Registry() { return ReadFile(m_unit / "registry.reg"); }
   // The four quarters of a screenshot: top-left, top-right, bottom-left, bottom-right.
@@ -51,7 +43,6 @@ class Scopeview : public ::testing::Test {
     }
     return out;
   }
-  fs::path m_unit;
 };
 
 // Signal, a rotation tap, a mirror tap, loss, suspend (a picture then is dropped),

@@ -51,22 +51,15 @@ int Differences(const Shot& s, const Legend& l, int half) {
   return n;
 }
 
-class SipHost : public ::testing::Test {
+class SipHost : public OwnScreenUnitTest {
  protected:
-  void SetUp() override {
-    m_unit = NewUnitForTest("");
-    ASSERT_FALSE(m_unit.empty());
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(m_unit);
-  }
   int Run(const std::string& script, const std::string& args = "") {
     return RunProgram(m_unit, "siphost", args, script);
   }
   // The details of the journal's sip lines, in order.
   std::vector<std::string> SipLines() {
     std::vector<std::string> out;
-    std::string j = ReadFile(m_unit / "journal.log");
+    std::string j = Journal();
     std::regex line("^[0-9]+ siphost sip (.*)$");
     std::smatch m;
     size_t pos = 0;
@@ -87,8 +80,6 @@ class SipHost : public ::testing::Test {
     EXPECT_TRUE(l.Load(fs::path(WCE_PADKEYS_LEGENDS) / name)) << name;
     return l;
   }
-
-  fs::path m_unit;
 };
 
 TEST_F(SipHost, TapsTypeInBothLayoutsAndTheScreenShowsThem) {

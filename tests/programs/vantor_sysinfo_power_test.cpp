@@ -130,8 +130,9 @@ TEST_P(VantorPages, PowerDownButtons) {
     for (const auto& p : c.in) {
       long t = TimeOf(p);
       EXPECT_GE(t, last) << c.what << ": " << p << "\n" << journal;
-      if (t >= 0 && last >= 0 && c.button == s.sleep && p.find("0x00200000") != std::string::npos)
+      if (t >= 0 && last >= 0 && c.button == s.sleep && p.find("0x00200000") != std::string::npos) {
         EXPECT_GE(t - last, 2000) << "the suspend comes two seconds after the broadcast";
+      }
       last = t;
     }
     for (const auto& p : c.out) EXPECT_EQ(TimeOf(p), -1) << c.what << ": " << p << "\n" << journal;
