@@ -157,7 +157,24 @@ void CSetDateTimeListBox::OnScrollPosChanged() {
   m_nLastRow = nRow;
 }
 
+int CSetDateTimeListBox::RowSnapDistance() const {
+  const int nPos = GetScrollPos();
+  if (m_nItemHeight <= 0 || nPos % m_nItemHeight == 0) return 0;
+  // The nearest row boundary that lies within the range.
+  long long nRow = ((long long)nPos + m_nItemHeight / 2) / m_nItemHeight * m_nItemHeight;
+  if (nRow > m_nMax) nRow -= m_nItemHeight;
+  if (nRow < m_nMin) nRow += m_nItemHeight;
+  if (nRow < m_nMin || nRow > m_nMax) return 0;
+  return (int)(nRow - nPos);
+}
+
 void CSetDateTimeListBox::OnScrollStop() {
+  // Whatever ended the motion (a press on a moving drum, a lost capture), the
+  // drum glides on to the nearest row before it counts as at rest.
+  if (int nSnap = RowSnapDistance()) {
+    AnimateScrollBy(nSnap);
+    return;
+  }
   if (!m_bTouched) return;
   m_bTouched = FALSE;
   if (CWceUiRealWnd* pWnd = GetWindow()) pWnd->PostMessage(WM_SET_DATETIME_REST, (WPARAM)this, 0);
@@ -280,13 +297,16 @@ void CDateTimeDlg::ReadListTime(SYSTEMTIME* pst) const {
   pst->wSecond = 0;
 }
 
-void CDateTimeDlg::SetListTime(const SYSTEMTIME* pst) {
+void CDateTimeDlg::SetListTime(const SYSTEMTIME* pst) { ShowListTime(pst, FALSE); }
+
+void CDateTimeDlg::ShowListTime(const SYSTEMTIME* pst, BOOL bSkipMoving) {
   if (pst == NULL) return;
   int nYear = pst->wYear < DT_YEAR_FIRST ? DT_YEAR_FIRST : pst->wYear > DT_YEAR_LAST ? DT_YEAR_LAST : pst->wYear;
   const int values[5] = {nYear, pst->wMonth, pst->wDay, pst->wHour, pst->wMinute};
   for (int i = 0; i < 5; ++i) {
     CSetDateTimeListBox* pList = m_pLists[i];
     if (pList == NULL || pList->m_nCycle <= 0) continue;
+    if (bSkipMoving && (pList->IsAnimating() || pList->IsPressed())) continue;
     int nIndex = values[i] - kDrums[i].nFirst;
     if (nIndex < 0 || nIndex >= kDrums[i].nCycle) continue;  // not a value of this drum
     pList->SetTopIndex(nIndex + pList->m_nCycle - kMarkRow, FALSE);
@@ -299,11 +319,15 @@ void CDateTimeDlg::ClampDay(CSetDateTimeListBox* pList) {
   SYSTEMTIME st;
   GetLocalTime(&st);
   ReadListTime(&st);
-  WORD wDay = st.wDay;
   ClampDayToMonth(&st);
-  if (st.wDay == wDay) return;
-  SetListTime(&st);
-  if (m_pLists[kDay] != NULL) m_pLists[kDay]->InvalidateRect(NULL);
+  // Every drum at rest is set to the row it reads, so what the marker shows is
+  // what leaving applies, even when the day stays. A drum still moving is left
+  // to come to rest by itself (and tells the page then).
+  int nPos[5];
+  for (int i = 0; i < 5; ++i) nPos[i] = m_pLists[i] != NULL ? m_pLists[i]->GetScrollPos() : 0;
+  ShowListTime(&st, TRUE);
+  for (int i = 0; i < 5; ++i)
+    if (m_pLists[i] != NULL && (i == kDay || m_pLists[i]->GetScrollPos() != nPos[i])) m_pLists[i]->InvalidateRect(NULL);
 }
 
 LRESULT CDateTimeDlg::OnMsg(UINT nMsg, WPARAM wParam, LPARAM lParam) {
@@ -389,12 +413,13 @@ void CDateTimeDlg::ApplyDateTime() {
   GetLocalTime(&st);
   ReadListTime(&st);
   st.wMilliseconds = 0;
+  // Whatever path led here, the day belongs to its month; a day held past the
+  // month's end is the month's last day, which may be the one shown at opening.
+  ClampDayToMonth(&st);
   BOOL bZoneChanged = m_bZoneChosen && (m_nZone != m_nOpenZone || !m_bZoneKnown);
   if (st.wYear == m_OpenTime.wYear && st.wMonth == m_OpenTime.wMonth && st.wDay == m_OpenTime.wDay &&
       st.wHour == m_OpenTime.wHour && st.wMinute == m_OpenTime.wMinute && !bZoneChanged)
     return;
-  // Whatever path led here, the day belongs to its month.
-  ClampDayToMonth(&st);
   if (!SetLocalTime(&st))
     QzWriteLogW(3, u"CDateTimeDlg: SetLocalTime %04d-%02d-%02d %02d:%02d failed, error %d", st.wYear, st.wMonth,
                 st.wDay, st.wHour, st.wMinute, (int)GetLastError());

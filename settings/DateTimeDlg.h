@@ -44,8 +44,11 @@ class CSetDateTimeListBox : public CWceUiListBox {
   virtual int CalcFlingDistance(DWORD dwTime, int x, int y) override;
   // The tick for each row passed by the list touched last.
   virtual void OnScrollPosChanged() override;
-  // A touched list at rest tells the page (WM_SET_DATETIME_REST).
+  // A list that stopped between rows glides to the nearest one first; a
+  // touched list at rest on a row tells the page (WM_SET_DATETIME_REST).
   virtual void OnScrollStop() override;
+  // The signed distance to the nearest row boundary within the range, 0 on a row.
+  int RowSnapDistance() const;
 
   // The top row; 0 while the position lies above the first row.
   int GetTopRow() const;
@@ -96,6 +99,8 @@ class CDateTimeDlg : public CSetBaseDlg {
   CSetDateTimeListBox* GetList(int i) const { return i >= 0 && i < 5 ? m_pLists[i] : NULL; }
 
  private:
+  // SetListTime; with bSkipMoving a drum that is pressed or animating is left alone.
+  void ShowListTime(const SYSTEMTIME* pst, BOOL bSkipMoving);
   // The total bias of zone nZone of the table, or (bReal FALSE) of the unit's own zone.
   BOOL ZoneBias(int nZone, BOOL bReal, LONG* plBias) const;
 

@@ -1,6 +1,7 @@
 // The list pages of the settings program as a person uses them, each run in a
 // fresh unit on both screens: backlight, volume, date and time, and language,
 // with the single-choice dialog that three of them open.
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include "program_unit.h"
@@ -18,12 +19,16 @@ struct Layout {
   int rowH;                          // list rows
   int langList[4];
   int zoneBtn[4], minuteDrum[4];
+  int dayDrum[4], drums[4];  // the day drum; the band of all five
+  int drumRowH;
 };
 const Layout kLayouts[] = {
     {"", 800, 480, {12, 10, 112, 52}, {136, 150, 528, 48}, {474, 260, 190, 72}, {170, 90, 460, 240},
-     {190, 350, 190, 72}, {420, 350, 190, 72}, 60, {100, 86, 600, 360}, {60, 84, 680, 60}, {620, 160, 120, 300}},
+     {190, 350, 190, 72}, {420, 350, 190, 72}, 60, {100, 86, 600, 360}, {60, 84, 680, 60}, {620, 160, 120, 300},
+     {340, 160, 120, 300}, {60, 160, 680, 300}, 60},
     {"480x272", 480, 272, {6, 5, 70, 34}, {70, 84, 340, 30}, {290, 150, 120, 44}, {100, 50, 280, 144},
-     {110, 208, 120, 44}, {250, 208, 120, 44}, 36, {60, 52, 360, 216}, {36, 50, 408, 36}, {372, 94, 72, 170}},
+     {110, 208, 120, 44}, {250, 208, 120, 44}, 36, {60, 52, 360, 216}, {36, 50, 408, 36}, {372, 94, 72, 170},
+     {204, 94, 72, 170}, {36, 94, 408, 170}, 34},
 };
 
 void PrintTo(const Layout& l, std::ostream* os) { *os << l.w << "x" << l.h; }
@@ -74,6 +79,12 @@ class VantorLists : public ::testing::TestWithParam<Layout> {
       else if (inside && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
     }
     return "";
+  }
+  // The unit's local time at tick 0 ("YYYY-MM-DD HH:MM:SS").
+  void SetClock(const std::string& start) {
+    std::string ini = ReadFile(m_unit / "unit.ini");
+    ini = std::regex_replace(ini, std::regex("\nstart=[^\n]*"), "\nstart=" + start);
+    std::ofstream(m_unit / "unit.ini") << ini;
   }
   Shot LoadShot(const std::string& name) {
     Shot s;
@@ -200,6 +211,57 @@ TEST_P(VantorLists, DateTimeFlingAndZoneEndInOneTimeSequence) {
   EXPECT_EQ(time[1], "SetTimeZoneInformation \"GTB Standard Time\" bias -120");
   EXPECT_EQ(Ini("timezone", "bias"), "-120");
   EXPECT_EQ(Ini("clock", "start").substr(0, 14), "2026-01-02 04:");
+}
+
+// A tap on a drum still moving after a flick stops it, and it comes to rest on a
+// row: the drums then look exactly as they do when the page opens at the time that
+// leaving applied, so the marker showed the value that was applied.
+TEST_P(VantorLists, DateTimeDrumStoppedByATapRestsOnARow) {
+  const Layout& l = GetParam();
+  for (const int* d : {l.minuteDrum, l.dayDrum}) {
+    SCOPED_TRACE(d == l.minuteDrum ? "minute" : "day");
+    const std::string x = std::to_string(d[0] + d[2] / 2);
+    std::ofstream(m_unit / "journal.log", std::ios::trunc).close();
+    ASSERT_EQ(Run("datetime", "drag " + x + " " + std::to_string(d[1] + d[3] * 4 / 5) + " " + x + " " +
+                                  std::to_string(d[1] + d[3] / 2) + " 60\nwait 150\ntap " + Centre(d) +
+                                  "\nwait 3000\nshot dt_stopped.png\ntap " + Centre(l.back) + "\n"),
+              0)
+        << ReadFile(m_unit / "vantor.out");
+    // The time, then the unit's own zone.
+    std::vector<std::string> applied = Lines("time");
+    ASSERT_EQ(applied.size(), 2u) << Journal();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(applied[0], m, std::regex("SetLocalTime (2026-01-[0-9]{2} [0-9]{2}:[0-9]{2}):00.000")))
+        << applied[0];
+    EXPECT_NE(m[1].str(), "2026-01-02 03:04");  // the flick moved the drum
+
+    // Opened at the applied time, without a touch.
+    SetClock(m[1].str() + ":00");
+    ASSERT_EQ(Run("datetime", "shot dt_applied.png\ntap " + Centre(l.back) + "\n"), 0);
+    EXPECT_EQ(Lines("time").size(), 2u);
+    Shot stopped = LoadShot("dt_stopped.png"), applied2 = LoadShot("dt_applied.png");
+    EXPECT_EQ(Differ(stopped, applied2, l.drums), 0);
+    SetClock("2026-01-02 03:04:05");  // the unit's first time, for the next drum
+  }
+}
+
+// The day drum held on 31 in a 30-day month reads as the month's last day: when
+// that is the day shown at opening and nothing else changed, the menu key leaves
+// the clock alone.
+TEST_P(VantorLists, DateTimeDayHeldPastTheMonthsEndAppliesNothing) {
+  const Layout& l = GetParam();
+  SetClock("2026-04-30 10:20:30");
+  const int* d = l.dayDrum;
+  const int x = d[0] + d[2] / 2, y = d[1] + d[3] * 3 / 4;
+  // One row up under the finger, which stays down: the marker shows 31.
+  ASSERT_EQ(Run("datetime", "down " + Pt(x, y) + "\nmove " + Pt(x, y - l.drumRowH) +
+                                "\nwait 200\nbroadcast SCAN_CODE_MENU 0 0\nwait 1000\nup " + Pt(x, y - l.drumRowH) +
+                                "\n"),
+            0)
+      << ReadFile(m_unit / "vantor.out");
+  EXPECT_TRUE(Lines("time").empty()) << Journal();
+  EXPECT_EQ(Ini("clock", "start"), "2026-04-30 10:20:30");
+  EXPECT_EQ(Journal().find("exit idle"), std::string::npos);
 }
 
 // A tap on a language stores it, tells the unit's programs, and the page shows

@@ -295,6 +295,56 @@ TEST_F(DrumTest, TicksForRowsPassedByTheTouchedList) {
   RemoveDirectoryW(u"\\sdmmc");
 }
 
+// The date page with its five drums of 20-pixel rows, five rows in view.
+class DateTimePage : public ctltest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    m_wnd.EndModeless();
+    RECT rc = {0, 0, 800, 480};
+    ASSERT_TRUE(m_wnd.CreateModeless(WS_VISIBLE, &rc, NULL));
+    m_hWnd = m_wnd.m_hWnd;
+    m_pPage = new CDateTimeDlg;
+    m_pPage->SetLayerCtrl(Ctrl());
+    Ctrl()->InitLayerInfo(m_pPage, u"datetime");
+    std::u16string path = ctltest::TestDir() + u".style.xml";
+    ctltest::WriteUtf16File(path, u"<wceui><style><d><position rect=\"0 100 60 100\"/></d></style></wceui>");
+    ASSERT_TRUE(m_pPage->LoadStyleFile(path.c_str()));
+    std::u16string xml = u"<x>";
+    for (const char16_t* name : {u"year", u"month", u"day", u"hour", u"minute"})
+      xml += std::u16string(u"<") + name + u" type=\"CSetDateTimeListBox\" name=\"" + name +
+             u"\" style=\"d\" item_height=\"20\"/>";
+    Ctrl()->CreateLayerByXmlStr(m_pPage, (xml + u"</x>").c_str());
+    ASSERT_TRUE(m_pPage->RunModeless());
+    Pump();
+  }
+  CDateTimeDlg* m_pPage = nullptr;
+};
+
+// A date drum that came to rest sets every drum at rest onto the row it reads,
+// also when the day stays: what the marker shows is what leaving applies.
+TEST_F(DateTimePage, ARestingDateDrumRealignsTheOthers) {
+  CSetDateTimeListBox* pMonth = m_pPage->GetList(1);
+  CSetDateTimeListBox* pMinute = m_pPage->GetList(4);
+  ASSERT_TRUE(pMonth && pMinute);
+  SYSTEMTIME st = {2026, 3, 0, 15, 10, 20, 0, 0};
+  m_pPage->SetListTime(&st);
+  pMinute->ScrollBy(13, FALSE);  // between the rows of 20 and 21
+  m_pPage->ClampDay(pMonth);
+  EXPECT_EQ(pMinute->GetScrollPos() % 20, 0);
+  SYSTEMTIME shown = {};
+  m_pPage->ReadListTime(&shown);
+  EXPECT_EQ(shown.wMinute, 20);
+  EXPECT_EQ(shown.wDay, 15);
+  // A drum the finger holds is left where it is.
+  pMinute->ScrollBy(13, FALSE);
+  Pen(WM_LBUTTONDOWN, 30, 150);
+  int nHeld = pMinute->GetScrollPos();
+  m_pPage->ClampDay(pMonth);
+  EXPECT_EQ(pMinute->GetScrollPos(), nHeld);
+  Pen(WM_LBUTTONUP, 30, 150);
+}
+
 // The language page's list from "LanguageO" and "Language".
 class LanguagePage : public ctltest::HostTest {
  protected:
