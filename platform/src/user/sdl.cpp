@@ -141,6 +141,12 @@ void Start() {
   }
   // The program's own handlers journal a signal's end; SDL would turn it into a close.
   setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
+  // The screen is drawn by the unit; SDL only scales it into the window. Its software
+  // renderer does that on the window's own surface: OpenGL (on a software rasteriser
+  // where there is no GPU) took half a second more to start and made SDL recreate
+  // the window, which then mapped twice.
+  setenv("SDL_RENDER_DRIVER", "software", 0);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
   std::thread([] {
     if (sdl.SDL_Init(SDL_INIT_VIDEO) != 0) {
       fprintf(stderr, "%s: no window display (%s); running headless\n", wcesim::ProgramName().c_str(),

@@ -1,0 +1,146 @@
+// The unit's window display as a person sees it: vantor on a private X server (Xvfb),
+// its window read back from the server and compared with the unit's own screenshot.
+// Skipped where the build has no X11 or the machine no Xvfb.
+#include "program_unit.h"
+
+#ifdef WCE_TEST_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace progtest;
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// A private X server on a display number it picks itself; stopped with the object.
+class Xvfb {
+ public:
+  bool Start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    m_pid = fork();
+    if (m_pid == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             (char*)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    char buf[16] = {};
+    ssize_t n = m_pid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
+    close(fds[0]);
+    if (n <= 0) return false;
+    m_display = ":" + std::to_string(atoi(buf));
+    return true;
+  }
+  ~Xvfb() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  const std::string& Display() const { return m_display; }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_display;
+};
+
+// How far the window's picture lies from the screenshot: the largest difference of
+// one colour channel (the window may widen 5 and 6 bits to 8 its own way); 256 when
+// the sizes differ or the window cannot be read.
+int WindowDistance(::Display* dpy, Window w, const Shot& shot) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable || a.width != shot.w || a.height != shot.h)
+    return 256;
+  XImage* img = XGetImage(dpy, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+  if (!img) return 256;
+  int worst = 0;
+  for (int y = 0; y < shot.h; ++y)
+    for (int x = 0; x < shot.w; ++x) {
+      const unsigned long p = XGetPixel(img, x, y);
+      const unsigned s = shot.Px(x, y);
+      for (int shift : {16, 8, 0})
+        worst = std::max(worst, std::abs(int((p >> shift) & 0xFF) - int((s >> shift) & 0xFF)));
+    }
+  XDestroyImage(img);
+  return worst;
+}
+
+class WindowDisplay : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (!HasFailure() && !m_unit.empty()) fs::remove_all(m_unit);
+  }
+  fs::path m_unit;
+};
+
+// The page comes up in one window, mapped once, showing what the unit's screen shows.
+TEST_F(WindowDisplay, PageShowsInOneWindowMappedOnce) {
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+  Xvfb server;
+  ASSERT_TRUE(server.Start());
+  ::Display* dpy = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(dpy, nullptr) << server.Display();
+  XSetErrorHandler(IgnoreXError);
+  const Window root = DefaultRootWindow(dpy);
+  XSelectInput(dpy, root, SubstructureNotifyMask);
+  XSync(dpy, False);
+
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  m_unit = fs::path(WCE_PROGRAM_TEST_DIR) / (std::string(info->test_suite_name()) + "_" + info->name());
+  const std::string make = std::string(WCE_NEWUNIT) + " --template " + WCE_UNIT_TEMPLATE +
+                           " --backend window --clock real " + m_unit.string() + " >/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  // The script holds the program on its page until the test ends it.
+  std::ofstream(m_unit / "script.txt") << "shot page.png\nwait 600000\n";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(m_unit.c_str()) != 0) _exit(127);
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("WCE_UNIT", m_unit.c_str(), 1);
+    setenv("WCE_SCRIPT", (m_unit / "script.txt").c_str(), 1);
+    if (!freopen("vantor.out", "w", stdout) || !freopen("vantor.out", "a", stderr)) _exit(127);
+    execl("./vantor", "./vantor", "usb", (char*)nullptr);
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+
+  std::vector<Window> mapped;
+  int distance = 256;
+  Shot shot;
+  // Watches until the window shows the page (or, to stop a broken run, a minute passes).
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (distance > 7 && std::chrono::steady_clock::now() < giveUp && waitpid(pid, nullptr, WNOHANG) == 0) {
+    while (XPending(dpy)) {
+      XEvent e;
+      XNextEvent(dpy, &e);
+      if (e.type == MapNotify && e.xmap.event == root) mapped.push_back(e.xmap.window);
+    }
+    if (shot.rgb.empty() && !shot.Load(m_unit / "page.png")) shot = Shot();
+    if (!shot.rgb.empty() && !mapped.empty()) distance = WindowDistance(dpy, mapped.back(), shot);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  XSync(dpy, False);
+  while (XPending(dpy)) {
+    XEvent e;
+    XNextEvent(dpy, &e);
+    if (e.type == MapNotify && e.xmap.event == root) mapped.push_back(e.xmap.window);
+  }
+  XCloseDisplay(dpy);
+
+  EXPECT_LE(distance, 7) << ReadFile(m_unit / "vantor.out");
+  EXPECT_EQ(mapped.size(), 1u);
+}
+
+}  // namespace
+#endif
