@@ -123,5 +123,7 @@ void CVolumeDlg::ChooseTapSound() {
   for (DWORD i = 0; i <= TAPSOUND_LEVEL_MAX; ++i) items.Add(CString(GetTapSoundText(i)));
   int nSel = (int)GetTapSound();
   if (!CSingleChoiceListDlg::Choose(this, szCaption, &items, &nSel)) return;
-  if (SetTapSound((DWORD)nSel, TRUE) && m_pTapSoundBtn != NULL) m_pTapSoundBtn->SetText(GetTapSoundText((DWORD)nSel));
+  SetTapSound((DWORD)nSel, TRUE);
+  // The button shows what is stored, whether or not the platform took the click level.
+  if (m_pTapSoundBtn != NULL) m_pTapSoundBtn->SetText(GetTapSoundText(GetTapSound()));
 }

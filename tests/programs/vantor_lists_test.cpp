@@ -174,6 +174,37 @@ TEST_P(VantorLists, VolumeSliderAndTapSound) {
   EXPECT_EQ(Ini("wave", "volume"), "0x00000000");
 }
 
+// When the platform cannot take the click level (no "ControlPanel\Volume" key, or
+// no AudioUpdateFromRegistry in the core library), the choice is still stored, and
+// the button shows it: as it looks when the page opens with that choice stored.
+TEST_P(VantorLists, TapSoundButtonShowsTheStoredChoiceWhenThePlatformRefusesIt) {
+  const Layout& l = GetParam();
+  const struct {
+    const char* what;
+    int row;  // the level chosen
+  } cases[] = {{"no ControlPanel\\Volume", 1}, {"no AudioUpdateFromRegistry", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.row == 1) {
+      std::string reg = ReadFile(m_unit / "registry.reg");
+      reg = std::regex_replace(reg, std::regex("\\[HKEY_CURRENT_USER\\\\ControlPanel\\\\Volume\\][^\\[]*"), "");
+      std::ofstream(m_unit / "registry.reg") << reg;
+    } else {
+      std::ofstream(m_unit / "unit.ini", std::ios::app) << "\n[coredll]\nhide=AudioUpdateFromRegistry\n";
+    }
+    ASSERT_EQ(Run("volume", "shot tap_open.png\ntap " + Centre(l.choiceBtn) + "\nwait 600\ntap " +
+                                Row(l, l.dlgList, c.row) + "\nwait 300\ntap " + Centre(l.ok) +
+                                "\nwait 600\nshot tap_chosen.png\ntap " + Centre(l.back) + "\n"),
+              0);
+    EXPECT_EQ(Reg("HKEY_CURRENT_USER\\OEM\\ShellEx", "TapSound"), "dword:0000000" + std::to_string(c.row));
+    EXPECT_TRUE(Lines("sound").empty()) << Journal();
+    ASSERT_EQ(Run("volume", "shot tap_reopened.png\ntap " + Centre(l.back) + "\n"), 0);
+    Shot open = LoadShot("tap_open.png"), chosen = LoadShot("tap_chosen.png"), reopened = LoadShot("tap_reopened.png");
+    EXPECT_GT(Differ(open, chosen, l.choiceBtn), 20);
+    EXPECT_EQ(Differ(chosen, reopened, l.choiceBtn), 0);
+  }
+}
+
 // Opening the page and going back changes nothing, however long it stays open.
 TEST_P(VantorLists, DateTimeOpenAndBackChangesNothing) {
   const Layout& l = GetParam();
