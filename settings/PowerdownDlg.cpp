@@ -61,8 +61,9 @@ void CPowerdownDlg::OnInitDialog() {
 }
 
 void CPowerdownDlg::RequestReset() {
-  if (SetSystemPowerState(NULL, POWER_STATE_RESET, POWER_FORCE) != ERROR_SUCCESS)
-    QzWriteLogW(3, u"CPowerdownDlg: the reset was refused, error %u", (unsigned)GetLastError());
+  // The request returns its error; it does not set the thread's last error.
+  if (DWORD dwError = SetSystemPowerState(NULL, POWER_STATE_RESET, POWER_FORCE))
+    QzWriteLogW(3, u"CPowerdownDlg: the reset was refused, error %u", (unsigned)dwError);
 }
 
 void CPowerdownDlg::OnTimer(UINT nIDEvent) {
@@ -102,8 +103,9 @@ void CPowerdownDlg::GoToSleep() {
   if (CWceUiRealWnd* pWnd = GetWindow()) pWnd->UpdateWindow();
   PostMessageW(HWND_BROADCAST, g_nPowerKeyExitMsg, POWERDOWN_KEY_EXIT_WPARAM, 0);
   Sleep(kSleepCoverMs);
-  if (SetSystemPowerState(NULL, POWER_STATE_SUSPEND, POWER_FORCE) != ERROR_SUCCESS)
-    QzWriteLogW(3, u"CPowerdownDlg: the suspend was refused, error %u", (unsigned)GetLastError());
+  // The request returns its error; it does not set the thread's last error.
+  if (DWORD dwError = SetSystemPowerState(NULL, POWER_STATE_SUSPEND, POWER_FORCE))
+    QzWriteLogW(3, u"CPowerdownDlg: the suspend was refused, error %u", (unsigned)dwError);
   Sleep(kAfterWakeMs);
   PlaySoundW(NULL, NULL, SND_ASYNC);
   EndDialog(0);

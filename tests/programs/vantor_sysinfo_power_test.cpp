@@ -2,6 +2,7 @@
 // on both screens: the information text shows and follows the pen, the
 // power-down countdown runs down and resets the unit, and its buttons sleep,
 // shut down or cancel.
+#include <fstream>
 #include <regex>
 #include "program_unit.h"
 
@@ -148,6 +149,26 @@ TEST_P(VantorPages, PowerDownButtons) {
       EXPECT_LT(TimeOf("power resume"), TimeOf("power suspend") + 5000) << journal;
     }
     EXPECT_EQ(journal.find("exit idle"), std::string::npos) << c.what;
+  }
+}
+
+// A power request the unit refuses: the log names the error the request returned,
+// and the page still ends.
+TEST_P(VantorPages, RefusedPowerRequestsLogTheirError) {
+  const Screen& s = GetParam();
+  std::ofstream(m_unit / "unit.ini", std::ios::app) << "\n[power]\nfail=21\n";
+  const struct {
+    const int* button;
+    const char* line;
+  } cases[] = {{s.shutdown, "error: CPowerdownDlg: the reset was refused, error 21\r\n"},
+               {s.sleep, "error: CPowerdownDlg: the suspend was refused, error 21\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    fs::remove(m_unit / "vantor.wceuilog");
+    EXPECT_EQ(Run("powerdown", "wait 200\ntap " + Centre(c.button) + "\nwait 3000\n"), 0);
+    EXPECT_EQ(Journal().find("exit idle"), std::string::npos);
+    const std::string log = LibraryLog(m_unit, "vantor");
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
   }
 }
 
