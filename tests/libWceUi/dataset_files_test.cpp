@@ -1,5 +1,5 @@
 // The built datasets read by the library's own parsers: every dialog and style file
-// of the pages parses, every style, text, bitmap, font and colour id they name exists,
+// of the pages and their dialogs parses, every style, text, bitmap, font and colour id they name exists,
 // and the controls and looks that the page code asks for are there; for both screen
 // sizes, the 480X272 one from its pack file when the pack writer built one. The
 // datasets of a 32-bit screen hold the same bitmap ids in 32 bits.
@@ -66,6 +66,30 @@ const Page kPages[] = {
       {"sleep", "CWceUiButton"},
       {"shutdown", "CWceUiButton"},
       {"cancel", "CWceUiButton"}},
+     {}},
+    {"CBacklightDlg",
+     {{"back", "CWceUiButton"}, {"backlight_slider", "CWceUiSlider"}, {"autooff_btn", "CWceUiButton"}},
+     {}},
+    {"CVolumeDlg", {{"back", "CWceUiButton"}, {"volume_slider", "CWceUiSlider"}, {"tabsound_btn", "CWceUiButton"}}, {}},
+    {"CDateTimeDlg",
+     {{"back", "CWceUiButton"},
+      {"timezone", "CWceUiButton"},
+      {"year", "CSetDateTimeListBox"},
+      {"month", "CSetDateTimeListBox"},
+      {"day", "CSetDateTimeListBox"},
+      {"hour", "CSetDateTimeListBox"},
+      {"minute", "CSetDateTimeListBox"}},
+     {}},
+    {"CLanguageDlg", {{"back", "CWceUiButton"}, {"listbox", "CWceUiListBox"}}, {}},
+    {"CNaviPathDlg",
+     {{"back", "CWceUiButton"}, {"auto_run_btn", "CWceUiButton"}, {"path_btn", "CWceUiButton"}},
+     {"auto_run_btn_check", "auto_run_btn_normal"}},
+    {"CEdogSetupDlg",
+     {{"back", "CWceUiButton"}, {"auto_run_btn", "CWceUiButton"}, {"path_btn", "CWceUiButton"}},
+     {"auto_run_btn_check", "auto_run_btn_normal"}},
+    {"CNaviPathFileListDlg", {{"listbox", "CWceUiListBox"}}, {}},
+    {"CSingleChoiceListDlg",
+     {{"caption", "CWceUiLayer"}, {"listbox", "CWceUiListBox"}, {"ok", "CWceUiButton"}, {"cancel", "CWceUiButton"}},
      {}},
 };
 
@@ -148,18 +172,26 @@ class DatasetFiles : public ::testing::TestWithParam<const char*> {
     for (const char* look : page.looks) EXPECT_TRUE(defined.count(look)) << look;
   }
 
+  // A style colour written without "0x" (and not "transparent") names a colour id.
+  static void CollectColor(CWceUiXmlElem* e, Names& names) {
+    LPCWSTR color = e ? e->GetAttribute(u"color") : nullptr;
+    if (color && std::u16string(color).rfind(u"0x", 0) != 0 && _wcsicmp(color, u"transparent") != 0)
+      names.colors.insert(N(color));
+  }
+
   static void CollectStyleIds(CWceUiXmlElem* s, Names& names) {
     if (CWceUiXmlElem* text = s->GetChildByName(u"text")) {
       if (LPCWSTR id = text->GetAttribute(u"res-id")) names.texts.insert(N(id));
-      LPCWSTR color = text->GetAttribute(u"color");
-      if (color && std::u16string(color).rfind(u"0x", 0) != 0) names.colors.insert(N(color));
+      CollectColor(text, names);
       if (CWceUiXmlElem* font = text->GetChildByName(u"font"))
         if (LPCWSTR id = font->GetAttribute(u"id")) names.fonts.insert(N(id));
     }
     if (CWceUiXmlElem* bg = s->GetChildByName(u"background")) {
+      CollectColor(bg, names);
       for (CWceUiXmlElem* item = bg->GetFirstChild(); item; item = item->GetNextSibling())
         if (LPCWSTR id = item->GetAttribute(u"id")) names.bitmaps.insert(N(id));
     }
+    if (CWceUiXmlElem* filters = s->GetChildByName(u"filters")) CollectColor(filters->GetChildByName(u"mixcolor"), names);
   }
 
 #ifdef DATASET_CHECK_CONF

@@ -135,6 +135,9 @@ TEST_P(VantorLists, BacklightSliderAndAutoOffChoice) {
   EXPECT_LT(Luma(dialog.Px(l.w - 3, l.h - 3)) + 8, Luma(open.Px(l.w - 3, l.h - 3)));
   EXPECT_GT(Differ(open, chosen, l.choiceBtn), 20);
   EXPECT_GT(Differ(open, chosen, l.slider), 20);  // the thumb moved
+  // The dim colour is the colour it is written as: no colour id is looked up for it.
+  const std::string log = LibraryLog(m_unit, "vantor");
+  EXPECT_EQ(log.find("load color id"), std::string::npos) << log;
 }
 
 // Auto-off "never", chosen twice: the time that was in force is kept, the
