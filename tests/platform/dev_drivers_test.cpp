@@ -281,7 +281,7 @@ TEST_F(DevDrivers, HalFailuresAndBadIdsFromTheUnit) {
       if (!c.ok || c.returned != 20 || record[4] != 0 || record[8] != 0) exit(5);
       exit(0);
   };
-  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "preset_id: '0G' is not a list of hex bytes");
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "unit.ini \\[HAL\\] preset_id=0G is not a list of hex bytes; using none");
 }
 
 TEST_F(DevDrivers, PowerRequestsAreJournalledAndASuspendLastsItsTime) {

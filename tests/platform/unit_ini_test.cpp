@@ -1,5 +1,10 @@
 #include "unit_fixture.h"
 
+#include <bt_api.h>
+#include <ceddk.h>
+#include <pkfuncs.h>
+#include <pm.h>
+
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -64,6 +69,105 @@ TEST(UnitIniText, SetKeepsTheOtherLines) {
   EXPECT_EQ(v, "3");
 }
 
+TEST(UnitIniNumbers, DecimalOrHexAndNothingElse) {
+  using wcesim::IniDigits;
+  struct Case {
+    const char* text;
+    IniDigits digits;
+    bool ok;
+    int64_t value;
+  } cases[] = {
+      {"42", IniDigits::DecimalOrHex, true, 42},
+      {"010", IniDigits::DecimalOrHex, true, 10},  // no octal
+      {"0x1F", IniDigits::DecimalOrHex, true, 31},
+      {"0Xff", IniDigits::DecimalOrHex, true, 255},
+      {"-7", IniDigits::DecimalOrHex, true, -7},
+      {"-0x10", IniDigits::DecimalOrHex, true, -16},
+      {"9223372036854775807", IniDigits::DecimalOrHex, true, INT64_MAX},
+      {"-9223372036854775808", IniDigits::DecimalOrHex, true, INT64_MIN},
+      {"9223372036854775808", IniDigits::DecimalOrHex, false, 0},
+      {"99999999999999999999999", IniDigits::DecimalOrHex, false, 0},
+      {"0x10000000000000000", IniDigits::DecimalOrHex, false, 0},
+      {"", IniDigits::DecimalOrHex, false, 0},
+      {"abc", IniDigits::DecimalOrHex, false, 0},
+      {"12abc", IniDigits::DecimalOrHex, false, 0},
+      {"1 2", IniDigits::DecimalOrHex, false, 0},
+      {"+5", IniDigits::DecimalOrHex, false, 0},
+      {"-", IniDigits::DecimalOrHex, false, 0},
+      {"0x", IniDigits::DecimalOrHex, false, 0},
+      {"ff", IniDigits::DecimalOrHex, false, 0},
+      {"00000020", IniDigits::Hex, true, 0x20},
+      {"0x00000020", IniDigits::Hex, true, 0x20},
+      {"DEADbeef", IniDigits::Hex, true, 0xDEADBEEF},
+      {"0g", IniDigits::Hex, false, 0},
+  };
+  for (const Case& c : cases) {
+    int64_t v = 0;
+    EXPECT_EQ(wcesim::ParseIniNumber(c.text, v, c.digits), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+class UnitIniValues : public ForkedUnitTest {};
+
+// Garbage, overflows and negative numbers in the device sections: each gives the key's
+// default and one line on stderr naming section and key, however often it is read.
+TEST_F(UnitIniValues, BadNumbersGiveTheDefaultAndAreReportedOnce) {
+  MakeUnit(
+      "[timezone]\nbias=abc\nstandard_bias=-7\ndaylight_bias=99999999999\nstandard_date=2026,13,0,1,0,0,0,0\n"
+      "daylight_date=0,3,0,5,2\n"
+      "[BKL1]\nlevel=-7\n"
+      "[BTD0]\nrunning=yes\n"
+      "[GPIO]\nbank1=zz\nbank2=100000020\n"
+      "[HAL]\nbt_pin=4294967333\n"
+      "[wave]\nvolume=0x1FFFFFFFF\n"
+      "[power]\nsuspend_ms=-7\n");
+  auto child = [&] {
+    Enter();
+    for (int round = 0; round < 2; ++round) {
+      TIME_ZONE_INFORMATION tzi;
+      GetTimeZoneInformation(&tzi);
+      if (tzi.Bias != 0 || tzi.StandardBias != -7 || tzi.DaylightBias != 0 || tzi.StandardDate.wMonth != 0 ||
+          tzi.DaylightDate.wMonth != 0)
+        exit(2);
+      HANDLE bkl = CreateFileW(u"BKL1:", GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+      DWORD level = 0, got = 0;
+      if (!DeviceIoControl(bkl, 0x22000C, NULL, 0, &level, 4, &got, NULL) || level != 40) exit(3);
+      CloseHandle(bkl);
+      int status = 0;
+      if (BthGetHardwareStatus(&status) != 0 || status != HCI_HARDWARE_SHUTDOWN) exit(4);
+      PHYSICAL_ADDRESS pa;
+      pa.QuadPart = 0x80002310;
+      volatile DWORD* reg = (volatile DWORD*)MmMapIoSpace(pa, 0x20, FALSE);
+      if (!reg || reg[0] != 0 || reg[4] != 0) exit(5);
+      MmUnmapIoSpace((PVOID)reg, 0x20);
+      BYTE pin[12] = {0};
+      if (!KernelIoControl(IOCTL_HAL_GET_BT_HW_PIN, NULL, 0, pin, sizeof pin, &got) || pin[0] != 37) exit(6);
+      DWORD volume = 0;
+      if (waveOutGetVolume(NULL, &volume) != MMSYSERR_NOERROR || volume != 0xFFFFFFFFu) exit(7);
+      DWORD before = GetTickCount();
+      if (SetSystemPowerState(NULL, POWER_STATE_SUSPEND, POWER_FORCE) != ERROR_SUCCESS) exit(8);
+      if (GetTickCount() - before != 5000) exit(9);
+    }
+    exit(0);
+  };
+  const std::string p = "test_platform: unit\\.ini ";
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0),
+              "^" + p + "\\[timezone\\] bias=abc is not a number; using 0\n" +
+                  p + "\\[timezone\\] daylight_bias=99999999999 is out of range -1440\\.\\.1440; using 0\n" +
+                  p + "\\[timezone\\] standard_date=2026,13,0,1,0,0,0,0 is not 8 numbers [^\n]*; using 0,0,0,0,0,0,0,0\n" +
+                  p + "\\[timezone\\] daylight_date=0,3,0,5,2 is not 8 numbers [^\n]*\n" +
+                  p + "\\[BKL1\\] level=-7 is out of range 0\\.\\.4294967295; using 40\n" +
+                  p + "\\[BTD0\\] running=yes is not a number; using 0\n" +
+                  p + "\\[GPIO\\] bank1=zz is not a number; using 0\n" +
+                  p + "\\[GPIO\\] bank2=100000020 is out of range 0\\.\\.4294967295; using 0\n" +
+                  p + "\\[HAL\\] bt_pin=4294967333 is out of range 0\\.\\.127; using 37\n" +
+                  p + "\\[wave\\] volume=0x1FFFFFFFF is out of range 0\\.\\.4294967295; using 4294967295\n" +
+                  p + "\\[power\\] suspend_ms=-7 is out of range 0\\.\\.2147483647; using 5000\n$");
+}
+
 class UnitIniFile : public UnitFolderTest {};
 
 TEST_F(UnitIniFile, LockedUpdatesFromManyThreadsLoseNothing) {
@@ -101,8 +205,8 @@ TEST_F(UnitIniFile, AnEditThatDeclinesLeavesTheFileAlone) {
 
 TEST(UnitIni, TestUnitSettings) {
   EXPECT_EQ(wcesim::IniGet("SCREEN", "Width"), "800");
-  EXPECT_EQ(wcesim::IniGetInt("screen", "height", 0), 480);
-  EXPECT_EQ(wcesim::IniGetInt("screen", "nothing", 7), 7);
+  EXPECT_EQ(wcesim::IniGetNumber("screen", "height", 0, 1, 4096), 480);
+  EXPECT_EQ(wcesim::IniGetNumber("screen", "nothing", 7, 1, 4096), 7);
   EXPECT_EQ(wcesim::IniGet("display", "nothing", "dflt"), "dflt");
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);

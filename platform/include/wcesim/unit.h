@@ -23,7 +23,22 @@ const std::string& ExecutablePath();
 // unit.ini (UTF-8): [section] key=value. Look-ups ignore case of section and key.
 // A change another program writes is seen on the next look-up.
 std::string IniGet(const std::string& section, const std::string& key, const std::string& def = "");
-int IniGetInt(const std::string& section, const std::string& key, int def);
+
+// Numbers in unit.ini: decimal, or hexadecimal after "0x", with a '-' before a negative
+// one (IniDigits::Hex: hexadecimal digits, "0x" allowed, as the GPIO banks are written).
+enum class IniDigits { DecimalOrHex, Hex };
+// The number text spells; false for anything else (blanks, other signs, a tail, a
+// number beyond 64 bits).
+bool ParseIniNumber(const std::string& text, int64_t& value, IniDigits digits = IniDigits::DecimalOrHex);
+// The number of a key, lo..hi. A missing or empty key gives def; a value that is not
+// a number or lies outside lo..hi gives def and is reported (IniReportValue).
+int64_t IniGetNumber(const std::string& section, const std::string& key, int64_t def, int64_t lo, int64_t hi,
+                     IniDigits digits = IniDigits::DecimalOrHex);
+// Reports a bad value of unit.ini on stderr, once a run for each section, key and
+// value however often it is read:
+//   "<program>: unit.ini [SECTION] KEY=VALUE <why>; using <used>"
+void IniReportValue(const std::string& section, const std::string& key, const std::string& value,
+                    const std::string& why, const std::string& used);
 // Changes one value and writes unit.ini back (under a lock, replaced atomically);
 // the other lines, comments and their order are kept.
 void IniSet(const std::string& section, const std::string& key, const std::string& value);

@@ -23,10 +23,7 @@ class BacklightDriver : public Driver {
         return true;
       case kGetLevel: {
         if (out == nullptr || outSize < 4) return Fail(ERROR_INSUFFICIENT_BUFFER);
-        std::string text = Get("level", "40");
-        char* end = nullptr;
-        unsigned long v = strtoul(text.c_str(), &end, 0);
-        PutLe32(out, end != text.c_str() && *end == 0 ? (DWORD)v : 0);
+        PutLe32(out, (DWORD)Number("level", 40, 0, UINT32_MAX));
         returned = 4;
         return true;
       }

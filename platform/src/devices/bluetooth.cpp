@@ -29,14 +29,7 @@ namespace {
 const char kStack[] = "BTD0";
 constexpr DWORD kErrorAlreadyInitialized = 1247;
 
-DWORD Number(const std::string& text, DWORD def) {
-  if (text.empty()) return def;
-  char* end = nullptr;
-  unsigned long v = strtoul(text.c_str(), &end, 0);
-  return end && !*end ? (DWORD)v : def;
-}
-
-bool StackRunning() { return Number(IniGet(kStack, "running", "0"), 0) != 0; }
+bool StackRunning() { return IniGetNumber(kStack, "running", 0, 0, 1) != 0; }
 
 void SetStack(const std::string& key, const std::string& value) {
   if (IniGet(kStack, key, "\x01") != value) IniSet(kStack, key, value);
@@ -167,7 +160,7 @@ class RadioTestDriver : public Driver {
         return true;
       }
       case 8:  // receiver test on the channel given before
-        Set("test", "rx channel=" + Get("rx_channel", "0"));
+        Set("test", "rx channel=" + std::to_string(Number("rx_channel", 0, 0, kChannels - 1)));
         return true;
     }
     return Fail(ERROR_NOT_SUPPORTED);
@@ -190,7 +183,7 @@ bool ApiFails(const char* name, int& err) {
       item += list[i];
     }
   }
-  if (match) err = (int)Number(IniGet(kStack, "fail_api_error", ""), ERROR_GEN_FAILURE);
+  if (match) err = (int)IniGetNumber(kStack, "fail_api_error", ERROR_GEN_FAILURE, 0, INT32_MAX);
   return match;
 }
 
@@ -222,7 +215,7 @@ int BthReadScanEnableMask(unsigned char* mask) {
   if (!mask) return Result("BthReadScanEnableMask", ERROR_INVALID_PARAMETER);
   if (ApiFails("BthReadScanEnableMask", err)) return Result("BthReadScanEnableMask", err);
   if (!StackRunning()) return Result("BthReadScanEnableMask", ERROR_SERVICE_NOT_ACTIVE);
-  *mask = (unsigned char)Number(IniGet(kStack, "scan", "0"), 0);
+  *mask = (unsigned char)IniGetNumber(kStack, "scan", 0, 0, 255);
   Journal("bt", "BthReadScanEnableMask -> 0 mask " + Hex2(*mask));
   return 0;
 }

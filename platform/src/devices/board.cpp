@@ -44,17 +44,7 @@ std::map<void*, Mapping>& Mappings() {
 
 std::string BankKey(uint64_t bank) { return "bank" + std::to_string(bank); }
 
-DWORD ReadBank(uint64_t bank) {
-  std::string text = IniGet("GPIO", BankKey(bank), "0");
-  char* end = nullptr;
-  unsigned long v = strtoul(text.c_str(), &end, 16);
-  if (!end || *end) {
-    fprintf(stderr, "%s: unit.ini [GPIO] %s: '%s' is not a hex number; using 0\n", ProgramName().c_str(),
-            BankKey(bank).c_str(), text.c_str());
-    return 0;
-  }
-  return (DWORD)v;
-}
+DWORD ReadBank(uint64_t bank) { return (DWORD)IniGetNumber("GPIO", BankKey(bank), 0, 0, UINT32_MAX, IniDigits::Hex); }
 
 std::string Hex32(uint64_t v) {
   char buf[24];
@@ -71,7 +61,7 @@ PVOID MmMapIoSpace(PHYSICAL_ADDRESS address, ULONG size, BOOL cached) {
   (void)cached;
   uint64_t at = (uint64_t)address.QuadPart;
   std::string call = "map " + Hex32(at) + " " + std::to_string(size);
-  bool present = IniGet("GPIO", "present", "1") != "0";
+  bool present = IniGetNumber("GPIO", "present", 1, 0, 1) != 0;
   if (!present || size == 0 || at < kGpioBase || at >= kGpioEnd || size > kGpioEnd - at) {
     Journal("io", call + " -> error 87");
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -113,12 +103,21 @@ void MmUnmapIoSpace(PVOID base, ULONG size) {
 
 BOOL IsAPIReady(DWORD apiSet) {
   std::string list = IniGet("API", "not_ready", "");
+  bool ready = true;
   size_t start = 0;
   while (start < list.size()) {
     size_t comma = list.find(',', start);
     if (comma == std::string::npos) comma = list.size();
-    if (strtoul(list.substr(start, comma - start).c_str(), nullptr, 0) == apiSet) return FALSE;
+    std::string item = list.substr(start, comma - start);
+    while (!item.empty() && item.front() == ' ') item.erase(item.begin());
+    while (!item.empty() && item.back() == ' ') item.pop_back();
+    int64_t set = 0;
+    if (!ParseIniNumber(item, set) || set < 0 || set > UINT32_MAX)
+      IniReportValue("API", "not_ready", list, "holds " + (item.empty() ? std::string("an empty item") : item) +
+                                                   ", not an API set number", "the other sets");
+    else if (set == (int64_t)apiSet)
+      ready = false;
     start = comma + 1;
   }
-  return TRUE;
+  return ready ? TRUE : FALSE;
 }

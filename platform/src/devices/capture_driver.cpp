@@ -103,16 +103,16 @@ class CaptureDriver : public Driver {
     }
     switch (op) {
       case kProbe:
-        if (Get("signal", "0") != "1") {
+        if (Number("signal", 0, 0, 1) != 1) {
           Set("state", "idle");
           return Fail(ERROR_NOT_READY);
         }
         Set("state", "probed");
         return true;
       case kRunPrepare:
-        return Get("signal", "0") == "1" ? true : Fail(ERROR_NOT_READY);
+        return Number("signal", 0, 0, 1) == 1 ? true : Fail(ERROR_NOT_READY);
       case kRun: {
-        if (Get("signal", "0") != "1") return Fail(ERROR_NOT_READY);
+        if (Number("signal", 0, 0, 1) != 1) return Fail(ERROR_NOT_READY);
         DWORD rotation = GetLe32(block + 36), mirror = GetLe32(block + 40);
         if (rotation > 3 || mirror > 1) return Fail(ERROR_INVALID_PARAMETER);
         Set("rotation", std::to_string(rotation));

@@ -48,33 +48,28 @@ class DeviceSearch : public FindHandleObject {
   size_t next = 0;
 };
 
-DWORD ParseNumber(const std::string& text, DWORD def) {
-  if (text.empty()) return def;
-  char* end = nullptr;
-  unsigned long v = strtoul(text.c_str(), &end, 0);
-  if (end == text.c_str() || *end) {
-    fprintf(stderr, "%s: unit.ini: '%s' is not a number; using %u\n", ProgramName().c_str(), text.c_str(), def);
-    return def;
-  }
-  return (DWORD)v;
-}
-
 // Whether the driver's section asks this code to fail; err is the error to report.
+// An item of the list that is neither a code nor "all" is reported and matches nothing.
 bool InjectedFailure(const Driver& d, DWORD code, DWORD& err) {
   std::string list = d.Get("fail_ioctl", "");
   if (list.empty()) return false;
   bool match = false;
   size_t start = 0;
-  while (start <= list.size() && !match) {
+  while (start <= list.size()) {
     size_t comma = list.find(',', start);
     if (comma == std::string::npos) comma = list.size();
     std::string item = list.substr(start, comma - start);
     while (!item.empty() && item.front() == ' ') item.erase(item.begin());
     while (!item.empty() && item.back() == ' ') item.pop_back();
-    if (item == "all" || (!item.empty() && ParseNumber(item, 0xFFFFFFFFu) == code)) match = true;
+    int64_t v = 0;
+    if (item == "all" || (ParseIniNumber(item, v) && v == (int64_t)code)) {
+      match = true;
+    } else if (!item.empty() && (!ParseIniNumber(item, v) || v < 0 || v > UINT32_MAX)) {
+      IniReportValue(d.Section(), "fail_ioctl", list, "holds " + item + ", not a control code", "the other codes");
+    }
     start = comma + 1;
   }
-  if (match) err = ParseNumber(d.Get("fail_error", ""), ERROR_GEN_FAILURE);
+  if (match) err = (DWORD)d.Number("fail_error", ERROR_GEN_FAILURE, 0, UINT32_MAX);
   return match;
 }
 
@@ -142,6 +137,10 @@ std::string Driver::Section() const {
 
 std::string Driver::Get(const std::string& key, const std::string& def) const { return IniGet(Section(), key, def); }
 
+int64_t Driver::Number(const std::string& key, int64_t def, int64_t lo, int64_t hi) const {
+  return IniGetNumber(Section(), key, def, lo, hi);
+}
+
 void Driver::Set(const std::string& key, const std::string& value) const {
   const std::string kMissing = std::string("\x01missing");
   if (IniGet(Section(), key, kMissing) != value) IniSet(Section(), key, value);
@@ -182,7 +181,7 @@ const std::vector<std::unique_ptr<Driver>>& AllDrivers() {
   return *drivers;
 }
 
-bool DriverPresent(const Driver& d) { return ParseNumber(d.Get("present", "1"), 1) != 0; }
+bool DriverPresent(const Driver& d) { return d.Number("present", 1, 0, 1) != 0; }
 
 Driver* FindDriver(const std::u16string& name) {
   std::u16string n = StripBackslash(name);
@@ -199,7 +198,7 @@ HANDLE OpenStreamDevice(const std::u16string& name, DWORD access, DWORD share, D
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  if (DWORD err = ParseNumber(d->Get("fail_open", ""), 0)) {
+  if (DWORD err = (DWORD)d->Number("fail_open", 0, 0, UINT32_MAX)) {
     SetLastError(err);
     return INVALID_HANDLE_VALUE;
   }

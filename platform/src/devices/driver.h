@@ -30,6 +30,8 @@ class Driver {
 
   std::string Section() const;
   std::string Get(const std::string& key, const std::string& def) const;
+  // A number of the section, lo..hi (see IniGetNumber: a bad value is reported, def used).
+  int64_t Number(const std::string& key, int64_t def, int64_t lo, int64_t hi) const;
   // Writes the value back only when it differs from what unit.ini holds.
   void Set(const std::string& key, const std::string& value) const;
 

@@ -32,8 +32,7 @@ std::vector<BYTE> ParseHexBytes(const std::string& key, const std::string& text)
     }
     int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
     if (v < 0) {
-      fprintf(stderr, "%s: unit.ini [HAL] %s: '%s' is not a list of hex bytes; using none\n", ProgramName().c_str(),
-              key.c_str(), text.c_str());
+      IniReportValue("HAL", key, text, "is not a list of hex bytes", "none");
       return {};
     }
     if (high < 0) {
@@ -44,8 +43,7 @@ std::vector<BYTE> ParseHexBytes(const std::string& key, const std::string& text)
     }
   }
   if (high >= 0) {
-    fprintf(stderr, "%s: unit.ini [HAL] %s: '%s' has an odd number of digits; using none\n", ProgramName().c_str(),
-            key.c_str(), text.c_str());
+    IniReportValue("HAL", key, text, "has an odd number of digits", "none");
     return {};
   }
   return bytes;
@@ -110,15 +108,10 @@ bool BluetoothPin(const Hal& hal, const std::vector<BYTE>&, BYTE* out, DWORD out
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return false;
   }
-  std::string text = hal.Get("bt_pin", "37");
-  char* end = nullptr;
-  unsigned long pin = strtoul(text.c_str(), &end, 0);
-  if (!end || *end || text.empty()) {
-    fprintf(stderr, "%s: unit.ini [HAL] bt_pin: '%s' is not a number; using 37\n", ProgramName().c_str(), text.c_str());
-    pin = 37;
-  }
+  // A pin of the four 32-bit GPIO banks.
+  DWORD pin = (DWORD)hal.Number("bt_pin", 37, 0, 127);
   memset(out, 0, outSize);
-  PutLe32(out, (DWORD)pin);
+  PutLe32(out, pin);
   returned = outSize < 12 ? outSize : 12;
   return true;
 }

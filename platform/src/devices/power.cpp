@@ -103,7 +103,7 @@ void InstallScriptHandler() {
 // Holds the caller until the unit wakes. True when the script woke it.
 bool Suspend() {
   InstallScriptHandler();
-  uint32_t ms = (uint32_t)IniGetInt("power", "suspend_ms", 5000);
+  uint64_t ms = (uint64_t)IniGetNumber("power", "suspend_ms", 5000, 0, INT32_MAX);
   uint64_t end = ClockElapsedMs() + ms;
   g_suspended = true;
   NotifySuspend();
@@ -149,7 +149,7 @@ DWORD SetSystemPowerState(LPCWSTR pszState, DWORD dwStateFlags, DWORD dwOptions)
   if (name.empty()) return ERROR_INVALID_PARAMETER;
   char details[64];
   snprintf(details, sizeof details, " 0x%08X 0x%08X", (unsigned)dwStateFlags, (unsigned)dwOptions);
-  DWORD err = (DWORD)IniGetInt("power", "fail", 0);
+  DWORD err = (DWORD)IniGetNumber("power", "fail", 0, 0, UINT32_MAX);
   Journal("power", name + details + (err ? " -> error " + std::to_string(err) : std::string()));
   if (err) return err;
   if (name == "suspend" && !Suspend()) Journal("power", "resume");

@@ -38,10 +38,7 @@ DWORD waveOutMessage(HWAVEOUT h, UINT msg, DWORD param1, DWORD param2) {
 MMRESULT waveOutGetVolume(HWAVEOUT h, LPDWORD volume) {
   if (h) return MMSYSERR_INVALHANDLE;
   if (!volume) return MMSYSERR_INVALPARAM;
-  std::string text = IniGet("wave", "volume", "0xFFFFFFFF");
-  char* end = nullptr;
-  unsigned long v = strtoul(text.c_str(), &end, 0);
-  *volume = end != text.c_str() && !*end ? (DWORD)v : 0xFFFFFFFFu;
+  *volume = (DWORD)IniGetNumber("wave", "volume", 0xFFFFFFFF, 0, UINT32_MAX);
   return MMSYSERR_NOERROR;
 }
 

@@ -48,10 +48,8 @@ bool VolumeSizes(const std::string& key, ULONGLONG& total, ULONGLONG& freeBytes)
     if (freeBytes > total) freeBytes = total;
     return true;
   }
-  static bool s_told = false;
-  if (!s_told) fprintf(stderr, "%s: unit.ini [storage] %s=%s is not TOTAL,FREE\n", wcesim::ProgramName().c_str(),
-                       key.c_str(), value.c_str());
-  s_told = true;
+  wcesim::IniReportValue("storage", key, value, "is not TOTAL,FREE (a size: digits, then K, M or G)",
+                         key == "root" ? "64M,40M" : "the root's store");
   return false;
 }
 

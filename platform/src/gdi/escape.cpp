@@ -22,7 +22,7 @@ int ExtEscape(HDC hdc, int escape, int inSize, LPCSTR in, int outSize, LPSTR out
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
       }
-      DWORD state = (DWORD)wcesim::IniGetInt("display", "power_state", 0);
+      DWORD state = (DWORD)wcesim::IniGetNumber("display", "power_state", 0, 0, UINT32_MAX);
       std::memcpy(out, &state, sizeof state);
       return 1;
     }

@@ -99,8 +99,7 @@ DWORD RefusedByUnit(const std::u16string& path) {
     if (comma == std::string::npos) comma = list.size();
     std::u16string item = Trimmed(FromUtf8(list.substr(pos, comma - pos)));
     if (item == u"*" || (!item.empty() && EqualNoCase(Canonical(item), mine))) {
-      int err = IniGetInt("launch", "fail_error", 193);  // ERROR_BAD_EXE_FORMAT
-      return err > 0 ? (DWORD)err : 193;
+      return (DWORD)IniGetNumber("launch", "fail_error", 193, 1, UINT32_MAX);  // ERROR_BAD_EXE_FORMAT
     }
     pos = comma + 1;
   }
@@ -159,7 +158,7 @@ BOOL CreateProcessW(LPCWSTR imageName, LPWSTR cmdLine, LPSECURITY_ATTRIBUTES, LP
   }
   DWORD pid = wcesim::NextProcessId();
   wcesim::Journal("launch", shown + " pid " + std::to_string(pid));
-  int runMs = wcesim::IniGetInt("launch", "run_ms", -1);
+  int64_t runMs = wcesim::IniGetNumber("launch", "run_ms", -1, 0, INT32_MAX);
   if (runMs >= 0) {
     wcesim::SchedThreadAnnounce();
     std::thread(wcesim::EndAfter, proc, wcesim::ClockElapsedMs() + (uint64_t)runMs).detach();

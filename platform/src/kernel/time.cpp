@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <vector>
 #include <thread>
 
 #include <windows.h>
@@ -78,12 +79,8 @@ std::string TimeText(int64_t ms) {
   return buf;
 }
 
-LONG IniLong(const char* key, LONG def) {
-  std::string text = wcesim::IniGet("timezone", key);
-  char* end = nullptr;
-  long v = strtol(text.c_str(), &end, 10);
-  return !text.empty() && *end == 0 ? (LONG)v : def;
-}
+// A bias in minutes: a zone lies within a day of UTC.
+LONG IniBias(const char* key) { return (LONG)wcesim::IniGetNumber("timezone", key, 0, -1440, 1440); }
 
 void ReadName(const char* key, WCHAR* name) {
   std::u16string text = wcesim::FromUtf8(wcesim::IniGet("timezone", key));
@@ -92,12 +89,29 @@ void ReadName(const char* key, WCHAR* name) {
   name[n] = 0;
 }
 
-// "y,m,dow,d,h,mi,s,ms" of a transition date; all 0 when missing.
+// "y,m,dow,d,h,mi,s,ms" of a transition date; all 0 when missing, or when it is not
+// eight numbers each within its field's range (reported).
 void ReadDate(const char* key, SYSTEMTIME& st) {
+  static const int64_t kHighest[8] = {30827, 12, 6, 31, 23, 59, 59, 999};
+  st = SYSTEMTIME{};
+  std::string text = wcesim::IniGet("timezone", key);
+  if (text.empty()) return;
+  std::vector<std::string> items;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) items.push_back(item);
+  if (!text.empty() && text.back() == ',') items.push_back("");
   WORD f[8] = {0};
-  std::stringstream in(wcesim::IniGet("timezone", key));
-  std::string item;
-  for (int i = 0; i < 8 && std::getline(in, item, ','); ++i) f[i] = (WORD)strtoul(item.c_str(), nullptr, 10);
+  for (size_t i = 0; i < 8; ++i) {
+    int64_t v = -1;
+    std::string item = i < items.size() ? items[i] : "";
+    while (!item.empty() && item.front() == ' ') item.erase(item.begin());
+    while (!item.empty() && item.back() == ' ') item.pop_back();
+    if (items.size() != 8 || !wcesim::ParseIniNumber(item, v) || v < 0 || v > kHighest[i]) {
+      wcesim::IniReportValue("timezone", key, text, "is not 8 numbers y,m,dow,d,h,mi,s,ms in range", "0,0,0,0,0,0,0,0");
+      return;
+    }
+    f[i] = (WORD)v;
+  }
   st = SYSTEMTIME{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]};
 }
 
@@ -115,7 +129,7 @@ std::string NameText(const WCHAR* name) {
 }
 
 // The zone's offset: system time = local time + this many minutes.
-int64_t BiasMinutes() { return (int64_t)IniLong("bias", 0) + IniLong("standard_bias", 0); }
+int64_t BiasMinutes() { return (int64_t)IniBias("bias") + IniBias("standard_bias"); }
 
 }  // namespace
 
@@ -149,9 +163,9 @@ DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION tzi) {
     return TIME_ZONE_ID_INVALID;
   }
   memset(tzi, 0, sizeof(*tzi));
-  tzi->Bias = IniLong("bias", 0);
-  tzi->StandardBias = IniLong("standard_bias", 0);
-  tzi->DaylightBias = IniLong("daylight_bias", 0);
+  tzi->Bias = IniBias("bias");
+  tzi->StandardBias = IniBias("standard_bias");
+  tzi->DaylightBias = IniBias("daylight_bias");
   ReadName("standard_name", tzi->StandardName);
   ReadName("daylight_name", tzi->DaylightName);
   if (tzi->StandardName[0] == 0 && wcesim::IniGet("timezone", "bias").empty()) {

@@ -49,15 +49,13 @@ struct Clock {
     if (EqualNoCaseAscii(mode, "real")) {
       isVirtual = false;
     } else if (!EqualNoCaseAscii(mode, "virtual")) {
-      fprintf(stderr, "%s: unit.ini [clock] mode=%s is neither virtual nor real; using virtual\n",
-              ProgramName().c_str(), mode.c_str());
+      IniReportValue("clock", "mode", mode, "is neither virtual nor real", "virtual");
     }
     std::string start = IniGet("clock", "start", kDefaultStart);
     bool ok;
     startMs = ParseStart(start, ok);
     if (!ok) {
-      fprintf(stderr, "%s: unit.ini [clock] start=%s is not YYYY-MM-DD HH:MM:SS; using %s\n",
-              ProgramName().c_str(), start.c_str(), kDefaultStart);
+      IniReportValue("clock", "start", start, "is not YYYY-MM-DD HH:MM:SS", kDefaultStart);
       startMs = ParseStart(kDefaultStart, ok);
     }
   }

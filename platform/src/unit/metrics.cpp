@@ -8,25 +8,17 @@
 namespace wcesim {
 namespace {
 
-int ScreenValue(const char* key, int def, int lo, int hi) {
-  int v = IniGetInt("screen", key, def);
-  if (v < lo || v > hi) {
-    fprintf(stderr, "%s: unit.ini [screen] %s=%d is out of range %d..%d; using %d\n", ProgramName().c_str(), key, v,
-            lo, hi, def);
-    return def;
-  }
-  return v;
-}
+constexpr int kMaxSide = 4096;
 
 }  // namespace
 
-int ScreenWidth() { return ScreenValue("width", 800, 1, 4096); }
-int ScreenHeight() { return ScreenValue("height", 480, 1, 4096); }
+int ScreenWidth() { return (int)IniGetNumber("screen", "width", 800, 1, kMaxSide); }
+int ScreenHeight() { return (int)IniGetNumber("screen", "height", 480, 1, kMaxSide); }
 
 int ScreenBitsPerPixel() {
-  int bpp = IniGetInt("screen", "bpp", 16);
+  int bpp = (int)IniGetNumber("screen", "bpp", 16, 16, 32);
   if (bpp != 16 && bpp != 24 && bpp != 32) {
-    fprintf(stderr, "%s: unit.ini [screen] bpp=%d is not 16, 24 or 32; using 16\n", ProgramName().c_str(), bpp);
+    IniReportValue("screen", "bpp", IniGet("screen", "bpp"), "is not 16, 24 or 32", "16");
     return 16;
   }
   return bpp;

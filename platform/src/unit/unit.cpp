@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -84,7 +85,7 @@ struct UnitIni {
   IniText text;
   SharedFileReader file{UnitRoot() + "/unit.ini"};
   bool warnedLines = false;
-  std::set<std::string> warnedValues;  // "section/key=value" already reported
+  std::set<std::string> warnedValues;  // section, key and value already reported
 
   // Caller holds mutex.
   void Refresh() {
@@ -219,22 +220,58 @@ std::string IniGet(const std::string& section, const std::string& key, const std
   return ini.text.Get(section, key, value) ? value : def;
 }
 
-int IniGetInt(const std::string& section, const std::string& key, int def) {
+bool ParseIniNumber(const std::string& text, int64_t& value, IniDigits digits) {
+  size_t i = 0;
+  bool negative = text.size() > 1 && text[0] == '-';
+  if (negative) i = 1;
+  bool hex = digits == IniDigits::Hex;
+  if (text.size() > i + 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i >= text.size()) return false;
+  unsigned __int128 v = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    int d = c >= '0' && c <= '9'            ? c - '0'
+            : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
+    if (d < 0) return false;
+    v = v * (hex ? 16 : 10) + (unsigned)d;
+    if (v > ((unsigned __int128)1 << 63)) return false;
+  }
+  if (!negative && v > (unsigned __int128)INT64_MAX) return false;
+  value = negative ? (int64_t)(0 - (uint64_t)v) : (int64_t)v;
+  return true;
+}
+
+int64_t IniGetNumber(const std::string& section, const std::string& key, int64_t def, int64_t lo, int64_t hi,
+                     IniDigits digits) {
   std::string text = IniGet(section, key);
   if (text.empty()) return def;
-  errno = 0;
-  char* end = nullptr;
-  long v = strtol(text.c_str(), &end, 0);
-  if (errno != 0 || end == text.c_str() || *end != 0 || v < INT32_MIN || v > INT32_MAX) {
-    // Once a run for each bad value, however often the setting is read.
-    UnitIni& ini = Ini();
-    std::lock_guard<std::mutex> lock(ini.mutex);
-    if (ini.warnedValues.insert(section + "/" + key + "=" + text).second)
-      fprintf(stderr, "%s: unit.ini [%s] %s=%s is not a number; using %d\n", ProgramName().c_str(), section.c_str(),
-              key.c_str(), text.c_str(), def);
+  int64_t v = 0;
+  if (!ParseIniNumber(text, v, digits)) {
+    IniReportValue(section, key, text, "is not a number", std::to_string(def));
     return def;
   }
-  return (int)v;
+  if (v < lo || v > hi) {
+    IniReportValue(section, key, text, "is out of range " + std::to_string(lo) + ".." + std::to_string(hi),
+                   std::to_string(def));
+    return def;
+  }
+  return v;
+}
+
+void IniReportValue(const std::string& section, const std::string& key, const std::string& value,
+                    const std::string& why, const std::string& used) {
+  std::string id = section + "\n" + key + "\n" + value;
+  for (char& c : id) c = (char)tolower((unsigned char)c);
+  UnitIni& ini = Ini();
+  std::lock_guard<std::mutex> lock(ini.mutex);
+  if (ini.warnedValues.insert(id).second)
+    fprintf(stderr, "%s: unit.ini [%s] %s=%s %s; using %s\n", ProgramName().c_str(), section.c_str(), key.c_str(),
+            value.c_str(), why.c_str(), used.c_str());
 }
 
 void IniSet(const std::string& section, const std::string& key, const std::string& value) {

@@ -38,7 +38,7 @@ bool AllWaitLocked() {
 
 // How long the program may go on with nothing to do after its script has ended.
 uint64_t IdleLimit() {
-  static const uint64_t limit = (uint64_t)std::max(0, wcesim::IniGetInt("clock", "idle_limit", 60000));
+  static const uint64_t limit = (uint64_t)wcesim::IniGetNumber("clock", "idle_limit", 60000, 0, INT32_MAX);
   return limit;
 }
 
