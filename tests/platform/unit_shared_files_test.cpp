@@ -160,6 +160,58 @@ TEST(SharedFilesDeath, ThePartOfALineAKilledWriterLeftIsRemoved) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A program ended by a signal writes its exit line as every line is written: after
+// the part of a line a killed writer left is removed, and under the journal's lock,
+// so a line another program is writing is finished first.
+TEST(SharedFilesDeath, TheExitLineOfASignalIsWrittenAsEveryLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::string unit = MakeUnit("ExitSignal", "");
+        const std::string path = unit + "/journal.log";
+        wcesim::JournalExitSignals();
+        // A child that has readied its end by a signal; the signal is sent once
+        // during() has run, and the child's status comes back.
+        auto end = [&](const std::function<void()>& during) {
+          int ready[2];
+          if (pipe(ready) != 0) return -1;
+          pid_t child = fork();
+          if (child == 0) {
+            char c = 1;
+            if (write(ready[1], &c, 1) != 1) _exit(1);
+            for (;;) pause();
+          }
+          char c;
+          if (read(ready[0], &c, 1) != 1) return -1;
+          close(ready[0]);
+          close(ready[1]);
+          kill(child, SIGTERM);
+          during();
+          int status = 0;
+          return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        };
+        const std::string exitLine = "0 test_platform exit signal 15\n";
+        WriteHostFile(path, "5 linkprobe post one\n12 vantor ioctl BKL1: 0x0000");
+        bool ok = end([] {}) == 128 + SIGTERM && ReadHostFile(path) == "5 linkprobe post one\n" + exitLine;
+        // Another program holds the lock in the middle of its line.
+        int other = open(path.c_str(), O_RDWR | O_APPEND);
+        flock(other, LOCK_EX);
+        ok = ok && write(other, "20 scopeview post two", 21) == 21;
+        ok = ok && end([&] {
+          usleep(20000);
+          if (write(other, " halves\n", 8) != 8) ok = false;
+          flock(other, LOCK_UN);
+        }) == 128 + SIGTERM;
+        close(other);
+        std::string text = ReadHostFile(path);
+        ok = ok && text == "5 linkprobe post one\n" + exitLine + "20 scopeview post two halves\n" + exitLine;
+        std::filesystem::remove_all(unit);
+        fprintf(stderr, "%s\n", ok ? "journal ok" : text.c_str());
+        exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "^journal ok\n$");
+}
+
 class SharedFiles : public UnitFolderTest {};
 
 TEST_F(SharedFiles, TemporariesOfWritersThatNoLongerRunAreRemoved) {

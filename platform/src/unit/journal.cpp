@@ -3,6 +3,7 @@
 #include <wcesim/unit.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -79,6 +80,20 @@ void AppendOneLine(std::string& out, const std::string& text) {
 // The start of a journal line up to the time, and the rest after it, for the signal
 // handler (which may not allocate): "<ms> " is written between them.
 char g_signalTail[256];
+// The journal's host path, for the signal handler.
+char g_journalPath[4096];
+
+// The signals that end the program with a journal line. A thread blocks them while it
+// holds the journal's lock, so the handler never runs on the thread that holds it and
+// can wait for the lock as every writer does.
+const int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+sigset_t ExitSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kExitSignals) sigaddset(&set, sig);
+  return set;
+}
 
 // Appends the decimal digits of v at p; returns the end.
 char* PutNumber(char* p, uint64_t v) {
@@ -99,12 +114,22 @@ void OnExitSignal(int sig) {
   for (const char* t = g_signalTail; *t; ++t) *p++ = *t;
   p = PutNumber(p, (uint64_t)sig);
   *p++ = '\n';
-  int fd = JournalFd();
+  // A description of the journal of its own, so that its lock holds against this
+  // program's other threads too (and against the parent of a forked child); every
+  // call here may be made in a signal handler.
+  int fd = open(g_journalPath, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0) {
-    ssize_t n;
-    do {
-      n = write(fd, line, (size_t)(p - line));
-    } while (n < 0 && errno == EINTR);
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    RemoveCutLine(fd);
+    size_t done = 0, size = (size_t)(p - line);
+    while (done < size) {
+      ssize_t n = write(fd, line + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += (size_t)n;
+    }
+    if (done != size) RemoveCutLine(fd);
   }
   _exit(128 + sig);
 }
@@ -115,16 +140,15 @@ void JournalExitSignals() {
   std::string tail = ProgramName() + " exit signal ";
   if (tail.size() >= sizeof g_signalTail - 24) tail = "program exit signal ";
   memcpy(g_signalTail, tail.c_str(), tail.size() + 1);
-  {
-    std::lock_guard<std::mutex> lock(JournalMutex());
-    JournalFd();  // opened now: the handler only writes
-  }
-  ClockElapsedMs();  // the clock made now too
+  std::string path = UnitRoot() + "/journal.log";
+  if (path.size() >= sizeof g_journalPath) return;  // no line then: the signal ends the program as it would
+  memcpy(g_journalPath, path.c_str(), path.size() + 1);
+  ClockElapsedMs();  // the clock made now: the handler only reads it
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = OnExitSignal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  sa.sa_mask = ExitSignalSet();  // one handler at a time
+  for (int sig : kExitSignals) sigaction(sig, &sa, nullptr);
 }
 
 void Journal(const std::string& kind, const std::string& details) {
@@ -137,7 +161,10 @@ void Journal(const std::string& kind, const std::string& details) {
   int fd = JournalFd();
   if (fd < 0) return;
   // Under the lock every line goes on a whole line: whoever else writes, and even
-  // when the writer before was killed half way through its line.
+  // when the writer before was killed half way through its line. The exit signals
+  // wait meanwhile: their handler takes the lock too.
+  sigset_t exitSignals = ExitSignalSet(), before;
+  pthread_sigmask(SIG_BLOCK, &exitSignals, &before);
   while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
   RemoveCutLine(fd);
@@ -150,6 +177,7 @@ void Journal(const std::string& kind, const std::string& details) {
   }
   if (done != line.size()) RemoveCutLine(fd);  // the disk is full: no part of this line stays
   flock(fd, LOCK_UN);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace wcesim
