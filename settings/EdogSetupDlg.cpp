@@ -31,7 +31,7 @@ BOOL RunProcess(LPCWSTR pszPath, LPWSTR pszCmdLine, HANDLE* phProcess) {
 
 // ---------------------------------------------------------------------------
 
-CEdogSetupDlg::CEdogSetupDlg() : m_pAutoRunBtn(NULL), m_bAutoRun(FALSE) {}
+CEdogSetupDlg::CEdogSetupDlg() : m_pAutoRunBtn(NULL), m_bAutoRun(FALSE), m_dwAutoRunRead(0) {}
 
 CEdogSetupDlg::~CEdogSetupDlg() {}
 
@@ -40,6 +40,7 @@ void CEdogSetupDlg::OnInitDialog() {
   m_pAutoRunBtn = static_cast<CWceUiButton*>(FindChild(u"auto_run_btn", WCEUI_CLASS_NAME(CWceUiButton)));
   DWORD dwAutoRun = 0;
   if (ReadShellExDword(kAutoRunValue, &dwAutoRun) != SHELLEX_NO_KEY) {
+    m_dwAutoRunRead = dwAutoRun;
     m_bAutoRun = dwAutoRun != 0;
     ShowAutoRun();
   }
@@ -55,7 +56,7 @@ void CEdogSetupDlg::ToggleAutoRun() {
   ShowAutoRun();
 }
 
-void CEdogSetupDlg::SaveSettings() { WriteShellExDword(kAutoRunValue, m_bAutoRun ? 1 : 0); }
+void CEdogSetupDlg::SaveSettings() { WriteShellExDword(kAutoRunValue, ShellExFlagValue(m_bAutoRun, m_dwAutoRunRead)); }
 
 BOOL CEdogSetupDlg::RunProgram(LPCWSTR pszPath, LPWSTR pszCmdLine, BOOL bRelative, BOOL bWait, HANDLE* phProcess) {
   WCHAR szPath[MAX_PATH];

@@ -38,5 +38,8 @@ class CEdogSetupDlg : public CSetBaseDlg {
 
   CWceUiButton* m_pAutoRunBtn;
   BOOL m_bAutoRun;
+  // The flag's value as read at opening (0 when missing), stored again while the
+  // flag is as it was.
+  DWORD m_dwAutoRunRead;
 };
 WCEUI_DYNCREATE_END(CEdogSetupDlg)

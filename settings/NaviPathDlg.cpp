@@ -14,7 +14,7 @@ const WCHAR kProgramIcon[] = u"listbox\\file.565a.conf";
 }  // namespace
 
 CNaviPathDlg::CNaviPathDlg()
-    : m_pAutoRunBtn(NULL), m_pPathBtn(NULL), m_bAutoRun(FALSE), m_bPathKnown(FALSE) {}
+    : m_pAutoRunBtn(NULL), m_pPathBtn(NULL), m_bAutoRun(FALSE), m_dwAutoRunRead(0), m_bPathKnown(FALSE) {}
 
 CNaviPathDlg::~CNaviPathDlg() {}
 
@@ -24,6 +24,7 @@ void CNaviPathDlg::OnInitDialog() {
   m_pPathBtn = static_cast<CWceUiButton*>(FindChild(u"path_btn", WCEUI_CLASS_NAME(CWceUiButton)));
   DWORD dwAutoRun = 0;
   if (ReadShellExDword(kAutoRunValue, &dwAutoRun) != SHELLEX_NO_KEY) {
+    m_dwAutoRunRead = dwAutoRun;
     m_bAutoRun = dwAutoRun != 0;
     ShowAutoRun();
     WCHAR szPath[MAX_PATH];
@@ -64,7 +65,7 @@ void CNaviPathDlg::ChoosePath() {
 }
 
 void CNaviPathDlg::SaveSettings() {
-  if (!WriteShellExDword(kAutoRunValue, m_bAutoRun ? 1 : 0)) return;
+  if (!WriteShellExDword(kAutoRunValue, ShellExFlagValue(m_bAutoRun, m_dwAutoRunRead))) return;
   if (m_bPathKnown && m_pPathBtn != NULL) {
     LPCWSTR pPath = m_pPathBtn->GetText();
     WriteShellExString(kPathValue, pPath != NULL ? pPath : u"");

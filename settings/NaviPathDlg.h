@@ -30,6 +30,9 @@ class CNaviPathDlg : public CSetBaseDlg {
   CWceUiButton* m_pAutoRunBtn;
   CWceUiButton* m_pPathBtn;
   BOOL m_bAutoRun;
+  // The flag's value as read at opening (0 when missing), stored again while the
+  // flag is as it was.
+  DWORD m_dwAutoRunRead;
   // "GpsPath" was read (or was missing) or a path was chosen: only then is it
   // written back, so a stored value this page cannot read is never overwritten.
   BOOL m_bPathKnown;

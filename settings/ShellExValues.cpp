@@ -65,6 +65,11 @@ BOOL WriteShellExDword(LPCWSTR pName, DWORD dwValue) {
   return WriteValue(pName, REG_DWORD, (const BYTE*)&dwValue, sizeof(dwValue));
 }
 
+DWORD ShellExFlagValue(BOOL bOn, DWORD dwRead) {
+  if (!bOn == !dwRead) return dwRead;
+  return bOn ? 1 : 0;
+}
+
 BOOL WriteShellExString(LPCWSTR pName, LPCWSTR pszValue) {
   return WriteValue(pName, REG_SZ, (const BYTE*)pszValue, (DWORD)(wcslen(pszValue) + 1) * sizeof(WCHAR));
 }

@@ -19,3 +19,7 @@ ShellExRead ReadShellExString(LPCWSTR pName, LPWSTR pszBuf, DWORD cchBuf);
 // FALSE when the key does not open; the write's own result is not checked.
 BOOL WriteShellExDword(LPCWSTR pName, DWORD dwValue);
 BOOL WriteShellExString(LPCWSTR pName, LPCWSTR pszValue);
+// The value to store for an on/off flag that was read as dwRead: the value read
+// itself while the flag still says what it said (any non-zero number is on),
+// else 1 or 0.
+DWORD ShellExFlagValue(BOOL bOn, DWORD dwRead);

@@ -2,6 +2,7 @@
 // speed-camera page starting its programs, and the navigation path page with its
 // file list over the memory card and the internal flash. Each case runs on both
 // screens (800x480 with the dataset as a folder, 480x272 with it packed).
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include "program_unit.h"
@@ -211,6 +212,32 @@ TEST_P(NaviPage, CancelAndMenuKeyKeepThePath) {
   EXPECT_EQ(Run("navipath", "wait 500\n" + Tap(GetParam().back) + "wait 1000\n"), 0) << Out();
   EXPECT_EQ(RegDword("GpsPath"), 5);
   EXPECT_EQ(RegDword("GpsAutoRun"), 1);
+}
+
+// An autorun flag stored as another non-zero number than 1 is on; leaving with the
+// flag as it was keeps that number, and only a changed flag writes 0 or 1.
+TEST_P(NaviPage, AutorunFlagsKeepTheNumberRead) {
+  const struct {
+    const char* page;
+    const char* value;
+    const int* toggle;
+  } pages[] = {{"navipath", "GpsAutoRun", N().autorun}, {"edog", "AutoRunRadar", GetParam().edogAuto}};
+  const struct {
+    int taps;
+    long stored;
+  } cases[] = {{0, 5}, {2, 5}, {1, 0}};
+  for (const auto& p : pages) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(p.page) + " " + std::to_string(c.taps) + " taps");
+      const std::string reg = std::regex_replace(Registry(), std::regex("\"" + std::string(p.value) + "\"=.*"),
+                                                 "\"" + std::string(p.value) + "\"=dword:00000005");
+      std::ofstream(m_unit / "registry.reg") << reg;
+      std::string script = "wait 500\n";
+      for (int i = 0; i < c.taps; ++i) script += Tap(p.toggle) + "wait 300\n";
+      ASSERT_EQ(Run(p.page, script + Tap(GetParam().back) + "wait 1000\n"), 0) << Out();
+      EXPECT_EQ(RegDword(p.value), c.stored);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, NaviPage, ::testing::ValuesIn(kLayouts),
