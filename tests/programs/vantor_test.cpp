@@ -4,6 +4,7 @@
 // and screenshots. Every case runs on both screens: 800x480 with its dataset
 // as a folder, and 480x272 with its dataset as one pack file.
 #include <algorithm>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include "program_unit.h"
@@ -143,16 +144,41 @@ TEST_P(Vantor, PageSlidesInOnEveryScreenDepthAndDropsTapsMeanwhile) {
   }
 }
 
-// Without its dataset no page can be made: the program logs why and ends at
-// once with code 0, having touched nothing.
+// Without its dataset, or with a damaged one, no page can be made: the program
+// logs why and ends at once with code 0, having touched nothing; it says so on its
+// error output and in the journal, pointing at the log.
 TEST_P(Vantor, WithoutItsDatasetEndsAtOnceWithCodeZero) {
-  for (const char* name : {"dataset_800X480.pack", "dataset_480X272.pack"}) fs::remove_all(m_unit / name);
-  EXPECT_EQ(Run("usb", "wait 500\n"), 0) << ReadFile(m_unit / "vantor.out");
-  std::string journal = Journal();
-  EXPECT_EQ(journal.find("exit idle"), std::string::npos) << journal;
-  EXPECT_EQ(journal.find("ioctl"), std::string::npos) << journal;
-  std::string text = LibraryLog(m_unit, "vantor");
-  EXPECT_NE(text.find("Create CUsbSettingDlg failed"), std::string::npos) << text;
+  const std::string dataset = GetParam().w == 480 ? "dataset_480X272.pack" : "dataset_800X480.pack";
+  const struct {
+    const char* what;
+    void (*spoil)(const fs::path& dataset);
+  } cases[] = {
+      {"missing", [](const fs::path& d) { fs::remove_all(d); }},
+      {"damaged", [](const fs::path& d) {
+         // The folder's page file, or the pack file's middle, is overwritten.
+         fs::path target = fs::is_directory(d) ? d / "wnd" / "CUsbSettingDlg.dlg.xml" : d;
+         const std::string bytes = ReadFile(target);
+         std::ofstream(target, std::ios::binary) << bytes.substr(0, bytes.size() / 2) << std::string(64, '\xEE');
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path unit = c.spoil == cases[0].spoil ? m_unit : NewUnitForTest(GetParam().pScreen);
+    ASSERT_FALSE(unit.empty());
+    c.spoil(unit / dataset);
+    EXPECT_EQ(RunProgram(unit, "vantor", "usb", "wait 500\n"), 0) << ReadFile(unit / "vantor.out");
+    const std::string journal = ReadFile(unit / "journal.log");
+    EXPECT_EQ(journal.find("exit idle"), std::string::npos) << journal;
+    EXPECT_EQ(journal.find("ioctl"), std::string::npos) << journal;
+    const std::string text = LibraryLog(unit, "vantor");
+    EXPECT_NE(text.find("Create CUsbSettingDlg failed"), std::string::npos) << text;
+    const std::string line =
+        "vantor: the page CUsbSettingDlg could not be created (its dataset is missing or damaged); see "
+        "\\vantor.wceuilog";
+    EXPECT_NE(journal.find(" vantor debug " + line + "\n"), std::string::npos) << journal;
+    EXPECT_NE(ReadFile(unit / "vantor.out").find(line + "\n"), std::string::npos) << ReadFile(unit / "vantor.out");
+    if (unit != m_unit && !HasFailure()) fs::remove_all(unit);
+  }
 }
 
 // A unit with a 32-bit screen (newunit --depth 32) has datasets of that depth: each
