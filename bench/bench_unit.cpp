@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <time.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -24,4 +26,25 @@ bool PrepareDatasets(benchmark::State& state) {
   }();
   if (!bReady) state.SkipWithError("the ready-made unit's datasets are not built");
   return bReady;
+}
+
+bool PrepareFolderDataset(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  static const bool bReady = [] {
+    const fs::path unit = std::getenv("WCE_UNIT") ? fs::path(std::getenv("WCE_UNIT")) : fs::path(WCE_BENCH_TEST_UNIT);
+    const fs::path dest = unit / "bench" / "folder" / "dataset_480X272.pack";
+    std::error_code ec;
+    fs::remove_all(dest, ec);
+    fs::create_directories(dest, ec);
+    fs::copy(fs::path(WCE_BENCH_STAGED_480), dest, fs::copy_options::recursive, ec);
+    return !ec && fs::exists(dest / "wnd");
+  }();
+  if (!bReady) state.SkipWithError("the 480x272 dataset's folder is not built");
+  return bReady;
+}
+
+double ThreadMicroseconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return (double)ts.tv_sec * 1e6 + (double)ts.tv_nsec / 1e3;
 }

@@ -14,8 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
-#include <time.h>
-
 #include "QZGVar.h"
 #include "QZGlobalData.h"
 #include "WceUiDlg.h"
@@ -142,13 +140,6 @@ void BM_ListFullRepaint(benchmark::State& state, Look look) {
   }
   for (auto _ : state) screen.Repaint();
   state.SetItemsProcessed(state.iterations());
-}
-
-// The processor time of this thread: other work on the machine does not count.
-double ThreadMicroseconds() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return (double)ts.tv_sec * 1e6 + (double)ts.tv_nsec / 1e3;
 }
 
 // Steps and full repaints in turn, each timed on its own.

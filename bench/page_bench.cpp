@@ -4,6 +4,11 @@
 //   PagePaint      one full repaint of the page in its host window (layer tree
 //                  drawn into the window bitmap, then copied to the screen)
 //   PackRead       a style file read out of the 480x272 pack file
+//   PageCreatePackOverFolder
+//                  the USB page built from the 480x272 pack file and from the
+//                  same dataset as a folder, in turn, each timed in this thread's
+//                  processor time; the counter pack_over_folder is the first's
+//                  time over the second's
 //   ProgramStartUp vantor started in a unit of its own, up to its first wait for input,
 //                  on a 16-bit and on a 32-bit screen (with the datasets of its depth)
 //   EditBoxLines   the system information box breaking a text of 10 times its own
@@ -85,6 +90,38 @@ void BM_PackRead(benchmark::State& state) {
   state.SetBytesProcessed(nBytes);
 }
 BENCHMARK(BM_PackRead)->Unit(benchmark::kMicrosecond);
+
+void BM_PageCreatePackOverFolder(benchmark::State& state) {
+  if (!PrepareDatasets(state) || !PrepareFolderDataset(state)) return;
+  CQzGlobalData* pData = QzGetGVar()->GetGlobalData();
+  const std::u16string wndDir = pData->GetWndDir(), resDir = pData->GetResDir();
+  const std::u16string pack = u"\\bench\\dataset_480X272.pack", folder = u"\\bench\\folder\\dataset_480X272.pack";
+  CWceUiLayerCtrl ctrl;
+  // The page built from one dataset; the time it took.
+  auto create = [&](const std::u16string& dataset) {
+    pData->SetWndDir((dataset + u"\\wnd").c_str());
+    pData->SetResDir((dataset + u"\\res").c_str());
+    const double t0 = ThreadMicroseconds();
+    CWceUiDlg* pDlg = ctrl.CreateDlg(u"CUsbSettingDlg");
+    const double t = ThreadMicroseconds() - t0;
+    if (pDlg == NULL) state.SkipWithError("the page did not open");
+    if (pDlg) ctrl.DeleteLayer(pDlg);
+    return t;
+  };
+  double fromPack = 0, fromFolder = 0;
+  for (auto _ : state) {
+    fromPack += create(pack);
+    fromFolder += create(folder);
+    if (state.error_occurred()) break;
+  }
+  pData->SetWndDir(wndDir.c_str());
+  pData->SetResDir(resDir.c_str());
+  const double n = (double)state.iterations();
+  state.counters["pack_us"] = fromPack / n;
+  state.counters["folder_us"] = fromFolder / n;
+  state.counters["pack_over_folder"] = fromFolder > 0 ? fromPack / fromFolder : 0.0;
+}
+BENCHMARK(BM_PageCreatePackOverFolder)->Unit(benchmark::kMicrosecond);
 
 // A whole program start: process, platform, dataset, first page drawn. The
 // script ends the run at the first wait for input.

@@ -30,18 +30,18 @@ BOOL ReadAll(HANDLE hFile, void* pBuf, DWORD nLen) {
   return ReadFile(hFile, pBuf, nLen, &nRead, NULL) && nRead == nLen;
 }
 
+// The items kept unpacked: the dataset's texts and small pictures, up to a total.
+const DWORD kKeptItemMax = 64 * 1024;
+const size_t kKeptTotalMax = 2 * 1024 * 1024;
+
 const WCHAR* RecordPath(const BYTE* pRecord) { return (const WCHAR*)(pRecord + QZ_PACK_REC_PATH); }
 
 }  // namespace
 
-BYTE* QzReadFileData(LPCWSTR pFilePath, DWORD* lpFileSize) {
-  *lpFileSize = 0;
-  HANDLE hFile = OpenForReading(pFilePath);
-  if (hFile == INVALID_HANDLE_VALUE) {
-    QzWriteLogW(3, u"CreateFile : %s failed, GetLastError is %d", pFilePath, (int)GetLastError());
-    return NULL;
-  }
-  CFileCloser closer(hFile);
+namespace {
+
+// Reads the opened plain file whole (QzReadFileData's rules after the opening).
+BYTE* ReadOpenedFile(HANDLE hFile, LPCWSTR pFilePath, DWORD* lpFileSize) {
   DWORD nSize = GetFileSize(hFile, NULL);
   if (nSize == INVALID_FILE_SIZE) {
     QzWriteLogW(3, u"GetFileSize %s failed , GetLastError is %d", pFilePath, (int)GetLastError());
@@ -57,12 +57,24 @@ BYTE* QzReadFileData(LPCWSTR pFilePath, DWORD* lpFileSize) {
   return pData;
 }
 
-BOOL QzSplitPackedFilePath(LPCWSTR pPackedFilePath, LPWSTR pPackedVirtualDir, LPWSTR pRelativePath) {
-  size_t nLen = wcslen(pPackedFilePath);
-  if (nLen >= MAX_PATH) {
-    QzWriteLogW(3, u"QzSplitPackedFilePath, a path of %u units is too long", (UINT)nLen);
-    return FALSE;
+}  // namespace
+
+BYTE* QzReadFileData(LPCWSTR pFilePath, DWORD* lpFileSize) {
+  *lpFileSize = 0;
+  HANDLE hFile = OpenForReading(pFilePath);
+  if (hFile == INVALID_HANDLE_VALUE) {
+    QzWriteLogW(3, u"CreateFile : %s failed, GetLastError is %d", pFilePath, (int)GetLastError());
+    return NULL;
   }
+  CFileCloser closer(hFile);
+  return ReadOpenedFile(hFile, pFilePath, lpFileSize);
+}
+
+namespace {
+
+// QzSplitPackedFilePath without its log line: FALSE as well for a path too long.
+BOOL SplitPackedPath(LPCWSTR pPackedFilePath, LPWSTR pPackedVirtualDir, LPWSTR pRelativePath) {
+  if (wcslen(pPackedFilePath) >= MAX_PATH) return FALSE;
   wcscpy(pPackedVirtualDir, pPackedFilePath);
   WCHAR* pExt = wcsstr(pPackedVirtualDir, u".pack\\");
   if (pExt == NULL) return FALSE;
@@ -72,10 +84,61 @@ BOOL QzSplitPackedFilePath(LPCWSTR pPackedFilePath, LPWSTR pPackedVirtualDir, LP
   return pPackedVirtualDir[0] != 0;
 }
 
+// The item map's form of a relative path: lower case, '\\' separators.
+void FoldItemPath(LPWSTR pRelPath) {
+  _wcslwr(pRelPath);
+  for (WCHAR* p = pRelPath; *p; ++p) {
+    if (*p == '/') *p = '\\';
+  }
+}
+
+}  // namespace
+
+BOOL QzSplitPackedFilePath(LPCWSTR pPackedFilePath, LPWSTR pPackedVirtualDir, LPWSTR pRelativePath) {
+  size_t nLen = wcslen(pPackedFilePath);
+  if (nLen >= MAX_PATH) {
+    QzWriteLogW(3, u"QzSplitPackedFilePath, a path of %u units is too long", (UINT)nLen);
+    return FALSE;
+  }
+  return SplitPackedPath(pPackedFilePath, pPackedVirtualDir, pRelativePath);
+}
+
 BYTE* WceUiReadFile(LPCWSTR pFilePath, DWORD* lpFileSize, LPCWSTR pPassword) {
   if (!QZ_ASSERT(NULL != lpFileSize)) return NULL;
   *lpFileSize = 0;
   if (!QZ_ASSERT(NULL != pFilePath)) return NULL;
+
+  // Each way is one opening: a plain file at the path (a folder does not open), or
+  // the pack of a path below a ".pack" that opens as a file (nothing exists below a
+  // file, so no plain file at the path can win over it). A pack already known as a
+  // file is tried first. The pack is opened as it is spelt (the file system matches
+  // names without case); case is folded only for the manager's key and the item.
+  WCHAR szPack[MAX_PATH];
+  WCHAR szRelPath[MAX_PATH];
+  WCHAR szPackKey[MAX_PATH];
+  CQzGVar* pGVar = QzGetGVar();
+  CQzPackedFileMgr* pMgr = pGVar ? pGVar->GetPackedFileMgr() : NULL;
+  const BOOL bSplit = pMgr != NULL && SplitPackedPath(pFilePath, szPack, szRelPath);
+  if (bSplit) {
+    wcscpy(szPackKey, szPack);
+    _wcslwr(szPackKey);
+    FoldItemPath(szRelPath);
+  }
+  const BOOL bPackFirst = bSplit && pMgr->FindPackedFile(szPackKey) != NULL;
+  for (int nWay = 0; nWay < 2; ++nWay) {
+    if ((nWay == 0) == (bPackFirst != FALSE)) {
+      if (!bSplit) continue;
+      HANDLE hPack = OpenForReading(szPack);
+      if (hPack == INVALID_HANDLE_VALUE) continue;
+      CFileCloser closer(hPack);
+      CQzPackedFile* pPack = pMgr->GetPackedFile(szPackKey);
+      return pPack ? pPack->ReadItemFromFile(hPack, szRelPath, lpFileSize, pPassword) : NULL;
+    }
+    HANDLE hFile = OpenForReading(pFilePath);
+    if (hFile == INVALID_HANDLE_VALUE) continue;
+    CFileCloser closer(hFile);
+    return ReadOpenedFile(hFile, pFilePath, lpFileSize);
+  }
 
   DWORD dwAttr = GetFileAttributesW(pFilePath);
   if (dwAttr != INVALID_FILE_ATTRIBUTES) {
@@ -86,25 +149,18 @@ BYTE* WceUiReadFile(LPCWSTR pFilePath, DWORD* lpFileSize, LPCWSTR pPassword) {
     return QzReadFileData(pFilePath, lpFileSize);
   }
 
-  WCHAR szPack[MAX_PATH];
-  WCHAR szRelPath[MAX_PATH];
   if (!QzSplitPackedFilePath(pFilePath, szPack, szRelPath)) {
     QzWriteLogW(3, u"%s is not a valid packed file path", pFilePath);
     return NULL;
   }
   _wcslwr(szPack);
-  _wcslwr(szRelPath);
-  for (WCHAR* p = szRelPath; *p; ++p) {
-    if (*p == '/') *p = '\\';
-  }
+  FoldItemPath(szRelPath);
   dwAttr = GetFileAttributesW(szPack);
   if (dwAttr == INVALID_FILE_ATTRIBUTES || (dwAttr & FILE_ATTRIBUTE_DIRECTORY)) {
     QzWriteLogW(3, u"%s is not a valid packed file", szPack);
     return NULL;
   }
-  CQzGVar* pGVar = QzGetGVar();
-  if (pGVar == NULL) return NULL;
-  CQzPackedFile* pPack = pGVar->GetPackedFileMgr()->GetPackedFile(szPack);
+  CQzPackedFile* pPack = pMgr ? pMgr->GetPackedFile(szPack) : NULL;
   if (pPack == NULL) return NULL;
   return pPack->ReadItem(szRelPath, lpFileSize, pPassword);
 }
@@ -113,7 +169,7 @@ BYTE* WceUiReadFile(LPCWSTR pFilePath, DWORD* lpFileSize, LPCWSTR pPassword) {
 // CQzPackedFile
 
 CQzPackedFile::CQzPackedFile(LPCWSTR pPackedVirtualDir)
-    : m_dwKey(0), m_dwCheck(0), m_pFileItem(NULL), m_nItemCount(0), m_bLoaded(FALSE), m_pHeadContent(NULL) {
+    : m_dwKey(0), m_dwCheck(0), m_pFileItem(NULL), m_nItemCount(0), m_bLoaded(FALSE), m_pHeadContent(NULL), m_nUnpackedBytes(0) {
   size_t n = 0;
   if (QZ_ASSERT(NULL != pPackedVirtualDir)) {
     for (; n + 1 < MAX_PATH && pPackedVirtualDir[n]; ++n) m_szPath[n] = pPackedVirtualDir[n];
@@ -132,6 +188,8 @@ void CQzPackedFile::Clear() {
   m_pHeadContent = NULL;
   m_nItemCount = 0;
   m_bLoaded = FALSE;
+  m_Unpacked.clear();
+  m_nUnpackedBytes = 0;
 }
 
 LPCWSTR CQzPackedFile::GetItemPath(int nIndex) const {
@@ -329,16 +387,63 @@ BYTE* CQzPackedFile::ReadItem(LPCWSTR pRelPath, DWORD* lpFileSize, LPCWSTR pPass
     QzWriteLogW(3, u"Can not find the item %s in %s", pRelPath, m_szPath);
     return NULL;
   }
-  const DWORD nUnpacked = QzReadLE32(pRecord + QZ_PACK_REC_UNPACKED);
-  const DWORD nStored = QzReadLE32(pRecord + QZ_PACK_REC_STORED);
-  const DWORD nDataOffset = QzReadLE32(pRecord + QZ_PACK_REC_OFFSET);
-
   HANDLE hFile = OpenForReading(m_szPath);
   if (hFile == INVALID_HANDLE_VALUE) {
     QzWriteLogW(3, u"CreateFile : %s failed, GetLastError is %d", m_szPath, (int)GetLastError());
     return NULL;
   }
   CFileCloser closer(hFile);
+  return ReadRecord(hFile, pRecord, pRelPath, lpFileSize);
+}
+
+BYTE* CQzPackedFile::ReadItemFromFile(HANDLE hFile, LPCWSTR pRelPath, DWORD* lpFileSize, LPCWSTR pPassword) {
+  *lpFileSize = 0;
+  if (!LoadHeadFromFile(hFile, pPassword)) return NULL;
+  const BYTE* pRecord = FindItem(pRelPath);
+  if (pRecord == NULL) {
+    QzWriteLogW(3, u"Can not find the item %s in %s", pRelPath, m_szPath);
+    return NULL;
+  }
+  return ReadRecord(hFile, pRecord, pRelPath, lpFileSize);
+}
+
+BOOL CQzPackedFile::LoadHeadFromFile(HANDLE hFile, LPCWSTR pPassword) {
+  if (m_bLoaded && QzGetPackKey(pPassword) == m_dwKey) {
+    BYTE head[QZ_PACK_PLAIN_HEAD_SIZE];
+    if (!ReadAll(hFile, head, sizeof head)) {
+      QzWriteLogW(3, u"ReadFile %s failed", m_szPath);
+      Clear();
+      return FALSE;
+    }
+    if (QzReadLE32(head + QZ_PACK_HEAD_CHECK) == m_dwCheck) return TRUE;
+    if (SetFilePointer(hFile, 0, NULL, FILE_BEGIN) != 0) {
+      QzWriteLogW(3, u"ReadFile failed %s", m_szPath);
+      Clear();
+      return FALSE;
+    }
+  }
+  Clear();
+  m_dwKey = QzGetPackKey(pPassword);
+  if (!ReadHeadFromFile(hFile)) {
+    Clear();
+    return FALSE;
+  }
+  m_bLoaded = TRUE;
+  return TRUE;
+}
+
+BYTE* CQzPackedFile::ReadRecord(HANDLE hFile, const BYTE* pRecord, LPCWSTR pRelPath, DWORD* lpFileSize) {
+  const DWORD nUnpacked = QzReadLE32(pRecord + QZ_PACK_REC_UNPACKED);
+  const DWORD nStored = QzReadLE32(pRecord + QZ_PACK_REC_STORED);
+  const DWORD nDataOffset = QzReadLE32(pRecord + QZ_PACK_REC_OFFSET);
+  auto kept = m_Unpacked.find(pRecord);
+  if (kept != m_Unpacked.end()) {
+    BYTE* pCopy = new (std::nothrow) BYTE[nUnpacked];
+    if (pCopy == NULL) return NULL;
+    memcpy(pCopy, kept->second.data(), nUnpacked);
+    *lpFileSize = nUnpacked;
+    return pCopy;
+  }
   LONG nHigh = 0;
   SetLastError(NO_ERROR);
   if (SetFilePointer(hFile, (LONG)nDataOffset, &nHigh, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
@@ -363,6 +468,10 @@ BYTE* CQzPackedFile::ReadItem(LPCWSTR pRelPath, DWORD* lpFileSize, LPCWSTR pPass
     return NULL;
   }
   delete[] pStored;
+  if (nUnpacked <= kKeptItemMax && m_nUnpackedBytes + nUnpacked <= kKeptTotalMax) {
+    m_Unpacked.emplace(pRecord, std::vector<BYTE>(pResult, pResult + nUnpacked));
+    m_nUnpackedBytes += nUnpacked;
+  }
   *lpFileSize = nUnpacked;
   return pResult;
 }
@@ -381,6 +490,11 @@ CQzPackedFileMgr::~CQzPackedFileMgr() {
     delete pPack;
   }
   m_PackedFileMap.RemoveAll();
+}
+
+CQzPackedFile* CQzPackedFileMgr::FindPackedFile(LPCWSTR pPackedVirtualDir) {
+  CQzPackedFile* pPack = NULL;
+  return pPackedVirtualDir != NULL && m_PackedFileMap.Lookup(pPackedVirtualDir, pPack) ? pPack : NULL;
 }
 
 CQzPackedFile* CQzPackedFileMgr::GetPackedFile(LPCWSTR pPackedVirtualDir) {

@@ -4,9 +4,12 @@
 // read as a plain file; a path that does not exist but names an item below a
 // ".pack" file (\App\dataset.pack\wnd\x.dlg.xml) is read from that pack. Each pack
 // gets one CQzPackedFile per run, kept by the manager, which holds the pack's
-// deciphered directory and checks on every read that the file was not replaced.
+// deciphered directory and checks on every read that the file was not replaced
+// (while it was not, the small items already read are not decompressed again).
 #pragma once
 #include <windows.h>
+#include <unordered_map>
+#include <vector>
 #include "QZMapStringToType.h"
 #include "QZPackCommon.h"
 
@@ -45,6 +48,9 @@ class CQzPackedFile {
   const BYTE* FindItem(LPCWSTR pRelPath) const;
   // Reads and decompresses one item; a new buffer (delete[]) or NULL.
   BYTE* ReadItem(LPCWSTR pRelPath, DWORD* lpFileSize, LPCWSTR pPassword);
+  // The same through hFile, this pack opened for reading and not yet read from: the
+  // directory is re-validated (or loaded) and the item read through that one opening.
+  BYTE* ReadItemFromFile(HANDLE hFile, LPCWSTR pRelPath, DWORD* lpFileSize, LPCWSTR pPassword);
   // Forgets the directory.
   void Clear();
 
@@ -55,6 +61,10 @@ class CQzPackedFile {
 
  private:
   BOOL ReadHeadFromFile(HANDLE hFile);
+  // LoadHead on the opened pack, at its start.
+  BOOL LoadHeadFromFile(HANDLE hFile, LPCWSTR pPassword);
+  // The record's data read from the opened pack and decompressed.
+  BYTE* ReadRecord(HANDLE hFile, const BYTE* pRecord, LPCWSTR pRelPath, DWORD* lpFileSize);
   BOOL TakeHeadContent(DWORD nBodyLen, DWORD nFileSize);
 
   DWORD m_dwKey;
@@ -64,6 +74,10 @@ class CQzPackedFile {
   int m_nItemCount;
   BOOL m_bLoaded;
   BYTE* m_pHeadContent;
+  // The unpacked bytes of the small items read since the directory was loaded, by
+  // record; forgotten with the directory, so a reloaded pack is read anew.
+  std::unordered_map<const BYTE*, std::vector<BYTE>> m_Unpacked;
+  size_t m_nUnpackedBytes;
 };
 
 // The opened pack files, by lower-case pack path; owns them until exit.
@@ -77,6 +91,8 @@ class CQzPackedFileMgr {
   // The object of that pack path, created (empty) on first use; NULL only when
   // the heap is exhausted.
   CQzPackedFile* GetPackedFile(LPCWSTR pPackedVirtualDir);
+  // The object of that pack path when there is one, else NULL (nothing created).
+  CQzPackedFile* FindPackedFile(LPCWSTR pPackedVirtualDir);
 
  private:
   QZMapStringToType<CQzPackedFile*> m_PackedFileMap;

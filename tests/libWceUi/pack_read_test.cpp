@@ -1,4 +1,7 @@
 // WceUiReadFile over plain files and pack items, and the life of a pack object.
+#include <algorithm>
+#include <random>
+
 #include "QzFile.h"
 #include "packtest_util.h"
 
@@ -125,6 +128,52 @@ TEST(PackRead, ReplacedPackIsReloadedByCheckWord) {
   options.checkWord = 9;
   WriteUnitFile(dir + u"r.pack", MakePack({{"b.txt", "three"}}, options));
   EXPECT_EQ(ReadText(dir + u"r.pack\\b.txt"), "three");
+}
+
+// Random items read out of a pack, in turn, again and again, in other spellings of
+// their paths, are the bytes of the same files in a folder; the pack replaced by one
+// with other bytes under the same names (and another check word) reads as the new one.
+TEST(PackRead, ItemsReadAgainMatchTheirFolderCopy) {
+  const std::u16string dir = TestDir();
+  std::mt19937 rng(20261217);
+  auto spell = [&](std::u16string s) {
+    for (char16_t& c : s) {
+      if (c >= 'a' && c <= 'z' && rng() % 2) c = (char16_t)(c - 'a' + 'A');
+    }
+    return s;
+  };
+  std::vector<std::string> names;
+  for (int i = 0; i < 24; ++i) names.push_back("d" + std::to_string(i % 3) + "/item" + std::to_string(i) + ".bin");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::pair<std::string, std::string>> items;
+    const std::u16string folder = dir + u"folder" + U16(std::to_string(round)) + u"\\";
+    CreateDirectoryW(folder.c_str(), NULL);
+    for (const std::string& name : names) {
+      // Sizes from empty to beyond what the pack keeps unpacked; runs that compress.
+      std::string bytes(rng() % 4 == 0 ? 70000 + rng() % 30000 : rng() % 3000, '\0');
+      for (char& c : bytes) c = rng() % 3 ? 'a' + (char)(rng() % 4) : (char)rng();
+      items.push_back({name, bytes});
+      std::u16string path = folder + U16(name);
+      std::replace(path.begin(), path.end(), u'/', u'\\');
+      CreateDirectoryW(path.substr(0, path.rfind(u'\\')).c_str(), NULL);
+      WriteUnitFile(path, Bytes(bytes));
+    }
+    packwriter::Options options;
+    options.checkWord = 40 + round;
+    WriteUnitFile(dir + u"r.pack", MakePack(items, options));
+    for (int pass = 0; pass < 3; ++pass) {
+      std::shuffle(items.begin(), items.end(), rng);
+      for (const auto& [name, bytes] : items) {
+        std::u16string plain = folder + U16(name);
+        std::replace(plain.begin(), plain.end(), u'/', u'\\');
+        const std::string expected = ReadText(plain);
+        ASSERT_EQ(expected, bytes) << name;
+        const std::u16string packed = spell(dir + u"r") + u".pack\\" + spell(U16(name));
+        EXPECT_EQ(ReadText(packed), expected) << Narrow(packed);
+      }
+    }
+  }
 }
 
 TEST(PackRead, EmptyPackLoadsAndFindsNothing) {

@@ -21,6 +21,7 @@ TEST_F(FsFiles, CreationDispositionsAndTheirErrors) {
     bool opens;
     DWORD error;
     const char* content;  // of the file afterwards; "-": must not exist; nullptr: a folder
+    DWORD access = GENERIC_READ | GENERIC_WRITE;
   } cases[] = {
       {u"EXISTS.TXT", CREATE_NEW, false, ERROR_FILE_EXISTS, "old"},
       {u"exists.txt", CREATE_ALWAYS, true, ERROR_ALREADY_EXISTS, ""},
@@ -39,11 +40,23 @@ TEST_F(FsFiles, CreationDispositionsAndTheirErrors) {
       {u"FOLDER", CREATE_ALWAYS, false, ERROR_ACCESS_DENIED, nullptr},
       {u"new6.txt", 0, false, ERROR_INVALID_PARAMETER, "-"},
       {u"new7.txt", 6, false, ERROR_INVALID_PARAMETER, "-"},
+      // A folder is no file, whatever the disposition and access.
+      {u"folder", CREATE_NEW, false, ERROR_ACCESS_DENIED, nullptr},
+      {u"folder", OPEN_ALWAYS, false, ERROR_ACCESS_DENIED, nullptr},
+      {u"folder", TRUNCATE_EXISTING, false, ERROR_ACCESS_DENIED, nullptr},
+      {u"folder", OPEN_EXISTING, false, ERROR_ACCESS_DENIED, nullptr, GENERIC_READ},
+      {u"folder", OPEN_ALWAYS, false, ERROR_ACCESS_DENIED, nullptr, GENERIC_READ},
+      {u"exists.txt", OPEN_EXISTING, true, 0, "", GENERIC_READ},
+      {u"NoFolder\\x.txt", CREATE_NEW, false, ERROR_PATH_NOT_FOUND, "-"},
+      {u"NoFolder\\x.txt", OPEN_EXISTING, false, ERROR_PATH_NOT_FOUND, "-", GENERIC_READ},
+      {u"exists.txt\\x.txt", OPEN_EXISTING, false, ERROR_PATH_NOT_FOUND, "-", GENERIC_READ},
+      {u"new8.txt", OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND, "-", GENERIC_READ},
   };
   for (const Case& c : cases) {
     SetLastError(12345);
-    HANDLE h = Open(c.rel, GENERIC_READ | GENERIC_WRITE, c.creation);
-    std::string what = wcesim::ToUtf8(c.rel) + " disposition " + std::to_string(c.creation);
+    HANDLE h = Open(c.rel, c.access, c.creation);
+    std::string what = wcesim::ToUtf8(c.rel) + " disposition " + std::to_string(c.creation) + " access " +
+                       std::to_string(c.access);
     EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << what;
     EXPECT_EQ(GetLastError(), c.error) << what;
     if (h != INVALID_HANDLE_VALUE) {

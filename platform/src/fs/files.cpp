@@ -172,15 +172,12 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
+  // The folder and the missing parent are told by open() and the opened file's
+  // fstat: a file that opens needs no more look-ups than its path's.
   CeTarget t;
-  if (!ResolveCe(path, t)) return INVALID_HANDLE_VALUE;
-  struct stat st;
-  if (t.isRoot || (stat(t.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+  if (!ResolveCe(path, t, false)) return INVALID_HANDLE_VALUE;
+  if (t.isRoot) {
     SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
-  }
-  if (!t.parentIsFolder) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
 
@@ -201,7 +198,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
       case CREATE_NEW:
         fd = open(host, mode | O_CREAT | O_EXCL, 0644);
         if (fd < 0 && errno == EEXIST) {
-          SetLastError(ERROR_FILE_EXISTS);
+          struct stat st;
+          SetLastError(stat(host, &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ERROR_FILE_EXISTS);
           return INVALID_HANDLE_VALUE;
         }
         break;
@@ -231,7 +229,16 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
     if (fd < 0) break;
   }
   if (fd < 0) {
-    FailErrno(errno, t);
+    const int err = errno;
+    struct stat st;
+    t.parentIsFolder = ParentIsFolder(t);
+    if (stat(host, &st) == 0 && S_ISDIR(st.st_mode)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+    } else if (!t.parentIsFolder) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+    } else {
+      FailErrno(err, t);
+    }
     return INVALID_HANDLE_VALUE;
   }
   // The share modes of the handles already open on the file decide, before the file
@@ -244,6 +251,11 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
     if (fstat(fd, &opened) != 0) {
       close(fd);
       SetLastError(ERROR_GEN_FAILURE);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (S_ISDIR(opened.st_mode)) {
+      close(fd);
+      SetLastError(ERROR_ACCESS_DENIED);
       return INVALID_HANDLE_VALUE;
     }
     OpenFiles::Key key(opened.st_dev, opened.st_ino);

@@ -6,7 +6,14 @@
 
 namespace wcesim {
 
-bool ResolveCe(LPCWSTR path, CeTarget& target) {
+bool ParentIsFolder(const CeTarget& target) {
+  if (target.isRoot) return true;
+  struct stat st;
+  std::string parent = target.host.substr(0, target.host.rfind('/'));
+  return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ResolveCe(LPCWSTR path, CeTarget& target, bool withParent) {
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
@@ -20,13 +27,7 @@ bool ResolveCe(LPCWSTR path, CeTarget& target) {
     return false;
   }
   target.isRoot = target.host == UnitRoot();
-  if (target.isRoot) {
-    target.parentIsFolder = true;
-  } else {
-    struct stat st;
-    std::string parent = target.host.substr(0, target.host.rfind('/'));
-    target.parentIsFolder = stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  }
+  target.parentIsFolder = withParent && ParentIsFolder(target);
   return true;
 }
 

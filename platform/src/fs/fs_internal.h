@@ -19,7 +19,12 @@ struct CeTarget {
 // Resolves path; false with the error set (ERROR_INVALID_PARAMETER for NULL,
 // ERROR_PATH_NOT_FOUND for an empty path, ERROR_FILE_NOT_FOUND for device names,
 // ERROR_ACCESS_DENIED for a path through a link that leads out of the unit).
-bool ResolveCe(LPCWSTR path, CeTarget& target);
+// Without withParent, parentIsFolder is left false for the caller to find out
+// (ParentIsFolder) only when it needs it.
+bool ResolveCe(LPCWSTR path, CeTarget& target, bool withParent = true);
+
+// Whether the folder holding target's last name exists.
+bool ParentIsFolder(const CeTarget& target);
 
 // The Windows error for an errno of a call on target.
 DWORD ErrorFromErrno(int err, const CeTarget& target);
