@@ -142,6 +142,54 @@ TEST_F(ListBoxTest, NoClickForAVanishedRowOrALostCapture) {
   EXPECT_EQ(p->GetPressedRow(), -1);
 }
 
+// Emptied while a row is pressed and filled again: the list looks as one newly
+// filled (no row in its pressed look), the release clicks nothing and nothing is
+// selected, though a row of the pressed index exists again.
+TEST_F(ListBoxTest, ResetContentForgetsThePressAndTheSelection) {
+  CWceUiListBox* p = Make(5, u"item_height=\"20\" textcolor_select=\"0xFF0000\"");
+  const std::string fresh = Pixels();
+  p->SetCurSel(3, FALSE);
+  Pen(WM_LBUTTONDOWN, 150, 75);  // row 1
+  ASSERT_NE(Pixels(), fresh);   // the pressed look shows
+  p->ResetContent();
+  for (int i = 0; i < 5; ++i) {
+    WCHAR sz[32];
+    swprintf(sz, 32, u"Row %d & more", i);
+    p->AddString(sz, FALSE);
+  }
+  EXPECT_EQ(p->m_nCurSel, -1);
+  EXPECT_EQ(p->GetPressedRow(), -1);
+  EXPECT_TRUE(Pixels() == fresh);
+  Pen(WM_LBUTTONUP, 150, 75);
+  EXPECT_EQ(Clicks(p), 0);
+  EXPECT_EQ(p->m_nCurSel, -1);
+}
+
+// Row texts are shown as written: an '&' is a character, not a mark for the next.
+TEST_F(ListBoxTest, AmpersandsInRowsShowAsWritten) {
+  CWceUiListBox* p = Make(0);
+  for (const char16_t* text : {u"R&D", u"RD", u"R&D"}) p->AddString(text, FALSE);
+  Pixels();
+  CWceUiGenericBitmap* pWnd = m_wnd.GetLastWndBmp();
+  ASSERT_NE(pWnd, nullptr);
+  BYTE* pBits = nullptr;
+  pWnd->GetHBitmap((void**)&pBits);
+  const int nBytes = pWnd->GetBitsPixel() / 8;
+  // The bytes of row i of the list (x 100..400, 20 lines from y = 50 + 20 i).
+  auto Band = [&](int i) {
+    std::string band;
+    for (int y = 50 + 20 * i; y < 70 + 20 * i; ++y) {
+      int yy = pWnd->GetBitMapInfo()->bmHeight > 0 ? pWnd->GetHeight() - 1 - y : y;
+      band.append((const char*)pBits + (size_t)yy * pWnd->GetRowLength() + 100 * nBytes, 300 * nBytes);
+    }
+    return band;
+  };
+  EXPECT_TRUE(Band(0) == Band(2));  // the same text, the same picture
+  EXPECT_FALSE(Band(0) == Band(1));
+  pWnd->Unlock();
+  delete pWnd;
+}
+
 TEST_F(ListBoxTest, SetCurSelKeepsOneCheck) {
   CWceUiListBox* p = Make(4);
   p->SetItemState(0, WCEUI_LBS_CHECK | 0x10, FALSE);
