@@ -1,5 +1,5 @@
 // The file list's filter and its walk over folders: which names match, which
-// folders lead to a match, and the folders too deep for a search.
+// folders lead to a match, and the folders too deep for a search; the clicks it takes.
 #include <gtest/gtest.h>
 #include <wcesim/unit.h>
 #include <windows.h>
@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 #include "FileListDlg.h"
+#include "SetMessages.h"
+#include "host_fixture.h"
 
 namespace {
 
@@ -78,6 +80,65 @@ TEST_F(FileListWalk, FoldersTooDeepForASearchAreSkipped) {
   EXPECT_FALSE(CFileListDlg::HasMatches(top.c_str(), Filters({u"exe"})));
   File("long/Navi.exe");
   EXPECT_TRUE(CFileListDlg::HasMatches(top.c_str(), Filters({u"exe"})));
+}
+
+}  // namespace
+
+namespace {
+
+// A file list over a folder of the test unit: "Maps" holding a program, and a
+// program beside it.
+class FileListClicks : public ctltest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    m_host = wcesim::UnitRoot() + "/tmp/FileListClicks";
+    std::filesystem::remove_all(m_host);
+    std::filesystem::create_directories(m_host + "/Maps");
+    std::ofstream(m_host + "/Maps/Navi.exe") << "MZ";
+    std::ofstream(m_host + "/Other.exe") << "MZ";
+    m_pPage = new CFileListDlg;
+    AttachPage(m_pPage, u"filelist", u"<l><position rect=\"0 100 300 200\"/></l>",
+               u"<x><l type=\"CWceUiListBox\" name=\"listbox\" style=\"l\"/></x>");
+    m_pPage->OnInitDialog();
+    CStringArray filters, icons;
+    filters.Add(u"exe");
+    icons.Add(u"listbox\\file.565a.conf");
+    m_pPage->SetFilters(filters, icons);
+    m_pPage->ListFolder(u"\\tmp\\FileListClicks", filters);
+    m_pList = m_pPage->GetListBox();
+    ASSERT_NE(m_pList, nullptr);
+  }
+  void TearDown() override {
+    if (m_pPage != nullptr) Ctrl()->DeleteLayer(m_pPage);
+    HostTest::TearDown();
+    std::filesystem::remove_all(m_host);
+  }
+  std::vector<std::u16string> Rows() {
+    std::vector<std::u16string> rows;
+    for (int i = 0; i < m_pList->GetCount(); ++i) rows.push_back(m_pList->GetText(i));
+    return rows;
+  }
+  std::string m_host;
+  CFileListDlg* m_pPage = nullptr;
+  CWceUiListBox* m_pList = nullptr;
+};
+
+// A click message that names another list box, or no list box at all, is not the
+// file list's: the folder row it would open stays closed.
+TEST_F(FileListClicks, OnlyItsOwnListsClickCounts) {
+  const std::vector<std::u16string> folder = Rows();
+  ASSERT_EQ(folder.size(), 3u);  // up, Maps, Other.exe
+  ASSERT_EQ(folder[1], u"Maps");
+  m_pList->m_nCurSel = 1;
+  CWceUiListBox other;
+  m_pPage->OnMsg(WM_SET_LISTBOX_CLICK, 1, (LPARAM)&other);
+  m_pPage->OnMsg(WM_SET_LISTBOX_CLICK, 1, 12345);
+  EXPECT_EQ(Rows(), folder);
+  m_pPage->OnMsg(WM_SET_LISTBOX_CLICK, 1, (LPARAM)m_pList);
+  const std::vector<std::u16string> maps = Rows();
+  ASSERT_EQ(maps.size(), 2u);
+  EXPECT_EQ(maps[1], u"Navi.exe");
 }
 
 }  // namespace

@@ -305,16 +305,11 @@ class DateTimePage : public ctltest::HostTest {
     ASSERT_TRUE(m_wnd.CreateModeless(WS_VISIBLE, &rc, NULL));
     m_hWnd = m_wnd.m_hWnd;
     m_pPage = new CDateTimeDlg;
-    m_pPage->SetLayerCtrl(Ctrl());
-    Ctrl()->InitLayerInfo(m_pPage, u"datetime");
-    std::u16string path = ctltest::TestDir() + u".style.xml";
-    ctltest::WriteUtf16File(path, u"<wceui><style><d><position rect=\"0 100 60 100\"/></d></style></wceui>");
-    ASSERT_TRUE(m_pPage->LoadStyleFile(path.c_str()));
     std::u16string xml = u"<x>";
     for (const char16_t* name : {u"year", u"month", u"day", u"hour", u"minute"})
       xml += std::u16string(u"<") + name + u" type=\"CSetDateTimeListBox\" name=\"" + name +
              u"\" style=\"d\" item_height=\"20\"/>";
-    Ctrl()->CreateLayerByXmlStr(m_pPage, (xml + u"</x>").c_str());
+    AttachPage(m_pPage, u"datetime", u"<d><position rect=\"0 100 60 100\"/></d>", xml + u"</x>");
     ASSERT_TRUE(m_pPage->RunModeless());
     Pump();
   }
@@ -358,12 +353,8 @@ class LanguagePage : public ctltest::HostTest {
   }
   void Open() {
     m_pPage = new CLanguageDlg;
-    m_pPage->SetLayerCtrl(Ctrl());
-    Ctrl()->InitLayerInfo(m_pPage, u"language");
-    std::u16string path = ctltest::TestDir() + u".style.xml";
-    ctltest::WriteUtf16File(path, u"<wceui><style><l><position rect=\"0 100 300 60\"/></l></style></wceui>");
-    ASSERT_TRUE(m_pPage->LoadStyleFile(path.c_str()));
-    Ctrl()->CreateLayerByXmlStr(m_pPage, u"<x><l type=\"CWceUiListBox\" name=\"listbox\" style=\"l\"/></x>");
+    AttachPage(m_pPage, u"language", u"<l><position rect=\"0 100 300 60\"/></l>",
+               u"<x><l type=\"CWceUiListBox\" name=\"listbox\" style=\"l\"/></x>");
     m_pPage->FillLanguageList();
     m_pList = m_pPage->GetListBox();
     ASSERT_NE(m_pList, nullptr);

@@ -69,6 +69,15 @@ CWceUiLayer* HostTest::AddXml(const std::u16string& xml) {
   return p;
 }
 
+void HostTest::AttachPage(CWceUiDlg* pPage, LPCWSTR pName, const std::u16string& styles, const std::u16string& xml) {
+  pPage->SetLayerCtrl(Ctrl());
+  Ctrl()->InitLayerInfo(pPage, pName);
+  std::u16string path = TestDir() + u"_" + pName + u".style.xml";
+  WriteUtf16File(path, u"<wceui><style>" + styles + u"</style></wceui>");
+  ASSERT_TRUE(pPage->LoadStyleFile(path.c_str()));
+  Ctrl()->CreateLayerByXmlStr(pPage, xml.c_str());
+}
+
 void HostTest::Pump() {
   MSG msg;
   for (int i = 0; i < 200 && PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE); ++i) {

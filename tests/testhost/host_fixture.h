@@ -53,6 +53,10 @@ class HostTest : public ::testing::Test {
   }
   // Dispatches what is queued (posted slider changes among them).
   void Pump();
+  // Puts a page on the host's layer controller under the name, with a style file of
+  // the styles (the text inside the style element) and the layers of the XML (the
+  // root element stands for the page); the page is not run.
+  void AttachPage(CWceUiDlg* pPage, LPCWSTR pName, const std::u16string& styles, const std::u16string& xml);
 
   CWceUiRealWnd m_wnd;
   CNoteDlg* m_pDlg = nullptr;
