@@ -103,6 +103,50 @@ TEST(SharedFilesDeath, AChangeOfAnotherProgramIsSeenWhateverTheTimestamps) {
         << c.file;
 }
 
+// Edits the file at path by hand, in place, with from replaced by to (of the same
+// size), within the second of its times, which are put back afterwards: on a file
+// system that keeps times to the second nothing of the file's identity moves.
+bool EditInTheSameSecond(const std::string& path, const std::function<bool()>& before, const std::string& from,
+                         const std::string& to) {
+  struct timespec second;
+  clock_gettime(CLOCK_REALTIME, &second);
+  second.tv_nsec = 0;
+  struct timespec times[2] = {second, second};
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0 || !before()) return false;
+  std::string text = ReadHostFile(path);
+  text.replace(text.find(from), from.size(), to);
+  int fd = open(path.c_str(), O_WRONLY);
+  bool ok = fd >= 0 && pwrite(fd, text.data(), text.size(), 0) == (ssize_t)text.size();
+  if (fd >= 0) close(fd);
+  return ok && utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+// A person edits the file by hand in the second of the last change; the running
+// program sees the edit at its next read.
+TEST(SharedFilesDeath, AHandEditInTheSameSecondIsSeen) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* file;
+    std::function<std::string()> read;
+    const char* from;
+    const char* to;
+  } cases[] = {
+      {"registry.reg", [] { return std::to_string(QueryDword(u"FM")); }, "dword:00000001", "dword:00000002"},
+      {"unit.ini", [] { return wcesim::IniGet("fm", "band"); }, "band=1", "band=2"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EXIT(
+        {
+          std::string unit = MakeUnit("HandEdit", kRegistry, "[fm]\nband=1\n");
+          bool ok = EditInTheSameSecond(unit + "/" + c.file, [&] { return c.read() == "1"; }, c.from, c.to) &&
+                    c.read() == "2";
+          std::filesystem::remove_all(unit);
+          exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.file;
+}
+
 // A registry.reg that cannot be read is reported once, reads as empty, and no
 // change is written over it.
 TEST(SharedFilesDeath, AnUnreadableRegistryIsReportedOnceAndLeftAlone) {

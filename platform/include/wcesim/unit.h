@@ -85,7 +85,10 @@ uint64_t SharedFileGeneration(const std::string& hostPath);
 // Reads a shared file for a cache: Changed() tells whether the file may differ from
 // what the last Read() returned, because a program changed it (its generation moved)
 // or someone replaced or edited it by hand (its device, inode, size or modification
-// time changed). Not thread-safe; the owner serialises its calls.
+// time changed). While the file's modification time is within a few seconds of the
+// last Read(), an edit by hand may leave all of these as they were (a file system
+// with coarse timestamps, the same size): then Changed() compares the content too.
+// Not thread-safe; the owner serialises its calls.
 class SharedFileReader {
  public:
   explicit SharedFileReader(std::string hostPath);
@@ -104,6 +107,8 @@ class SharedFileReader {
   uint64_t m_dev = 0, m_ino = 0;
   int64_t m_size = 0;
   struct timespec m_mtime {};
+  mutable bool m_recent = false;  // the modification time may not show an edit
+  size_t m_hash = 0;              // of the text last read
 };
 
 // Screen settings of the unit ([screen] width, height, bpp; defaults 800, 480, 16).

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 
@@ -108,6 +109,15 @@ void RemoveStaleTemporaries(const std::string& path) {
     unlinkat(dirfd(d), e->d_name, 0);
   }
   closedir(d);
+}
+
+// Whether a file modified at mtime may be modified again without its modification
+// time moving: file systems keep times to the second, or to two seconds, and take
+// them from a clock that may lag the real one a little.
+bool Recent(const struct timespec& mtime) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - mtime.tv_sec <= 2;
 }
 
 // Flushes the folder that holds path, so that a rename in it survives a power loss.
@@ -202,8 +212,18 @@ bool SharedFileReader::Changed() const {
   // A hand edit advances no generation; it shows in the file's identity.
   struct stat st;
   if (stat(m_path.c_str(), &st) != 0) return m_ino != 0 || errno != ENOENT;
-  return st.st_dev != m_dev || st.st_ino != m_ino || st.st_size != m_size || st.st_mtim.tv_sec != m_mtime.tv_sec ||
-         st.st_mtim.tv_nsec != m_mtime.tv_nsec;
+  if (st.st_dev != m_dev || st.st_ino != m_ino || st.st_size != m_size || st.st_mtim.tv_sec != m_mtime.tv_sec ||
+      st.st_mtim.tv_nsec != m_mtime.tv_nsec)
+    return true;
+  if (!m_recent) return false;
+  // An edit in the same tick of the file system's clock as the last change: only
+  // the content tells. Once that tick is over, a later edit moves the time.
+  bool recentNow = Recent(st.st_mtim);
+  bool readable = true;
+  std::string text = ReadHostFile(m_path, &readable);
+  if (!readable || std::hash<std::string>()(text) != m_hash) return true;
+  m_recent = recentNow;
+  return false;
 }
 
 std::string SharedFileReader::Read(bool* readable) {
@@ -240,6 +260,8 @@ std::string SharedFileReader::Read(bool* readable) {
   m_ino = st.st_ino;
   m_size = st.st_size;
   m_mtime = st.st_mtim;
+  m_recent = Recent(st.st_mtim);
+  m_hash = std::hash<std::string>()(text);
   if (readable) *readable = ok;
   return text;
 }
