@@ -29,8 +29,10 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-Result RunScript(const fs::path& script, const std::vector<std::string>& args) {
-  std::string cmd = Quote(script.string());
+// Runs the script with the arguments (in the folder cwd when one is given).
+Result RunScript(const fs::path& script, const std::vector<std::string>& args, const fs::path& cwd = {}) {
+  std::string cmd = cwd.empty() ? std::string() : "cd " + Quote(cwd.string()) + " && ";
+  cmd += Quote(script.string());
   for (const std::string& a : args) cmd += " " + Quote(a);
   cmd += " </dev/null 2>&1";
   Result r;
@@ -118,6 +120,98 @@ TEST_F(UnitScripts, NewunitOptions) {
   EXPECT_EQ(help.out.rfind("usage: newunit", 0), 0u) << help.out;
 }
 
+// Where newunit puts a unit and what it replaces: a relative DEST is taken from the
+// current folder, an existing unit is replaced, anything else is left alone.
+TEST_F(UnitScripts, NewunitDestination) {
+  const fs::path newunit = kSource / "tools/unit/newunit";
+  const fs::path tmpl = dir_ / "template";
+  fs::create_directories(dir_ / "work");
+  fs::create_directories(dir_ / "empty");
+  fs::create_directories(dir_ / "notes");
+  std::ofstream(dir_ / "notes" / "keep.txt") << "mine";
+  std::ofstream(dir_ / "afile") << "mine";
+  fs::create_directories(dir_ / "old");
+  std::ofstream(dir_ / "old" / "unit.ini") << "[screen]\n";
+  std::ofstream(dir_ / "old" / "journal.log") << "0 vantor debug earlier\n";
+  struct Case {
+    std::string dest;  // as typed, in the folder work/
+    int code;
+    std::string says;
+    fs::path unit;     // the unit made, or the thing left alone
+  };
+  const Case cases[] = {
+      {"rel", 0, (dir_ / "work/rel").string(), dir_ / "work/rel"},
+      {"../empty", 0, (dir_ / "empty").string(), dir_ / "empty"},
+      {"../old", 0, (dir_ / "old").string(), dir_ / "old"},
+      {"../notes", 1, "not a unit (no unit.ini); not replaced", dir_ / "notes"},
+      {"../afile", 1, "is not a folder; not replaced", dir_ / "afile"},
+      {"../template", 2, "is the template", tmpl},
+      {"../template/inner", 2, "is the template or lies inside it", tmpl},
+      {"..", 2, "holds the template", tmpl},
+  };
+  for (const Case& c : cases) {
+    Result r = RunScript(newunit, {"--template", tmpl.string(), c.dest}, dir_ / "work");
+    EXPECT_EQ(r.code, c.code) << c.dest << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.dest << "\n" << r.out;
+    if (c.code == 0) {
+      EXPECT_TRUE(fs::exists(c.unit / "vantor")) << c.dest;
+      EXPECT_TRUE(fs::exists(c.unit / "unit.ini")) << c.dest;
+      EXPECT_FALSE(fs::exists(c.unit / "journal.log")) << c.dest;
+    }
+  }
+  // Nothing landed in the template, and what was refused is as it was.
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmpl), fs::directory_iterator()), 2) << "template";
+  EXPECT_EQ(ReadFile(dir_ / "notes" / "keep.txt"), "mine");
+  EXPECT_EQ(ReadFile(dir_ / "afile"), "mine");
+  EXPECT_TRUE(fs::exists(dir_ / "work"));
+}
+
+// The new unit's screen depth and datasets: the template's, or 32 bits from a
+// 16-bit template with the build's 32-bit datasets; never 16 bits with 32-bit ones.
+TEST_F(UnitScripts, NewunitDepthFollowsTheTemplate) {
+  const fs::path newunit = kSource / "tools/unit/newunit";
+  const fs::path t16 = dir_ / "template", t32 = dir_ / "u32" / "unit";
+  std::ofstream(t16 / "dataset_800X480.pack") << "16-bit";
+  fs::create_directories(dir_ / "datasets32");
+  std::ofstream(dir_ / "datasets32" / "dataset_800X480.pack") << "32-bit";
+  fs::create_directories(t32);
+  std::ofstream(t32 / "unit.ini") << "[screen]\r\nwidth=800\r\nheight=480\r\n bpp = 32\r\n";
+  std::ofstream(t32 / "dataset_800X480.pack") << "32-bit";
+  struct Case {
+    fs::path tmpl;
+    std::vector<std::string> args;
+    int code;
+    std::string bpp, dataset, says;
+  };
+  const Case cases[] = {
+      {t16, {}, 0, "bpp=16", "16-bit", ""},
+      {t16, {"--depth", "16"}, 0, "bpp=16", "16-bit", ""},
+      {t16, {"--depth", "32"}, 0, "bpp=32", "32-bit", ""},
+      {t32, {}, 0, "bpp=32", "32-bit", ""},
+      {t32, {"--depth", "32"}, 0, "bpp=32", "32-bit", ""},
+      {t32, {"--depth", "16"}, 2, "", "", "has a 32-bit screen and no 16-bit datasets"},
+  };
+  const fs::path dest = dir_ / "unit";
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--template", c.tmpl.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(dest.string());
+    fs::remove_all(dest);
+    Result r = RunScript(newunit, args);
+    std::string what = c.tmpl.string();
+    for (const std::string& a : c.args) what += " " + a;
+    ASSERT_EQ(r.code, c.code) << what << "\n" << r.out;
+    if (c.code != 0) {
+      EXPECT_NE(r.out.find(c.says), std::string::npos) << what << "\n" << r.out;
+      EXPECT_FALSE(fs::exists(dest)) << what;
+      continue;
+    }
+    const std::string ini = ReadFile(dest / "unit.ini");
+    EXPECT_NE(ini.find("\n" + c.bpp + "\n"), std::string::npos) << what << "\n" << ini;
+    EXPECT_EQ(ReadFile(dest / "dataset_800X480.pack"), c.dataset) << what;
+  }
+}
+
 // showlog in a checkout of its own (its default is build/unit of the checkout it
 // lies in): a unit with one log of two lines.
 TEST_F(UnitScripts, ShowlogArguments) {
@@ -165,10 +259,14 @@ TEST_F(UnitScripts, RunRefusesAWrongPageWord) {
   Result list = RunScript(run, {"--list"});
   EXPECT_EQ(list.code, 0) << list.out;
   EXPECT_NE(list.out.find("\n  fm\n"), std::string::npos) << list.out;
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"nonsense"}, {"fm", "extra"}}) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"nonsense"}, "'nonsense' is not a page word of vantor"},
+      {{"fm", "extra"}, "takes one page word, not 'fm extra'"},
+  };
+  for (const auto& [args, says] : cases) {
     Result r = RunScript(run, args);
     EXPECT_EQ(r.code, 2) << args[0] << "\n" << r.out;
-    EXPECT_NE(r.out.find("is not a page word of vantor"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(says), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\n  usb\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("building"), std::string::npos) << r.out;
   }

@@ -1,0 +1,64 @@
+// A fresh unit as newunit makes it from the ready-made one: a few megabytes, its
+// programs' debug information found beside the build through the unit's .debug link,
+// and every file its own, so that damaging one reaches neither the template nor
+// another unit.
+#include <cstdio>
+#include <sstream>
+#include "program_unit.h"
+
+namespace {
+
+using namespace progtest;
+
+const char* const kPrograms[] = {"vantor", "linkprobe", "scopeview", "siphost"};
+
+// What a shell command prints on stdout.
+std::string Output(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+class UnitCopy : public OwnScreenUnitTest {};
+
+TEST_F(UnitCopy, AFreshUnitIsSmallAndItsProgramsStillHaveTheirSourceLines) {
+  uintmax_t bytes = 0;
+  for (auto it = fs::recursive_directory_iterator(m_unit); it != fs::recursive_directory_iterator(); ++it)
+    if (!it->is_symlink() && it->is_regular_file()) bytes += it->file_size();
+  EXPECT_LT(bytes, 16u << 20) << "bytes in " << m_unit;
+
+  for (const char* program : kPrograms) {
+    const fs::path exe = m_unit / program;
+    // A function of the program's own and where the debugger finds it in the sources.
+    std::istringstream symbols(Output("nm --defined-only " + exe.string()));
+    std::string address, kind, name;
+    while (symbols >> address >> kind >> name)
+      if (kind == "T" && name.rfind("_Z", 0) == 0) break;
+    ASSERT_EQ(kind, "T") << program;
+    const std::string line = Output("addr2line -e " + exe.string() + " 0x" + address);
+    EXPECT_NE(line.find(".cpp:"), std::string::npos) << program << " " << name << ": " << line;
+    EXPECT_EQ(line.find("??"), std::string::npos) << program << " " << name << ": " << line;
+  }
+}
+
+TEST_F(UnitCopy, ADamagedFileStaysInItsUnit) {
+  const fs::path tmpl = WCE_UNIT_TEMPLATE;
+  const std::string files[] = {"Windows/padkeys.dll", "vantor", "dataset_480X272.pack"};
+  for (const std::string& f : files) {
+    const std::string before = ReadFile(tmpl / f);
+    ASSERT_FALSE(before.empty()) << f;
+    // Written in place, as a program or a test overwrites a file.
+    std::ofstream(m_unit / f, std::ios::binary | std::ios::in | std::ios::out) << "damaged";
+    EXPECT_EQ(ReadFile(m_unit / f).substr(0, 7), "damaged") << f;
+    EXPECT_EQ(ReadFile(tmpl / f), before) << f;
+  }
+  // The debug information is the build's, and shared: a unit only links to it.
+  EXPECT_TRUE(fs::is_symlink(m_unit / ".debug"));
+}
+
+}  // namespace
