@@ -80,4 +80,69 @@ TEST_F(DlgShow, APenLiftedOffTheSquareIsNoTapAndTheIdleRunEnds) {
   EXPECT_GT(Green(end.Px(kPadX, kPadY)), Red(end.Px(kPadX, kPadY)));
 }
 
+// The mark ends the program with steps of its script still to come: the run says how
+// many (a wait does not count), on stderr and in the journal, and plays none of them.
+TEST_F(DlgShow, StepsLeftWhenTheProgramEndsAreReported) {
+  int code = Run("wait 300\ntap " + At(kDoneX, kDoneY) + "\nwait 100\ntap " + At(kPadX, kPadY) +
+                 "\nwait 100\nshot late.png\nwait 100\n");
+  EXPECT_EQ(code, 0);
+  const std::string out = ReadFile(m_unit / "dlgshow.out");
+  EXPECT_NE(out.find("dlgshow: script: 2 steps not played\n"), std::string::npos) << out;
+  const std::string journal = Journal();
+  EXPECT_TRUE(std::regex_search(journal, std::regex("done after 0 taps\n[0-9]+ dlgshow debug script: 2 steps not played\n")))
+      << journal;
+  EXPECT_FALSE(fs::exists(m_unit / "late.png"));
+}
+
+// A script that cannot be read ends the program at once: one line saying why, exit 2.
+TEST_F(DlgShow, AScriptThatCannotBeReadEndsTheRun) {
+  fs::create_directories(m_unit / "folder");
+  const std::pair<std::string, std::string> cases[] = {
+      {"folder", "Is a directory"},
+      {"missing.txt", "No such file or directory"},
+  };
+  for (const auto& [name, why] : cases) {
+    fs::remove(m_unit / "journal.log");
+    const fs::path script = m_unit / name;
+    std::string cmd = "cd " + m_unit.string() + " && WCE_UNIT=" + m_unit.string() + " WCE_SCRIPT=" + script.string() +
+                      " ./dlgshow >dlgshow.out 2>&1";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << name;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << name;
+    const std::string out = ReadFile(m_unit / "dlgshow.out");
+    EXPECT_EQ(out, "dlgshow: cannot read the script " + script.string() + ": " + why + "\n") << name;
+    const std::string journal = Journal();
+    EXPECT_NE(journal.find("dlgshow debug cannot read the script " + script.string()), std::string::npos) << journal;
+    EXPECT_EQ(journal.find("exit idle"), std::string::npos) << journal;
+  }
+}
+
+// A unit set for a window, with DISPLAY naming a display no server answers: the
+// program says once that it runs headless, and runs as it would there, taps and
+// screenshots included.
+TEST_F(DlgShow, AWindowUnitWithoutADisplayServerRunsHeadless) {
+  std::string ini = ReadFile(m_unit / "unit.ini");
+  const std::string headless = "backend=headless";
+  ASSERT_NE(ini.find(headless), std::string::npos);
+  std::ofstream(m_unit / "unit.ini") << ini.replace(ini.find(headless), headless.size(), "backend=window");
+  // A display number with no server's socket.
+  int display = 4093;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display))) --display;
+  std::ofstream(m_unit / "script.txt") << "wait 300\ntap " + At(kPadX, kPadY) + "\nwait 100\nshot after.png\ntap " +
+                                              At(kDoneX, kDoneY) + "\nwait 100\n";
+  std::string cmd = "cd " + m_unit.string() + " && env -u WAYLAND_DISPLAY DISPLAY=:" + std::to_string(display) +
+                    " WCE_UNIT=" + m_unit.string() + " WCE_SCRIPT=" + (m_unit / "script.txt").string() +
+                    " ./dlgshow >dlgshow.out 2>&1";
+  int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string out = ReadFile(m_unit / "dlgshow.out");
+  const size_t said = out.find("running headless\n");
+  EXPECT_NE(said, std::string::npos) << out;
+  EXPECT_EQ(out.find("running headless", said + 1), std::string::npos) << out;
+  EXPECT_NE(Journal().find("dlgshow debug done after 1 taps"), std::string::npos) << Journal();
+  Shot after = LoadShot("after.png");
+  EXPECT_GT(Red(after.Px(kPadX, kPadY)), Green(after.Px(kPadX, kPadY)));
+}
+
 }  // namespace

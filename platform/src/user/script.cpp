@@ -7,6 +7,7 @@
 #include <wcesim/screen.h>
 #include <wcesim/storage.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -270,18 +270,67 @@ int Load(Player& p, const std::string& text, const std::string& name) {
   return bad;
 }
 
+// The steps of the script that do something (not the waits) and were not played.
+size_t StepsNotPlayed(const Player& p) {
+  size_t n = 0;
+  for (size_t i = p.next; i < p.steps.size(); ++i)
+    if (p.steps[i].kind != wcesim::ScriptStep::Wait) ++n;
+  return n;
+}
+
+// At the program's end: a script it did not play to its end says so, so a page that
+// never opened is no silent success.
+void ReportStepsNotPlayed() {
+  State& s = S();
+  // Another thread may be in the middle of a step; it is not waited for long.
+  Lock lk(s.mu, std::defer_lock);
+  for (int i = 0; i < 100 && !lk.try_lock(); ++i) usleep(1000);
+  size_t n = StepsNotPlayed(P());
+  if (n == 0) return;
+  std::string msg = "script: " + std::to_string(n) + " steps not played";
+  fprintf(stderr, "%s: %s\n", wcesim::ProgramName().c_str(), msg.c_str());
+  wcesim::Journal("debug", msg);
+}
+
+// The script file's text; false, with the reason, when it cannot be read (no such
+// file, a folder, no permission).
+bool ReadScriptFile(const char* path, std::string& text, std::string& reason) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = strerror(errno);
+    return false;
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buf, (size_t)n);
+  }
+  close(fd);
+  return true;
+}
+
 void LoadFromEnvironment(Player& p) {
   p.loaded = true;
   const char* path = getenv("WCE_SCRIPT");
   if (!path || !*path) return;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    fprintf(stderr, "%s: cannot read the script %s: %s\n", wcesim::ProgramName().c_str(), path, strerror(errno));
-    wcesim::Journal("debug", std::string("cannot read the script ") + path);
-    return;
+  std::string text, reason;
+  if (!ReadScriptFile(path, text, reason)) {
+    // The program would run without its input: it ends at once instead.
+    fprintf(stderr, "%s: cannot read the script %s: %s\n", wcesim::ProgramName().c_str(), path, reason.c_str());
+    wcesim::Journal("debug", std::string("cannot read the script ") + path + ": " + reason);
+    fflush(stdout);
+    fflush(stderr);
+    _exit(2);
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Load(p, text, path);
+  atexit(ReportStepsNotPlayed);
 }
 
 UINT MessageNumber(const std::string& text) {
