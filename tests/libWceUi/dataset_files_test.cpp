@@ -5,6 +5,7 @@
 // datasets of a 32-bit screen hold the same bitmap ids in 32 bits.
 #if __has_include("WceUiXml.h")
 #include <gtest/gtest.h>
+#include <wcesim/unit.h>
 #include <windows.h>
 
 #include <cstdlib>
@@ -103,8 +104,8 @@ struct Names {
 class DatasetFiles : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    const char* unit = std::getenv("WCE_UNIT");
-    ASSERT_NE(unit, nullptr);
+    // The unit the platform found (WCE_UNIT, or the one the executable lies in).
+    const std::string unit = wcesim::UnitRoot();
     m_folder = std::string("dataset_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : m_folder)
       if (c == '/') c = '_';

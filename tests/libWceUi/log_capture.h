@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <cstdio>
 #include <string>
 #include "QZGVar.h"
 #include "QZWriteLogFile.h"
@@ -56,8 +57,16 @@ inline std::u16string Units(const std::string& b) {
   return s;
 }
 
-// The time stamp of the test unit's virtual clock.
-inline std::u16string Stamp() { return u"03:04:05 2026-01-02  "; }
+// The time stamp of a line written now: the unit's local time, which stands still on
+// its virtual clock while a test writes (earlier tests of the process may have moved it).
+inline std::u16string Stamp() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  char buf[64];
+  snprintf(buf, sizeof buf, "%02u:%02u:%02u %04u-%02u-%02u  ", t.wHour, t.wMinute, t.wSecond, t.wYear, t.wMonth,
+           t.wDay);
+  return Widen(buf);
+}
 
 // Moves the log into a fresh folder of the running test for its lifetime.
 class LogCapture {

@@ -1,6 +1,5 @@
 #include "unit_fixture.h"
 
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -14,6 +13,13 @@ std::vector<std::string> JournalLines(const std::string& marker) {
   for (std::string line; std::getline(in, line);)
     if (line.find(marker) != std::string::npos) lines.push_back(line);
   return lines;
+}
+
+// A journal line without its time ("<digits> "); empty when it has none.
+std::string AfterTime(const std::string& line) {
+  size_t digits = line.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string::npos || line[digits] != ' ') return std::string();
+  return line.substr(digits + 1);
 }
 
 std::string Marker() {
@@ -38,9 +44,7 @@ TEST(KernelJournal, DebugOutputIsOneUtf8LinePerCall) {
   OutputDebugStringW(nullptr);
   auto lines = JournalLines(marker);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex("[0-9]+ test_platform debug \\*\\*\\* " + marker +
-                                                    " in x\\.cpp\\(12\\): Gr\xC3\xBC\xC3\x9F" "e")))
-      << lines[0];
+  EXPECT_EQ(AfterTime(lines[0]), "test_platform debug *** " + marker + " in x.cpp(12): Gr\xC3\xBC\xC3\x9F" "e");
 }
 
 TEST(KernelJournal, LinesOfManyWritersNeverMix) {
@@ -54,8 +58,13 @@ TEST(KernelJournal, LinesOfManyWritersNeverMix) {
   for (std::thread& t : threads) t.join();
   auto lines = JournalLines(marker);
   EXPECT_EQ(lines.size(), (size_t)(kThreads * kLines));
-  std::regex shape("[0-9]+ test_platform post " + marker + " [0-9]x{300}");
-  for (const std::string& line : lines) ASSERT_TRUE(std::regex_match(line, shape)) << line;
+  for (const std::string& line : lines) {
+    const std::string body = AfterTime(line), head = "test_platform post " + marker + " ";
+    ASSERT_EQ(body.size(), head.size() + 301) << line;
+    ASSERT_EQ(body.compare(0, head.size(), head), 0) << line;
+    ASSERT_TRUE(isdigit((unsigned char)body[head.size()])) << line;
+    ASSERT_EQ(body.substr(head.size() + 1), std::string(300, 'x')) << line;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,10 +83,12 @@ class ForkedUnitTest : public ::testing::Test {
   std::vector<std::string> Journal(const std::string& kind) {
     std::vector<std::string> lines;
     std::istringstream in(ReadHostFile(m_unit + "/journal.log"));
-    std::regex re("[0-9]+ test_platform " + kind + " (.*)");
+    // "<time> test_platform KIND DETAILS"
+    const std::string middle = " test_platform " + kind + " ";
     for (std::string line; std::getline(in, line);) {
-      std::smatch m;
-      if (std::regex_match(line, m, re)) lines.push_back(m[1]);
+      size_t digits = line.find_first_not_of("0123456789");
+      if (digits != 0 && digits != std::string::npos && line.compare(digits, middle.size(), middle) == 0)
+        lines.push_back(line.substr(digits + middle.size()));
     }
     return lines;
   }

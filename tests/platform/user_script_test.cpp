@@ -218,14 +218,16 @@ TEST_F(WindowTest, IdleProgramEndsWithExitIdle) {
   const struct {
     const char* script;
     bool timer;        // a timer far off: it does not keep a program alive past the limit
-    const char* line;  // the journal's line, after the time: the end of the script plus the limit
+    uint64_t end;      // the journal line's time, after the script's start: its end plus the limit
   } cases[] = {
-      {"wait 1000\ntap 5 5", true, "61000 "},
-      {"tap 5 5\nwait 1000", false, "61000 "},
-      {"wait 1000\ntap 5 5\nwait 500", true, "61500 "},
+      {"wait 1000\ntap 5 5", true, 61000},
+      {"tap 5 5\nwait 1000", false, 61000},
+      {"wait 1000\ntap 5 5\nwait 500", true, 61500},
   };
   for (const auto& c : cases) {
     size_t before = JournalText().size();  // the lines of the cases before
+    // The child goes on from the clock of this process, wherever earlier tests left it.
+    const uint64_t startMs = wcesim::ClockElapsedMs();
     auto start = std::chrono::steady_clock::now();
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -244,7 +246,8 @@ TEST_F(WindowTest, IdleProgramEndsWithExitIdle) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.script;
     // The idle limit of the test unit is the default.
     std::string journal = JournalText().substr(before);
-    EXPECT_NE(journal.find(std::string(c.line) + wcesim::ProgramName() + " exit idle"), std::string::npos)
+    EXPECT_NE(journal.find(std::to_string((uint32_t)(startMs + c.end)) + " " + wcesim::ProgramName() + " exit idle"),
+              std::string::npos)
         << c.script << "\n" << journal;
   }
 }
