@@ -18,27 +18,33 @@ using namespace progtest;
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-// A private X server on a display number it picks itself; stopped with the object.
+// A private X server and a connection to it; the server is stopped with the object.
+// Display numbers are tried from one of the process's own until a server starts
+// there (a number in use makes Xvfb end at once).
 class Xvfb {
  public:
-  bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    m_pid = fork();
-    if (m_pid == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             (char*)nullptr);
-      _exit(127);
+  ::Display* Start() {
+    for (int n = 100 + getpid() % 800, tries = 0; tries < 20; ++n, ++tries) {
+      m_display = ":" + std::to_string(n);
+      m_pid = fork();
+      if (m_pid == 0) {
+        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+        execlp("Xvfb", "Xvfb", m_display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", (char*)nullptr);
+        _exit(127);
+      }
+      if (m_pid < 0) return nullptr;
+      // Waits for the server to answer, or to end (then the next number).
+      for (int wait = 0; wait < 2000; ++wait) {
+        if (::Display* dpy = XOpenDisplay(m_display.c_str())) return dpy;
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+          m_pid = -1;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (m_pid > 0) return nullptr;
     }
-    close(fds[1]);
-    char buf[16] = {};
-    ssize_t n = m_pid > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
-    close(fds[0]);
-    if (n <= 0) return false;
-    m_display = ":" + std::to_string(atoi(buf));
-    return true;
+    return nullptr;
   }
   ~Xvfb() {
     if (m_pid > 0) {
@@ -86,9 +92,8 @@ class WindowDisplay : public ::testing::Test {
 TEST_F(WindowDisplay, PageShowsInOneWindowMappedOnce) {
   if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
   Xvfb server;
-  ASSERT_TRUE(server.Start());
-  ::Display* dpy = XOpenDisplay(server.Display().c_str());
-  ASSERT_NE(dpy, nullptr) << server.Display();
+  ::Display* dpy = server.Start();
+  ASSERT_NE(dpy, nullptr) << "no X server started";
   XSetErrorHandler(IgnoreXError);
   const Window root = DefaultRootWindow(dpy);
   XSelectInput(dpy, root, SubstructureNotifyMask);
