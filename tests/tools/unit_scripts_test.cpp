@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -270,6 +271,109 @@ TEST_F(UnitScripts, RunRefusesAWrongPageWord) {
     EXPECT_NE(r.out.find("\n  usb\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("building"), std::string::npos) << r.out;
   }
+}
+
+// A file with the text, executable.
+void WriteTool(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+  fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+// The last line of a text.
+std::string LastLine(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text.substr(text.rfind('\n') + 1);
+}
+
+// scripts/check in a checkout of its own whose build, setup and ctest are stand-ins:
+// a tree's build fails when it is named in FAIL_BUILD, its tests when it is named in
+// FAIL_TESTS, the one fuzz target with FUZZ_CODE. Each stage ends in one line, and
+// the totals come last, alone on their line.
+TEST_F(UnitScripts, CheckSaysHowEachStageEnded) {
+  const fs::path checkout = dir_ / "checkout", bin = dir_ / "bin", args = dir_ / "ctest-args";
+  fs::create_directories(checkout / "scripts");
+  fs::copy_file(kSource / "scripts/check", checkout / "scripts/check");
+  WriteTool(checkout / "scripts/setup", "#!/bin/sh\nexit 0\n");
+  WriteTool(checkout / "scripts/build",
+            "#!/bin/bash\n"
+            "tree=$(basename \"$1\"); mkdir -p \"$1\"\n"
+            "[ \"$tree\" != \"${FAIL_BUILD:-}\" ] || exit 1\n"
+            "if [ \"$tree\" = build-fuzz ]; then mkdir -p \"$1/testunit/bin\";\n"
+            "  printf '#!/bin/sh\\nexit %s\\n' \"${FUZZ_CODE:-0}\" >\"$1/testunit/bin/one_fuzz\"; chmod +x \"$1/testunit/bin/one_fuzz\"; fi\n");
+  fs::create_directories(checkout / "fuzz");
+  std::ofstream(checkout / "fuzz/one_fuzz.cpp") << "";
+  WriteTool(bin / "ctest",
+            "#!/bin/bash\n"
+            "echo \"$*\" >>" + args.string() + "\n"
+            "if [ \"$(basename \"$PWD\")\" = \"${FAIL_TESTS:-}\" ]; then\n"
+            "  echo '67% tests passed, 1 tests failed out of 3'; exit 8; fi\n"
+            "echo '100% tests passed, 0 tests failed out of 3'\n");
+  const std::string path = "PATH=" + bin.string() + ":" + getenv("PATH");
+
+  struct Case {
+    std::string env;  // FAIL_BUILD=, FAIL_TESTS= or FUZZ_CODE=
+    int code;
+    std::vector<std::string> lines;
+    std::string last;
+  };
+  const Case cases[] = {
+      {"FUZZ_CODE=0", 0,
+       {"check: normal tests: passed (3 tests)\n", "check: fuzz: passed (1 targets, 5s each)\n",
+        "check: sanitizer tests: passed (3 tests)\n"},
+       "7 passed, 0 failed"},
+      {"FAIL_BUILD=build", 1,
+       {"check: normal tests: did not build\n", "check: sanitizer tests: passed (3 tests)\n"},
+       "4 passed, 1 failed"},
+      {"FAIL_BUILD=build-fuzz", 1, {"check: fuzz: did not build\n"}, "6 passed, 1 failed"},
+      {"FAIL_TESTS=build-asan", 1,
+       {"check: normal tests: passed (3 tests)\n", "check: sanitizer tests: failed (1 of 3 tests;"},
+       "6 passed, 1 failed"},
+      {"FUZZ_CODE=1", 1, {"check: fuzz: failed (1 of 1 targets;"}, "6 passed, 1 failed"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(checkout / "build");
+    fs::remove_all(checkout / "build-fuzz");
+    fs::remove_all(checkout / "build-asan");
+    Result r = RunScript("/usr/bin/env", {path, c.env, (checkout / "scripts/check").string()});
+    EXPECT_EQ(r.code, c.code) << c.env << "\n" << r.out;
+    for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << c.env << "\n" << r.out;
+    EXPECT_EQ(LastLine(r.out), c.last) << c.env << "\n" << r.out;
+  }
+  // A tree without tests is a failure, not an empty success.
+  const std::string ctestArgs = ReadFile(args);
+  EXPECT_NE(ctestArgs.find("--no-tests=error"), std::string::npos) << ctestArgs;
+}
+
+// scripts/setup with stand-ins for the package tools: nothing is installed yet, and
+// apt-get finds its lock held once (another install) or fails for another reason.
+TEST_F(UnitScripts, SetupWaitsForABusyPackageManager) {
+  const fs::path bin = dir_ / "bin", calls = dir_ / "apt-calls", busy = dir_ / "busy-once";
+  WriteTool(bin / "dpkg-query", "#!/bin/sh\nexit 1\n");
+  WriteTool(bin / "sudo", "#!/bin/sh\nexec \"$@\"\n");
+  WriteTool(bin / "apt-get",
+            "#!/bin/bash\n"
+            "echo \"$*\" >>" + calls.string() + "\n"
+            "if [ -n \"${APT_BROKEN:-}\" ]; then echo 'E: The repository is not signed.'; exit 100; fi\n"
+            "if [[ \" $* \" == *\" install \"* ]] && [ ! -e " + busy.string() + " ]; then touch " + busy.string() +
+            "\n"
+            "  echo 'E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)'; exit 100; fi\n");
+  const std::string path = "PATH=" + bin.string() + ":" + getenv("PATH");
+
+  Result r = RunScript("/usr/bin/env", {path, (kSource / "scripts/setup").string()});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("setup: the package manager is busy"), std::string::npos) << r.out;
+  const std::string tried = ReadFile(calls);
+  // The update once, the install until the lock was free.
+  EXPECT_EQ(std::count(tried.begin(), tried.end(), '\n'), 3) << tried;
+  EXPECT_NE(tried.find(" update"), std::string::npos) << tried;
+
+  fs::remove(calls);
+  Result broken = RunScript("/usr/bin/env", {path, "APT_BROKEN=1", (kSource / "scripts/setup").string()});
+  EXPECT_NE(broken.code, 0) << broken.out;
+  EXPECT_NE(broken.out.find("E: The repository is not signed."), std::string::npos) << broken.out;
+  EXPECT_EQ(broken.out.find("busy"), std::string::npos) << broken.out;
+  EXPECT_EQ(ReadFile(calls).find("install"), std::string::npos);
 }
 
 }  // namespace
