@@ -94,7 +94,7 @@ size_t ConstRows(WORD* pDst, const WORD* pSrc, size_t n, __m128i wd, __m128i ws)
 #endif
 }  // namespace
 
-// ---- reference rows: the arithmetic exactly as specified, pixel by pixel ----
+// ---- reference rows: the blend arithmetic one pixel at a time (the vector rows give the same pixels) ----
 
 namespace wceui {
 namespace ref {

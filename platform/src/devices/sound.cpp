@@ -1,5 +1,6 @@
 // The wave output. unit.ini [wave]: volume=0x.... (default 0xFFFFFFFF),
-// fm_route=0|1 (the last FM route message: 0 to the speakers, 1 away),
+// fm_route=0|1 (the value of the last FM route message; the FM page sends 0 when it
+// switches the transmitter on, 1 when off),
 // avin=0|1 (the audio path: 1 from the AV-in socket after message 1108, 0 after 1109).
 #include <wcesim/unit.h>
 
