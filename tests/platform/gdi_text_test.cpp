@@ -4,8 +4,11 @@
 #include <windows.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "gdi/gdi_internal.h"
 #include "gdi_test_util.h"
 
 namespace {
@@ -279,3 +282,27 @@ TEST(Fonts, ItalicAndBoldDrawInBothDepths) {
 }
 
 }  // namespace
+
+// A glyph's coverage blended into a 16-bit row: the fast path equals the plain one
+// on random rows, colours and coverage (runs of none, of full and of partial
+// coverage, lengths around the 16-pixel steps).
+TEST(GdiTextKernel, GlyphBlend565MatchesThePlainPath) {
+  std::mt19937 rng(565);
+  for (int round = 0; round < 3000; ++round) {
+    const int n = int(rng() % 70);
+    std::vector<uint16_t> row(size_t(n) + 1), plain;
+    std::vector<uint8_t> cov(size_t(n) + 1);
+    for (uint16_t& p : row) p = uint16_t(rng());
+    for (int i = 0; i < n;) {
+      const int run = 1 + int(rng() % 20), kind = int(rng() % 4);
+      for (int k = 0; k < run && i < n; ++k, ++i)
+        cov[size_t(i)] = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(rng());
+    }
+    const uint32_t argb = rng() % 3 == 0 ? (rng() % 2 ? 0xFFFFFF : 0) : rng() & 0xFFFFFF;
+    const uint16_t raw = gdi::To565(argb);
+    plain = row;
+    gdi::BlendGlyphRow565(row.data(), cov.data(), n, argb, raw);
+    gdi::BlendGlyphRow565Plain(plain.data(), cov.data(), n, argb, raw);
+    ASSERT_EQ(row, plain) << "round " << round << ", " << n << " pixels, colour " << std::hex << argb;
+  }
+}

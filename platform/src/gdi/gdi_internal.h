@@ -42,6 +42,13 @@ inline uint32_t Argb565(uint32_t p) {
 inline uint16_t To565(uint32_t p) {
   return (uint16_t)(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
 }
+// Blends n pixels of a 16-bit RGB565 row with a glyph's coverage (0..255) in colour
+// argb; raw is argb as a 565 pixel. Each channel is (d * (255 - c) + t * c + 127) / 255
+// of the widened pixel d and the text colour t. BlendGlyphRow565 is the fast path;
+// BlendGlyphRow565Plain the pixel-by-pixel one it equals bit for bit.
+void BlendGlyphRow565(uint16_t* row, const uint8_t* cov, int n, uint32_t argb, uint16_t raw);
+void BlendGlyphRow565Plain(uint16_t* row, const uint8_t* cov, int n, uint32_t argb, uint16_t raw);
+
 inline uint32_t Argb555(uint32_t p) {
   uint32_t r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
   return ((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) | (b << 3 | b >> 2);

@@ -9,6 +9,9 @@
 #include FT_TRUETYPE_IDS_H
 
 #include <dirent.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -320,6 +323,114 @@ int Width(FontFace* f, const uint32_t* cps, size_t n, int tabWidth) {
   return w;
 }
 
+}  // namespace
+
+void BlendGlyphRow565Plain(uint16_t* row, const uint8_t* cov, int n, uint32_t argb, uint16_t raw) {
+  uint32_t tr = (argb >> 16) & 0xFF, tg = (argb >> 8) & 0xFF, tb = argb & 0xFF;
+  for (int x = 0; x < n; ++x) {
+    uint32_t c = cov[x];
+    if (c == 0) continue;
+    if (c == 255) {
+      row[x] = raw;
+      continue;
+    }
+    uint32_t d = Argb565(row[x]);
+    uint32_t r = (((d >> 16) & 0xFF) * (255 - c) + tr * c + 127) / 255;
+    uint32_t gg = (((d >> 8) & 0xFF) * (255 - c) + tg * c + 127) / 255;
+    uint32_t b = ((d & 0xFF) * (255 - c) + tb * c + 127) / 255;
+    row[x] = To565((r << 16) | (gg << 8) | b);
+  }
+}
+
+namespace {
+
+// v / 255 for every v of 16 bits, without a division.
+inline uint32_t Div255(uint32_t v) { return (v + 1 + ((v + 1) >> 8)) >> 8; }
+
+#if defined(__x86_64__) || defined(__i386__)
+#define GDI_HAVE_AVX2_CODE 1
+// (d * ic + t * c + 127) / 255 in each 16-bit lane.
+__attribute__((target("avx2"))) inline __m256i Blend16(__m256i d, __m256i t, __m256i c, __m256i ic) {
+  const __m256i v = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, ic), _mm256_mullo_epi16(t, c)),
+                                     _mm256_set1_epi16(128));  // the 127 of the rounding and the 1 of Div255
+  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
+// 16 pixels a step: a run of no coverage is left, a run of full coverage takes the
+// colour, any other is blended in 16-bit lanes (every sum stays below 65536).
+__attribute__((target("avx2"))) int BlendGlyphRow565Avx2(uint16_t* row, const uint8_t* cov, int n, uint32_t argb,
+                                                          uint16_t raw) {
+  const __m256i tr = _mm256_set1_epi16(short((argb >> 16) & 0xFF)), tg = _mm256_set1_epi16(short((argb >> 8) & 0xFF)),
+                tb = _mm256_set1_epi16(short(argb & 0xFF));
+  const __m256i k255 = _mm256_set1_epi16(255);
+  const __m256i m5 = _mm256_set1_epi16(0x1F), m6 = _mm256_set1_epi16(0x3F);
+  const __m256i vraw = _mm256_set1_epi16(short(raw));
+  int x = 0;
+  for (; x + 16 <= n; x += 16) {
+    const __m128i c8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + x));
+    const int nZero = _mm_movemask_epi8(_mm_cmpeq_epi8(c8, _mm_setzero_si128()));
+    if (nZero == 0xFFFF) continue;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(c8, _mm_set1_epi8(char(0xFF)))) == 0xFFFF) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), vraw);
+      continue;
+    }
+    const __m256i c = _mm256_cvtepu8_epi16(c8), ic = _mm256_sub_epi16(k255, c);
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+    const __m256i r5 = _mm256_srli_epi16(d, 11), g6 = _mm256_and_si256(_mm256_srli_epi16(d, 5), m6),
+                  b5 = _mm256_and_si256(d, m5);
+    const __m256i r8 = _mm256_or_si256(_mm256_slli_epi16(r5, 3), _mm256_srli_epi16(r5, 2));
+    const __m256i g8 = _mm256_or_si256(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(g6, 4));
+    const __m256i b8 = _mm256_or_si256(_mm256_slli_epi16(b5, 3), _mm256_srli_epi16(b5, 2));
+    const __m256i r = Blend16(r8, tr, c, ic), g = Blend16(g8, tg, c, ic), b = Blend16(b8, tb, c, ic);
+    const __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(r, 3), 11),
+                                                        _mm256_slli_epi16(_mm256_srli_epi16(g, 2), 5)),
+                                        _mm256_srli_epi16(b, 3));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), out);
+  }
+  return x;
+}
+#endif
+
+}  // namespace
+
+void BlendGlyphRow565(uint16_t* row, const uint8_t* cov, int n, uint32_t argb, uint16_t raw) {
+  int x = 0;
+#if GDI_HAVE_AVX2_CODE
+  static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
+  if (s_bAvx2) {
+    x = BlendGlyphRow565Avx2(row, cov, n, argb, raw);
+    // The last pixels (most glyphs are narrower than a step) take one more step
+    // through a copy, its coverage padded with none.
+    if (x < n) {
+      uint16_t pixels[16];
+      uint8_t cover[16] = {};
+      const int rest = n - x;
+      memcpy(pixels, row + x, size_t(rest) * sizeof(uint16_t));
+      memcpy(cover, cov + x, size_t(rest));
+      BlendGlyphRow565Avx2(pixels, cover, 16, argb, raw);
+      memcpy(row + x, pixels, size_t(rest) * sizeof(uint16_t));
+    }
+    return;
+  }
+#endif
+  const uint32_t tr = (argb >> 16) & 0xFF, tg = (argb >> 8) & 0xFF, tb = argb & 0xFF;
+  for (; x < n; ++x) {
+    const uint32_t c = cov[x];
+    if (c == 0) continue;
+    if (c == 255) {
+      row[x] = raw;
+      continue;
+    }
+    const uint32_t p = row[x], r5 = p >> 11, g6 = (p >> 5) & 63, b5 = p & 31;
+    const uint32_t r = Div255((r5 << 3 | r5 >> 2) * (255 - c) + tr * c + 127);
+    const uint32_t g = Div255((g6 << 2 | g6 >> 4) * (255 - c) + tg * c + 127);
+    const uint32_t b = Div255((b5 << 3 | b5 >> 2) * (255 - c) + tb * c + 127);
+    row[x] = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+  }
+}
+
+namespace {
+
 // Blends one glyph's coverage in colour argb into the surface within clip.
 void DrawGlyph(const Surface& s, const RECT& clip, const Glyph& g, int penX, int baseline, uint32_t argb,
                uint32_t raw) {
@@ -331,19 +442,7 @@ void DrawGlyph(const Surface& s, const RECT& clip, const Glyph& g, int penX, int
     const uint8_t* cov = &g.coverage[size_t(y - y0) * size_t(g.width) + size_t(box.left - x0)];
     if (s.fmt == Fmt::Rgb565) {
       uint16_t* row = reinterpret_cast<uint16_t*>(s.Row(y));
-      for (int x = box.left; x < box.right; ++x) {
-        uint32_t c = cov[x - box.left];
-        if (c == 0) continue;
-        if (c == 255) {
-          row[x] = uint16_t(raw);
-          continue;
-        }
-        uint32_t d = Argb565(row[x]);
-        uint32_t r = (((d >> 16) & 0xFF) * (255 - c) + tr * c + 127) / 255;
-        uint32_t gg = (((d >> 8) & 0xFF) * (255 - c) + tg * c + 127) / 255;
-        uint32_t b = ((d & 0xFF) * (255 - c) + tb * c + 127) / 255;
-        row[x] = To565((r << 16) | (gg << 8) | b);
-      }
+      BlendGlyphRow565(row + box.left, cov, int(box.right - box.left), argb, uint16_t(raw));
     } else {
       for (int x = box.left; x < box.right; ++x) {
         uint32_t c = cov[x - box.left];
