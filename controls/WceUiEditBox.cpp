@@ -1,6 +1,9 @@
 #include "WceUiEditBox.h"
+#include <algorithm>
 #include <climits>
+#include <iterator>
 #include <optional>
+#include <unordered_map>
 #include "QZConvenientDC.h"
 #include "QZRes.h"
 #include "QZWriteLogFile.h"
@@ -16,6 +19,8 @@ const WCHAR kCarriageReturn = 13;
 const WCHAR kBackspace = 8;
 
 BOOL IsWordChar(WCHAR c) { return c >= 0x21 && c <= 0x7F; }
+bool IsHighSurrogate(WCHAR c) { return c >= 0xD800 && c < 0xDC00; }
+bool IsLowSurrogate(WCHAR c) { return c >= 0xDC00 && c < 0xE000; }
 
 }  // namespace
 
@@ -28,6 +33,7 @@ class CWceUiEditBox::CMeasure {
     if (CWceUiStyle* pStyle = pBox->GetStyle()) hFont = pStyle->GetFontCtrl()->GetFont();
     if (hFont == NULL) hFont = m_DefaultFont.emplace().GetFont();
     if (m_dc.GetHDC() != NULL && hFont != NULL) m_hOldFont = SelectObject(m_dc, hFont);
+    std::fill(std::begin(m_nLatin), std::end(m_nLatin), -1);
   }
   ~CMeasure() {
     if (m_hOldFont != NULL) SelectObject(m_dc, m_hOldFont);
@@ -37,12 +43,26 @@ class CWceUiEditBox::CMeasure {
     if (nCount <= 0 || !GetTextExtentPoint32W(m_dc, m_pText + nStart, nCount, &size)) return 0;
     return size.cx;
   }
+  // The extent of the character at i alone, measured once for each character.
+  int CharExtent(int i) {
+    const WCHAR c = m_pText[i];
+    if (c < kLatinChars) {
+      if (m_nLatin[c] < 0) m_nLatin[c] = Extent(i, 1);
+      return m_nLatin[c];
+    }
+    auto it = m_Other.find(c);
+    if (it == m_Other.end()) it = m_Other.emplace(c, Extent(i, 1)).first;
+    return it->second;
+  }
 
  private:
+  static const int kLatinChars = 0x250;  // the Latin letters and more, in a table
   LPCWSTR m_pText;
   QZConvenientDC m_dc;
   std::optional<CWceUiFont> m_DefaultFont;
   HGDIOBJ m_hOldFont;
+  int m_nLatin[kLatinChars];  // -1: not measured yet
+  std::unordered_map<WCHAR, int> m_Other;
 };
 
 CWceUiEditBox::CWceUiEditBox()
@@ -117,15 +137,32 @@ void CWceUiEditBox::RecalcLines() {
     ++m_nLineCount;
     return TRUE;
   };
+  // The extent of the line so far (m_strText[nStart, i)) grows by each character's
+  // own: the text's extent is the sum of its characters' advances, a surrogate
+  // pair measured as one.
+  int nWidth = 0;
+  auto through = [&](int i) {
+    if (i > nStart && IsLowSurrogate(m_strText[i]) && IsHighSurrogate(m_strText[i - 1]))
+      return nWidth - measure->CharExtent(i - 1) + measure->Extent(i - 1, 2);
+    return nWidth + measure->CharExtent(i);
+  };
   for (int i = 0; i < nText; ++i) {
     if (m_strText[i] == kLineFeed) {
       if (!startLine(i + 1)) break;
-    } else if (measure && i > nStart && measure->Extent(nStart, i + 1 - nStart) > nLimit) {
-      // A line keeps at least its first character, however wide: no empty lines.
-      int b = FindWordStart(nStart, i);
-      if (!startLine(b)) break;
-      // Scanning goes on with the character after the new line's first one.
-      i = b;
+      nWidth = 0;
+    } else if (measure) {
+      const int nThrough = through(i);
+      if (i > nStart && nThrough > nLimit) {
+        // A line keeps at least its first character, however wide: no empty lines.
+        int b = FindWordStart(nStart, i);
+        if (!startLine(b)) break;
+        // Scanning goes on with the character after the new line's first one.
+        i = b;
+        nWidth = 0;
+        nWidth = through(b);
+      } else {
+        nWidth = nThrough;
+      }
     }
   }
   m_Lines[m_nLineCount - 1].nLength = nText - nStart;

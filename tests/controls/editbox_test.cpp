@@ -1,6 +1,7 @@
 // The edit boxes: line breaking against measured text extents, the caret from
 // taps and keys, scrolling the caret's line into view, the scroll ranges, and
 // what the two drawable kinds put on the screen.
+#include <random>
 #include <string>
 #include <vector>
 #include "QZRes.h"
@@ -95,6 +96,39 @@ TEST_F(EditBoxTest, LinesBreakAtWordsToFitTheWidth) {
     SetText(p, c.text);
     EXPECT_EQ(Lines(p), c.lines) << std::string(c.text.begin(), c.text.end());
     p->ShowLayer(FALSE, TRUE);  // the dialog deletes it with the others
+  }
+}
+
+// Random texts (words, blanks, line feeds, Cyrillic, surrogate pairs) in boxes of
+// random widths break where the plain rule breaks them: a line ends before the
+// first character that makes its whole measured text wider than the box.
+TEST_F(EditBoxTest, LinesOfRandomTextsBreakAsTheirWholeExtentsSay) {
+  std::mt19937 rng(8800);
+  const std::u16string pieces[] = {u"a",  u"W", u"mm", u" ",  u"  ", u"\n", u"Яркость", u"ёж", u"\U0001F600",
+                                   std::u16string(1, char16_t(0xD83D)), u"\t", u"1.5", u"-",  u"i",  u"Boot loader version:"};
+  for (int round = 0; round < 40; ++round) {
+    std::u16string text;
+    const int n = 1 + (int)(rng() % 60);
+    for (int k = 0; k < n; ++k) text += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+    const int width = 1 + (int)(rng() % 300);
+    CWceUiMEditBox* p = Multi(width);
+    SetText(p, text);
+    // The plain rule, each line's text measured whole.
+    Texts expected;
+    int nStart = 0;
+    for (int i = 0; i < (int)text.size(); ++i) {
+      if (text[i] == u'\n') {
+        expected.push_back(text.substr(nStart, i + 1 - nStart));
+        nStart = i + 1;
+      } else if (i > nStart && Extent(text.substr(nStart, i + 1 - nStart)) > width) {
+        const int b = p->FindWordStart(nStart, i);
+        expected.push_back(text.substr(nStart, b - nStart));
+        nStart = i = b;
+      }
+    }
+    expected.push_back(text.substr(nStart));
+    EXPECT_EQ(Lines(p), expected) << "round " << round << ", width " << width;
+    p->ShowLayer(FALSE, TRUE);
   }
 }
 
