@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "gdi/gdi_internal.h"
 #include "gdi_test_util.h"
 
 namespace {
@@ -106,6 +107,53 @@ INSTANTIATE_TEST_SUITE_P(
         DepthCase{"Blackness", 16, false, 0x1234, 16, BLACKNESS, 0x0000},
         DepthCase{"Whiteness32", 16, false, 0x1234, 32, WHITENESS, 0xFFFFFF}),
     [](const testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.name); });
+
+// An 8-bit picture of random indices and a random palette copied into 16- and
+// 32-bit pictures, at offsets: each pixel is its palette colour in the destination's
+// format (565 from the colour's high bits; 32 bits with a zero alpha byte).
+TEST(BitBltPalette, EightBitSourceTakesEachIndexsColour) {
+  uint32_t seed = 2026;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD colors[256];
+  } info = {};
+  info.h.biSize = sizeof(BITMAPINFOHEADER);
+  info.h.biWidth = 53;
+  info.h.biHeight = 21;
+  info.h.biPlanes = 1;
+  info.h.biBitCount = 8;
+  info.h.biCompression = BI_RGB;
+  uint32_t palette[256];
+  for (int i = 0; i < 256; ++i) {
+    palette[i] = next() & 0xFFFFFF;
+    info.colors[i] = RGBQUAD{BYTE(palette[i]), BYTE(palette[i] >> 8), BYTE(palette[i] >> 16), 0};
+  }
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bmp, nullptr);
+  const int stride = (53 + 3) & ~3;
+  for (int i = 0; i < stride * 21; ++i) static_cast<uint8_t*>(bits)[i] = uint8_t(next());
+  HDC src = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(src, bmp);
+  for (int depth : {16, 32}) {
+    TestDib dst(60, 30, depth);
+    dst.Fill(0x5A5A);
+    ASSERT_TRUE(BitBlt(dst.dc, 4, 3, 45, 17, src, 7, 2, SRCCOPY));
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const bool inside = x >= 4 && x < 49 && y >= 3 && y < 20;
+        // Row y - 3 + 2 of the source from the top; the DIB is bottom-up.
+        const uint8_t index = inside ? static_cast<uint8_t*>(bits)[(21 - 1 - (y - 1)) * stride + (x + 3)] : 0;
+        const uint32_t colour = palette[index];
+        const uint32_t expected = !inside ? 0x5A5A : depth == 16 ? gdi::To565(colour) : colour;
+        ASSERT_EQ(dst.Raw(x, y), expected) << depth << " bits at " << x << "," << y;
+      }
+  }
+  SelectObject(src, old);
+  DeleteDC(src);
+  DeleteObject(bmp);
+}
 
 TEST(BitBltRops, DestinationOperationsCombineBits) {
   TestDib src(1, 1, 16), dst(1, 1, 16);

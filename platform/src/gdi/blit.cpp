@@ -344,6 +344,28 @@ void BlitRect(const Surface& d, const RECT& dr, const Surface* s, int sx, int sy
     }
     return;
   }
+  if (rop == 0xCC && s->fmt == Fmt::Pal8 && (d.fmt == Fmt::Rgb565 || d.fmt == Fmt::Bgrx32)) {
+    // Each palette entry converted once, then one look-up a pixel.
+    uint32_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = ArgbToRaw(d, s->palette[i]);
+    for (int r = 0; r < rows; ++r) {
+      const uint8_t* sp = s->Row(sy + r) + sx;
+      if (d.fmt == Fmt::Rgb565) {
+        uint16_t* dp = reinterpret_cast<uint16_t*>(d.Row(dr.top + r)) + dr.left;
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {  // four pixels a store
+          const uint64_t v = uint64_t(table[sp[i]]) | uint64_t(table[sp[i + 1]]) << 16 |
+                             uint64_t(table[sp[i + 2]]) << 32 | uint64_t(table[sp[i + 3]]) << 48;
+          memcpy(dp + i, &v, sizeof v);
+        }
+        for (; i < n; ++i) dp[i] = uint16_t(table[sp[i]]);
+      } else {
+        uint32_t* dp = reinterpret_cast<uint32_t*>(d.Row(dr.top + r)) + dr.left;
+        for (int i = 0; i < n; ++i) dp[i] = table[sp[i]];
+      }
+    }
+    return;
+  }
   static thread_local Temp temp;
   temp.Fit(n);
   for (int i = 0; i < rows; ++i) {
