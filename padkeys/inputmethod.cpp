@@ -10,6 +10,9 @@ LONG g_cModuleObjects = 0;
 // ---------------------------------------------------------------------------
 // Exports
 
+extern "C" const WCE_EXPORT_ORDINAL WceExportOrdinals[] = {
+    {1, "DllGetClassObject"}, {3, "DllCanUnloadNow"}, {0, NULL}};
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
   if (dwReason == DLL_PROCESS_ATTACH) g_hInstance = hInstance;
   return TRUE;

@@ -105,10 +105,11 @@ inline constexpr CLSID CLSID_PadKeys = {0xA523DFC7, 0x1A7E, 0x4AF6, {0x99, 0x1A,
 
 extern LONG g_cModuleObjects;
 
-class CInputMethod : public IInputMethod {
+// Freed by its last Release.
+class CInputMethod final : public IInputMethod {
  public:
   explicit CInputMethod(IUnknown* pUnkOuter);
-  ~CInputMethod() override;
+  ~CInputMethod();
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
@@ -129,10 +130,11 @@ class CInputMethod : public IInputMethod {
   IUnknown* m_pUnkOuter;  // the controlling object
 };
 
-class CInputMethodClassFactory : public IClassFactory {
+// Freed by its last Release; its deleting destructor follows LockServer.
+class CInputMethodClassFactory final : public IClassFactory {
  public:
   explicit CInputMethodClassFactory(REFCLSID rclsid);
-  ~CInputMethodClassFactory() override;
+  virtual ~CInputMethodClassFactory();
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
@@ -146,6 +148,8 @@ class CInputMethodClassFactory : public IClassFactory {
 };
 
 extern "C" {
+// The exports by ordinal: DllGetClassObject 1, DllCanUnloadNow 3.
+extern const WCE_EXPORT_ORDINAL WceExportOrdinals[];
 BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved);
 HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv);
 HRESULT STDAPICALLTYPE DllCanUnloadNow(void);

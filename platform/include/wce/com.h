@@ -37,11 +37,16 @@ inline bool operator!=(REFGUID a, REFGUID b) { return !IsEqualGUID(a, b); }
 #define STDMETHODIMP_(type) type STDMETHODCALLTYPE
 #define PURE = 0
 
+// The interfaces hold only their methods, in their documented order (a caller built
+// against that order finds each method in its slot): no destructor. An object frees
+// itself in its last Release.
 struct IUnknown {
   virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) = 0;
   virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
   virtual ULONG STDMETHODCALLTYPE Release() = 0;
-  virtual ~IUnknown() = default;
+
+ protected:
+  ~IUnknown() = default;
 };
 typedef IUnknown* LPUNKNOWN;
 extern const IID IID_IUnknown;

@@ -76,7 +76,22 @@ HMODULE GetModuleHandleW(LPCWSTR name);
 typedef void (*FARPROC)(void);
 HMODULE LoadLibraryW(LPCWSTR name);
 #define LoadLibrary LoadLibraryW
-// An export by name (exports by ordinal are not kept: ERROR_PROC_NOT_FOUND).
+// A file that is not a whole library of this machine (empty, text, cut short) is
+// refused with ERROR_BAD_EXE_FORMAT before anything of it is mapped.
+#ifndef ERROR_BAD_EXE_FORMAT
+#define ERROR_BAD_EXE_FORMAT 193L
+#endif
+// A library's exports by ordinal, as a module definition file gives them on the
+// device: the library exports (with C names) a table of ordinal and export name,
+// ending with {0, NULL}:
+//   extern "C" const WCE_EXPORT_ORDINAL WceExportOrdinals[] = {{1, "DllGetClassObject"}, {0, NULL}};
+// The table itself is the loader's, not an export.
+typedef struct {
+  WORD ordinal;
+  const char* name;
+} WCE_EXPORT_ORDINAL;
+// An export by name, or by ordinal (MAKEINTRESOURCE(n)); ERROR_PROC_NOT_FOUND when
+// the module has no such export (the built-in modules have none by ordinal).
 FARPROC GetProcAddressW(HMODULE module, LPCWSTR name);
 #define GetProcAddress GetProcAddressW
 BOOL FreeLibrary(HMODULE module);

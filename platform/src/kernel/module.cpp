@@ -1,8 +1,13 @@
 // The program's module (its instance handle and its own CE path) and the loadable
 // modules it opens.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -160,6 +165,33 @@ std::u16string FindModuleFile(const std::u16string& name) {
   return u"";
 }
 
+// Whether the host file is a library that dlopen can map whole: an ELF file of this
+// machine's class whose program headers and loadable segments all lie inside the file.
+// (A segment past the file's end would be mapped all the same, and the first touch of
+// it would end the program with SIGBUS.)
+bool WholeLibraryFile(const std::string& host) {
+  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  ElfW(Ehdr) eh;
+  bool ok = fstat(fd, &st) == 0 && pread(fd, &eh, sizeof eh, 0) == (ssize_t)sizeof eh &&
+            memcmp(eh.e_ident, ELFMAG, SELFMAG) == 0 && eh.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) &&
+            eh.e_phentsize == sizeof(ElfW(Phdr)) && eh.e_phnum > 0;
+  const uint64_t size = ok ? (uint64_t)st.st_size : 0;
+  if (ok) ok = eh.e_phoff <= size && (uint64_t)eh.e_phnum * sizeof(ElfW(Phdr)) <= size - eh.e_phoff;
+  for (unsigned i = 0; ok && i < eh.e_phnum; ++i) {
+    ElfW(Phdr) ph;
+    ok = pread(fd, &ph, sizeof ph, (off_t)(eh.e_phoff + i * sizeof ph)) == (ssize_t)sizeof ph;
+    if (ok && ph.p_type == PT_LOAD) ok = ph.p_offset <= size && ph.p_filesz <= size - ph.p_offset;
+  }
+  close(fd);
+  return ok;
+}
+
+// The loader's own table in a module, not one of its exports: the module's exports
+// by ordinal.
+const char kOrdinalTable[] = "WceExportOrdinals";
+
 LoadedModule* FindLoaded(HMODULE module) {
   auto it = g_modules.find(module);
   return it == g_modules.end() ? nullptr : &it->second;
@@ -233,6 +265,11 @@ HMODULE LoadLibraryW(LPCWSTR name) {
     return NULL;
   }
   InstallResourceResolver();
+  if (!WholeLibraryFile(host)) {
+    wcesim::Journal("debug", "LoadLibrary: " + wcesim::ToUtf8(ce) + ": not a whole library of this machine");
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return NULL;
+  }
   auto loadedAgain = [&]() -> HMODULE {
     for (auto& [handle, m] : g_modules)
       if (m.hostPath == host) {
@@ -282,17 +319,33 @@ FARPROC GetProcAddressW(HMODULE module, LPCWSTR name) {
     SetLastError(ERROR_INVALID_HANDLE);
     return NULL;
   }
-  if (!name || (reinterpret_cast<uintptr_t>(name) >> 16) == 0) {
+  if (!name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return NULL;
   }
+  // An ordinal (MAKEINTRESOURCE): a library names its exports by ordinal in its
+  // WceExportOrdinals table; the built-in modules have none.
+  const bool byOrdinal = (reinterpret_cast<uintptr_t>(name) >> 16) == 0;
   if (m->pLib == nullptr) {
-    auto it = m->exports.find(name);
+    auto it = byOrdinal ? m->exports.end() : m->exports.find(name);
     if (it != m->exports.end()) return it->second;
     SetLastError(ERROR_PROC_NOT_FOUND);
     return NULL;
   }
-  void* proc = dlsym(m->pLib, wcesim::ToUtf8(name).c_str());
+  std::string symbol;
+  if (byOrdinal) {
+    const WORD ordinal = (WORD)reinterpret_cast<uintptr_t>(name);
+    auto table = static_cast<const WCE_EXPORT_ORDINAL*>(dlsym(m->pLib, kOrdinalTable));
+    for (; table && ordinal && table->name; ++table)
+      if (table->ordinal == ordinal) {
+        symbol = table->name;
+        break;
+      }
+  } else {
+    symbol = wcesim::ToUtf8(name);
+    if (symbol == kOrdinalTable) symbol.clear();
+  }
+  void* proc = symbol.empty() ? nullptr : dlsym(m->pLib, symbol.c_str());
   if (!proc) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return NULL;
