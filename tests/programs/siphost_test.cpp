@@ -149,6 +149,64 @@ TEST_F(SipHost, ThePanelHidesAndShowsOnRequest) {
   EXPECT_EQ(Differences(s, ru, 0), 0);
 }
 
+// However the host ends, the input method lets go of its window before the panel goes
+// and the typed text is the host's last word before the end.
+TEST_F(SipHost, TheTypedTextIsJournalledHoweverTheHostEnds) {
+  struct Case {
+    const char* ending;  // the script's last line
+    int code;
+    const char* exitLine;  // the journal's "exit" line, "" for none
+    bool deselected;
+  } cases[] = {
+      {"post siphost 16 0 0", 0, "", true},
+      {"exit", 0, "exit script", false},
+      {"wait 10", 3, "exit idle", false},
+  };
+  for (const Case& c : cases) {
+    fs::remove(m_unit / "journal.log");
+    EXPECT_EQ(Run("wait 100\ntap " + At(40, 37) + "\nwait 100\n" + c.ending + "\n"), c.code) << c.ending;
+    std::vector<std::string> sip = SipLines();
+    ASSERT_FALSE(sip.empty()) << c.ending;
+    EXPECT_EQ(sip.back(), "text \"q\"") << c.ending;
+    std::string j = Journal();
+    size_t text = j.find("siphost sip text ");
+    if (*c.exitLine) {
+      EXPECT_GT(j.find(std::string("siphost ") + c.exitLine), text) << j;
+    }
+    if (c.deselected) {
+      ASSERT_GE(sip.size(), 2u);
+      EXPECT_EQ(sip[sip.size() - 2], "Deselect 0x0 windows left in the panel 0") << c.ending;
+    }
+  }
+}
+
+// A module file that is empty, text or cut short is refused before it is mapped: the
+// host says that the input method cannot be created (rather than dying of SIGBUS).
+TEST_F(SipHost, ABrokenModuleFileIsRefused) {
+  const fs::path dll = m_unit / "Windows" / "padkeys.dll";
+  const std::string whole = ReadFile(dll);
+  ASSERT_GT(whole.size(), 65536u);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"text", "padkeys.dll\r\n"},
+      {"cut short", whole.substr(0, 16384)},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dll, std::ios::binary | std::ios::trunc) << c.bytes;
+    fs::remove(m_unit / "journal.log");
+    EXPECT_EQ(Run(""), 1) << c.name << ": " << ReadFile(m_unit / "siphost.out");
+    EXPECT_NE(ReadFile(m_unit / "siphost.out").find("the input method cannot be created (error 0x800401F8)"),
+              std::string::npos)
+        << c.name;
+    std::string j = Journal();
+    EXPECT_NE(j.find("debug LoadLibrary: \\Windows\\padkeys.dll: not a whole library"), std::string::npos) << j;
+    EXPECT_NE(j.find("sip create failed 0x800401F8"), std::string::npos) << j;
+  }
+}
+
 TEST_F(SipHost, AWrongClassIdentifierIsReported) {
   EXPECT_EQ(Run("", "not-a-guid"), 2);
   EXPECT_NE(ReadFile(m_unit / "siphost.out").find("not a class identifier"), std::string::npos);

@@ -5,8 +5,10 @@
 // panel a text window shows what was typed (a tap on it is journalled too, so a
 // script can see that the pen reaches other windows). Script messages:
 // "SIPHOST_SHOW" and "SIPHOST_HIDE" posted to the panel ("siphost") show and hide
-// it; WM_CLOSE ends the host, which journals the text typed so far.
+// it; WM_CLOSE ends the host. However the host ends (WM_CLOSE, the script's exit, the
+// idle limit) it journals the text typed so far.
 #include <sip.h>
+#include <wcesim/script.h>
 #include <wcesim/unit.h>
 #include <windows.h>
 
@@ -102,7 +104,30 @@ class SipCallback : public IIMCallback {
 SipCallback g_callback;
 IInputMethod* g_im = NULL;
 HWND g_panel = NULL;
+bool g_selected = false;  // the input method has its window in the panel
 UINT g_msgShow = 0, g_msgHide = 0;
+
+// The journal's last word of the host: what was typed. Once, however the host ends;
+// it touches no window, as the platform may call it while ending the program.
+void JournalTyped() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  wcesim::Journal("sip", "text " + Quoted(g_callback.Typed()));
+}
+
+// The input method lets go of its window (a child of the panel) before the panel goes;
+// the journal shows how many windows it left in the panel.
+void ClosePanel() {
+  if (g_selected) {
+    g_selected = false;
+    HRESULT hr = g_im->Deselect();
+    int left = 0;
+    for (HWND w = GetWindow(g_panel, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) ++left;
+    wcesim::Journal("sip", "Deselect " + Hex(unsigned(hr)) + " windows left in the panel " + std::to_string(left));
+  }
+  if (g_panel) DestroyWindow(g_panel);
+}
 
 void Show(bool show) {
   if (show) {
@@ -132,9 +157,10 @@ LRESULT CALLBACK PanelWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_CLOSE:
-      DestroyWindow(hwnd);
+      ClosePanel();
       return 0;
     case WM_DESTROY:
+      g_panel = NULL;
       PostQuitMessage(0);
       return 0;
     default:
@@ -206,8 +232,10 @@ int RunHost(HINSTANCE instance, const std::u16string& arg) {
   wc.lpszClassName = kTextClass;
   RegisterClassW(&wc);
 
+  wcesim::SetProgramEndHandler(JournalTyped);
   g_im->RegisterCallback(&g_callback);
   hr = g_im->Select(g_panel);
+  g_selected = SUCCEEDED(hr);
   wcesim::Journal("sip", "Select " + Hex(unsigned(hr)));
   int code = 0;
   if (SUCCEEDED(hr)) {
@@ -234,14 +262,13 @@ int RunHost(HINSTANCE instance, const std::u16string& arg) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    g_im->Deselect();
     DestroyWindow(g_text);
     g_text = NULL;
   } else {
     code = 1;
-    DestroyWindow(g_panel);
   }
-  wcesim::Journal("sip", "text " + Quoted(g_callback.Typed()));
+  ClosePanel();
+  JournalTyped();
   g_im->Release();
   g_im = NULL;
   CoFreeUnusedLibraries();

@@ -44,6 +44,7 @@ uint64_t IdleLimit() {
 
 [[noreturn]] void ExitIdle(uint64_t at) {
   wcesim::ClockAdvanceTo(at);
+  ProgramEnds();
   wcesim::Journal("exit", "idle");
   fprintf(stderr, "%s: idle for %llu ms of unit time; ended\n", wcesim::ProgramName().c_str(),
           (unsigned long long)IdleLimit());

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -234,12 +235,24 @@ struct Player {
   std::function<void(const std::string&)> onEvent;
   std::function<void(bool)> onPower;
   std::function<void(const std::string&)> onCamera;
+  std::function<void()> onEnd;
 };
 
 Player& P() {
   static Player* p = new Player;
   return *p;
 }
+
+}  // namespace
+
+void ProgramEnds() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (P().onEnd) P().onEnd();
+  });
+}
+
+namespace {
 
 int Load(Player& p, const std::string& text, const std::string& name) {
   p.loaded = true;
@@ -417,6 +430,7 @@ bool Perform(Player& p, const wcesim::ScriptStep& st, uint64_t at) {
       return false;
     }
     case K::Exit:
+      ProgramEnds();
       wcesim::Journal("exit", "script");
       fflush(stdout);
       fflush(stderr);
@@ -543,6 +557,12 @@ void SetScriptCameraHandler(std::function<void(const std::string& change)> handl
   user::State& s = user::S();
   user::Lock lk(s.mu);
   user::P().onCamera = std::move(handler);
+}
+
+void SetProgramEndHandler(std::function<void()> handler) {
+  user::State& s = user::S();
+  user::Lock lk(s.mu);
+  user::P().onEnd = std::move(handler);
 }
 
 }  // namespace wcesim
