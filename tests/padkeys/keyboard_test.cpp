@@ -60,6 +60,24 @@ TEST(KeyTable, RowsEndAtTheRightEdgeAndRussianStringsFitTheirKeys) {
   EXPECT_EQ(g_RussianStrings[4][2], u'"');
 }
 
+// The character each key types with Ctrl, row by row as the keys lie (-1: none):
+// control codes for the letters, NUL for '2', RS for '6', US for '-', DEL for
+// Backspace, ESC GS FS for [ ] \, LF for Enter.
+TEST(KeyTable, TheCtrlCharactersOfEveryKey) {
+  const std::vector<int> ctrl[kKeyRows] = {
+      {-1, -1, 0, -1, -1, -1, 30, -1, -1, -1, -1, 31, -1, 127},
+      {9, 17, 23, 5, 18, 20, 25, 21, 9, 15, 16, 27, 29, 28},
+      {-1, 1, 19, 4, 6, 7, 8, 10, 11, 12, -1, -1, 10},
+      {-1, 26, 24, 3, 22, 2, 14, 13, -1, -1, -1, -1, -1, -1},
+      {-1, 0, 0, 32, -1, -1, -1, -1, -1, -1},
+  };
+  for (int row = 0; row < kKeyRows; ++row) {
+    std::vector<int> table;
+    for (int k = 0; g_Keys[row][k].vk != -1; ++k) table.push_back(g_Keys[row][k].ctrl);
+    EXPECT_EQ(table, ctrl[row]) << "row " << row;
+  }
+}
+
 // Taps on the keyboard through its window procedure, with a recording callback.
 class Keys : public ::testing::Test {
  protected:
@@ -87,7 +105,7 @@ class Keys : public ::testing::Test {
 // Key centres.
 const POINT kShift = {13, 85}, kCaps = {13, 60}, kCtrl = {13, 110}, kAlt = {66, 110}, kLayout = {40, 110},
             kA = {40, 60}, kS = {66, 60}, kQ = {40, 37}, kOne = {40, 12}, kSpace = {150, 110}, kEnter = {340, 60},
-            kComma = {222, 85}, kLeft = {274, 110};
+            kComma = {222, 85}, kLeft = {274, 110}, kBack = {350, 12}, kTab = {13, 37};
 
 TEST_F(Keys, CharacterKeysOverModifiersAndLayouts) {
   const UINT down = KeyStateDownFlag, up = KeyShiftNoCharacterFlag, shift = KeyShiftAnyShiftFlag,
@@ -115,6 +133,10 @@ TEST_F(Keys, CharacterKeysOverModifiersAndLayouts) {
       {"Russian comma key", 1, {}, kComma, {Str(u"б"), Char(VK_OEM_COMMA, up, ',')}},
       {"Russian space", 1, {}, kSpace, {Char(VK_SPACE, down, ' '), Char(VK_SPACE, up, ' ')}},
       {"Russian Enter", 1, {}, kEnter, {Char(VK_RETURN, down, 13), Char(VK_RETURN, up, 13)}},
+      // Backspace and Tab have a shifted character but no Russian one: sent as keys.
+      {"Russian Backspace", 1, {}, kBack, {Char(VK_BACK, down, 8), Char(VK_BACK, up, 8)}},
+      {"Russian Shift Backspace", 1, {kShift}, kBack, {Char(VK_BACK, down | shift, 8), Char(VK_BACK, up | shift, 8)}},
+      {"Russian Tab", 1, {}, kTab, {Char(VK_TAB, down, 9), Char(VK_TAB, up, 9)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -128,6 +150,34 @@ TEST_F(Keys, CharacterKeysOverModifiersAndLayouts) {
     ASSERT_GE(sent.size(), c.sent.size());
     EXPECT_EQ(std::vector<Sent>(sent.begin(), sent.begin() + long(c.sent.size())), c.sent);
   }
+}
+
+// Every character key of rows 0-3 on the Russian layout, plain and with Shift, in key
+// order: the strings each row types.
+TEST_F(Keys, TheRussianLayoutTypesItsRowsStrings) {
+  const std::u16string rows[4][2] = {
+      {u"ё1234567890-=", u"Ё!\"#;%:?*()_+"},
+      {u"йцукенгшщзхъ/", u"ЙЦУКЕНГШЩЗХЪ\\"},
+      {u"фывапролджэ", u"ФЫВАПРОЛДЖЭ"},
+      {u"ячсмитьбю.", u"ЯЧСМИТЬБЮ,"},
+  };
+  for (int row = 0; row < 4; ++row)
+    for (int shifted = 0; shifted < 2; ++shifted) {
+      std::u16string typed;
+      for (int k = 0; g_Keys[row][k].vk != -1; ++k) {
+        const KeyRecord& key = g_Keys[row][k];
+        const int x = (key.x + g_Keys[row][k + 1].x) / 2, y = (g_RowEdges[row] + g_RowEdges[row + 1]) / 2;
+        ResetKeyboardState();
+        g_Keyboard.pCallback = &m_cb;
+        g_LayoutRussian = 1;
+        if (shifted) Tap(kShift.x, kShift.y);
+        Take();
+        Tap(x, y);
+        for (const Sent& s : Take())
+          if (s.what == "string") typed += s.text;
+      }
+      EXPECT_EQ(wcesim::ToUtf8(typed), wcesim::ToUtf8(rows[row][shifted])) << "row " << row << (shifted ? " shifted" : "");
+    }
 }
 
 TEST_F(Keys, ShiftLetsGoAHundredMillisecondsAfterTheNextKey) {

@@ -100,8 +100,22 @@ TEST_F(Panel, SelectMakesOneKeyboardWindowAndDeselectTakesItAway) {
   DllGetClassObject(CLSID_PadKeys, IID_IClassFactory, reinterpret_cast<void**>(&f));
   f->CreateInstance(NULL, IID_IInputMethod, reinterpret_cast<void**>(&m_im));
   f->Release();
+  // Deselect lets go of everything Select made: the window, both legend pictures
+  // and their DCs, and the class (so a later Select succeeds).
+  const HDC dcs[2] = {g_Keyboard.hdcLegend[0], g_Keyboard.hdcLegend[1]};
+  const HBITMAP pictures[2] = {g_Keyboard.hbmLegend[0], g_Keyboard.hbmLegend[1]};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(GetObjectType(dcs[i]), DWORD(OBJ_MEMDC)) << i;
+    ASSERT_EQ(GetObjectType(pictures[i]), DWORD(OBJ_BITMAP)) << i;
+  }
   EXPECT_EQ(m_im->Deselect(), S_OK);
   EXPECT_FALSE(IsWindow(kb));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(GetObjectType(dcs[i]), 0u) << "legend DC " << i << " left behind";
+    EXPECT_EQ(GetObjectType(pictures[i]), 0u) << "legend picture " << i << " left behind";
+  }
+  WNDCLASSW wc;
+  EXPECT_FALSE(GetClassInfoW(g_hInstance, kKeyboardClass, &wc)) << "the keyboard's class stays registered";
   EXPECT_EQ(m_im->Deselect(), S_OK);
   m_im->Release();
   m_im = NULL;
