@@ -20,10 +20,11 @@ namespace {
 class JournalMark {
  public:
   JournalMark() : m_start(Text().size()) {}
+  // The details of this program's lines of the kind; for "", each line's kind and details.
   std::vector<std::string> Lines(const std::string& kind) const {
     std::vector<std::string> out;
     std::istringstream in(Text().substr(m_start));
-    const std::string prog = " " + wcesim::ProgramName() + " " + kind + " ";
+    const std::string prog = " " + wcesim::ProgramName() + " " + kind + (kind.empty() ? "" : " ");
     for (std::string line; std::getline(in, line);) {
       size_t p = line.find(prog);
       if (p != std::string::npos) out.push_back(line.substr(p + prog.size()));
@@ -149,11 +150,17 @@ TEST_F(Linkprobe, SetModeStartsStopsOrOnlyWritesTheMask) {
     EXPECT_EQ(service, want);
     // The stack's event came at once: no part of the 10 s wait was spent.
     EXPECT_LT(GetTickCount() - start, 1000u);
-    if (!c.service.empty()) {
-      // The queue listened before the request went out.
-      std::vector<std::string> bt = mark.Lines("bt");
-      auto reg = std::find(bt.begin(), bt.end(), "RequestBluetoothNotifications 8 -> 0");
-      EXPECT_NE(reg, bt.end());
+    if (c.ok && !c.service.empty()) {
+      // The queue listened before the request went out, so the stack's event went
+      // straight to it (none was held for a later listener).
+      std::vector<std::string> lines = mark.Lines("");
+      auto reg = std::find(lines.begin(), lines.end(), "bt RequestBluetoothNotifications 8 -> 0");
+      auto request = std::find_if(lines.begin(), lines.end(),
+                                  [](const std::string& l) { return l.compare(0, 12, "ioctl BTD0: ") == 0; });
+      EXPECT_LT(reg, request);
+      EXPECT_NE(request, lines.end());
+      const std::string event = c.mode ? "stack up (400)" : "stack down (401)";
+      EXPECT_NE(std::find(lines.begin(), lines.end(), "bt notify " + event + " -> 1 queue(s)"), lines.end());
     }
   }
 }
@@ -382,8 +389,11 @@ TEST_F(RadioDialog, AFailureStopsTheSeriesAndShowsItsBox) {
     }
   }
   // A driver that could not be opened is opened again by the next command.
-  ResetSection("HCE8", {});
+  ResetSection("HCE8", {{"fail_open", "2"}});
+  CloseTestDriver();
   Choose(IDC_BT_TESTCASE, 0);
+  Click(IDC_BT_START);
+  ResetSection("HCE8", {});
   JournalMark mark;
   Click(IDC_BT_START);
   EXPECT_EQ(mark.Hce(), std::vector<std::string>{"0x00000005 " + std::string(32, '0') + " -> ok"});
