@@ -241,6 +241,47 @@ TEST_P(Vantor, SettingsOfTheWrongTypeAreLoggedAndTakenAsMissing) {
     EXPECT_NE(text.find(std::string("warning: ") + line), std::string::npos) << text;
 }
 
+// A unit on a read-only file system (a mount of its own, made in a mount namespace
+// of the run): the FM page runs, switches the transmitter on and ends; the program
+// says in one line that nothing is saved, and the unit's files stay as they were.
+class ReadOnlyUnit : public OwnScreenUnitTest {
+ protected:
+  void TearDown() override {
+    fs::remove(Outside("script"));
+    fs::remove(Outside("out"));
+    OwnScreenUnitTest::TearDown();
+  }
+  // A file beside the unit, which the read-only mount does not cover.
+  fs::path Outside(const std::string& suffix) { return m_unit.string() + "." + suffix; }
+};
+
+TEST_F(ReadOnlyUnit, SaysOnceThatNothingIsSaved) {
+  // As root, a mount namespace; else one of a user namespace of its own.
+  std::string unshare;
+  for (const char* how : {"unshare -m", "unshare -rm"})
+    if (std::system((std::string(how) + " sh -c 'mount -t tmpfs none /mnt' >/dev/null 2>&1").c_str()) == 0) {
+      unshare = how;
+      break;
+    }
+  if (unshare.empty()) GTEST_SKIP() << "no mount namespace can be made here";
+  const std::string registry = ReadFile(m_unit / "registry.reg"), ini = ReadFile(m_unit / "unit.ini");
+  std::ofstream(Outside("script")) << "wait 500\ntap 290 132\nwait 200\ntap 68 36\nwait 1000\n";
+  const std::string u = m_unit.string();
+  std::string cmd = unshare + " sh -c 'mount --bind " + u + " " + u + " && mount -o remount,bind,ro " + u +
+                    " && cd " + u + " && WCE_UNIT=" + u + " WCE_SCRIPT=" + Outside("script").string() +
+                    " ./vantor fm' >" + Outside("out").string() + " 2>&1";
+  int status = std::system(cmd.c_str());
+  const std::string out = ReadFile(Outside("out"));
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  EXPECT_EQ(out, "vantor: the unit " + u +
+                     " cannot be written (Read-only file system): nothing of this run is saved (no journal, no change "
+                     "of the registry or unit.ini, no window message that window_messages.txt does not name)\n");
+  EXPECT_FALSE(fs::exists(m_unit / "journal.log"));
+  EXPECT_EQ(ReadFile(m_unit / "registry.reg"), registry);
+  EXPECT_EQ(ReadFile(m_unit / "unit.ini"), ini);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, Vantor, ::testing::ValuesIn(kLayouts),
                          [](const ::testing::TestParamInfo<Layout>& info) {
                            return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);

@@ -17,6 +17,11 @@ namespace wcesim {
 // Outside a unit the process stops with a one-line error on stderr and exit code 2.
 const std::string& UnitRoot();
 
+// Whether the unit's folder cannot be written (a read-only file system, no permission),
+// so that nothing of the run is saved. The first call that finds it so says it in one
+// line on stderr; the writers that fail call it and stay silent then.
+bool UnitCannotBeWritten();
+
 // The executable's host path (/proc/self/exe resolved).
 const std::string& ExecutablePath();
 

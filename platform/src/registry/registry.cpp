@@ -64,7 +64,7 @@ class Store {
           return true;
         },
         &error);
-    if (!ok && !m_unreadable) Report(error);
+    if (!ok && !m_unreadable && !UnitCannotBeWritten()) Report(error);
     if (result == ERROR_SUCCESS && !ok) result = ERROR_CANTWRITE;
     return result;
   }

@@ -27,7 +27,7 @@ int JournalFd() {
     opener = getpid();
     std::string path = UnitRoot() + "/journal.log";
     fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) fprintf(stderr, "%s: cannot open %s: %s\n", ProgramName().c_str(), path.c_str(), strerror(errno));
+    if (fd < 0 && !UnitCannotBeWritten()) fprintf(stderr, "%s: cannot open %s: %s\n", ProgramName().c_str(), path.c_str(), strerror(errno));
   }
   return fd;
 }

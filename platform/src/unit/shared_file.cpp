@@ -148,7 +148,7 @@ bool UpdateFileLocked(const std::string& hostPath, const std::function<bool(std:
   auto fail = [&](const std::string& why) {
     if (error)
       *error = why;
-    else
+    else if (!UnitCannotBeWritten())
       fprintf(stderr, "%s: %s\n", ProgramName().c_str(), why.c_str());
     return false;
   };

@@ -113,6 +113,18 @@ const std::string& ExecutablePath() {
   return path;
 }
 
+bool UnitCannotBeWritten() {
+  static std::atomic<bool> s_cannot{false};
+  if (s_cannot) return true;
+  if (access(UnitRoot().c_str(), W_OK) == 0 || (errno != EROFS && errno != EACCES && errno != EPERM)) return false;
+  if (!s_cannot.exchange(true))
+    fprintf(stderr,
+            "%s: the unit %s cannot be written (%s): nothing of this run is saved (no journal, no change of the "
+            "registry or unit.ini, no window message that window_messages.txt does not name)\n",
+            ProgramName().c_str(), UnitRoot().c_str(), strerror(errno));
+  return true;
+}
+
 const std::string& ProgramName() {
   static const std::string name = ExecutablePath().substr(ExecutablePath().rfind('/') + 1);
   return name;

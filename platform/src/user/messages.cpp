@@ -455,7 +455,8 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
   // A number that could not be written down would be given to another name by the
   // next program: without the table, no number.
   if (!ok || !number) {
-    fprintf(stderr, "%s: cannot register the window message \"%s\"\n", wcesim::ProgramName().c_str(), utf8.c_str());
+    if (!wcesim::UnitCannotBeWritten())  // else said once for the whole unit
+      fprintf(stderr, "%s: cannot register the window message \"%s\"\n", wcesim::ProgramName().c_str(), utf8.c_str());
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
