@@ -134,6 +134,11 @@ int CSetDateTimeListBox::GetTopRow() const {
   return nPos > 0 && m_nItemHeight > 0 ? nPos / m_nItemHeight : 0;
 }
 
+int CSetDateTimeListBox::GetNearestRow() const {
+  int nPos = GetScrollPos();
+  return nPos > 0 && m_nItemHeight > 0 ? (int)(((long long)nPos + m_nItemHeight / 2) / m_nItemHeight) : 0;
+}
+
 void CSetDateTimeListBox::OnLButtonDown(UINT nFlags, POINT pt) {
   s_pActiveList = this;
   m_bTouched = TRUE;
@@ -291,7 +296,8 @@ void CDateTimeDlg::ReadListTime(SYSTEMTIME* pst) const {
   for (int i = 0; i < 5; ++i) {
     const CSetDateTimeListBox* pList = m_pLists[i];
     if (pList == NULL || pList->m_nCycle <= 0) continue;
-    int nIndex = (pList->GetTopRow() + kMarkRow) % pList->m_nCycle;
+    // The value under the marker, also while the drum still moves.
+    int nIndex = (pList->GetNearestRow() + kMarkRow) % pList->m_nCycle;
     *pFields[i] = (WORD)(kDrums[i].nFirst + nIndex);
   }
   pst->wSecond = 0;

@@ -52,6 +52,9 @@ class CSetDateTimeListBox : public CWceUiListBox {
 
   // The top row; 0 while the position lies above the first row.
   int GetTopRow() const;
+  // The row nearest to the position: the top row at rest, and while the list
+  // moves the one that puts the row under the marker's middle two rows below it.
+  int GetNearestRow() const;
 
   int m_nCycle;
   int m_nLastRow;

@@ -324,12 +324,12 @@ TEST_F(DateTimePage, ARestingDateDrumRealignsTheOthers) {
   ASSERT_TRUE(pMonth && pMinute);
   SYSTEMTIME st = {2026, 3, 0, 15, 10, 20, 0, 0};
   m_pPage->SetListTime(&st);
-  pMinute->ScrollBy(13, FALSE);  // between the rows of 20 and 21
+  pMinute->ScrollBy(13, FALSE);  // between the rows of 20 and 21; the marker shows 21
   m_pPage->ClampDay(pMonth);
   EXPECT_EQ(pMinute->GetScrollPos() % 20, 0);
   SYSTEMTIME shown = {};
   m_pPage->ReadListTime(&shown);
-  EXPECT_EQ(shown.wMinute, 20);
+  EXPECT_EQ(shown.wMinute, 21);
   EXPECT_EQ(shown.wDay, 15);
   // A drum the finger holds is left where it is.
   pMinute->ScrollBy(13, FALSE);
@@ -338,6 +338,25 @@ TEST_F(DateTimePage, ARestingDateDrumRealignsTheOthers) {
   m_pPage->ClampDay(pMonth);
   EXPECT_EQ(pMinute->GetScrollPos(), nHeld);
   Pen(WM_LBUTTONUP, 30, 150);
+}
+
+// A drum read while it moves gives the value under the marker's middle: the row
+// nearest to its position, as where it comes to rest.
+TEST_F(DateTimePage, AMovingDrumReadsTheValueUnderTheMarker) {
+  CSetDateTimeListBox* pMinute = m_pPage->GetList(4);
+  ASSERT_NE(pMinute, nullptr);
+  const struct {
+    int offset;  // pixels past the row of minute 20 (rows of 20 pixels)
+    WORD minute;
+  } cases[] = {{0, 20}, {9, 20}, {10, 21}, {19, 21}};
+  for (auto c : cases) {
+    SYSTEMTIME st = {2026, 3, 0, 15, 10, 20, 0, 0};
+    m_pPage->SetListTime(&st);
+    pMinute->ScrollBy(c.offset, FALSE);
+    SYSTEMTIME shown = {};
+    m_pPage->ReadListTime(&shown);
+    EXPECT_EQ(shown.wMinute, c.minute) << c.offset;
+  }
 }
 
 // The language page's list from "LanguageO" and "Language".
