@@ -1,7 +1,7 @@
 // The bitmap kernels on a full 800 x 480 surface, beside the same operation
 // through pixman and a memcpy of the destination's bytes. Each of our
-// benchmarks reports the counters "x_pixman" (our time / pixman's) and
-// "x_memcpy" (our time / memcpy's); below 1 means faster.
+// benchmarks reports the counters "x_pixman" (our mean time / pixman's mean) and
+// "x_memcpy" (our mean time / memcpy's mean); below 1 means faster.
 //
 // Pixman equivalents: the per-pixel blends are OVER of a premultiplied
 // a8r8g8b8 source onto r5g6b5 (16 bits) or a8r8g8b8 (32 bits); the
@@ -50,42 +50,32 @@ std::vector<BYTE> MakeAlpha(AlphaPattern ePattern) {
   return a;
 }
 
-double SecondsOf(void (*pfn)(void*), void* pArg, int nRuns) {
-  double best = 1e9;
-  for (int r = 0; r < nRuns; ++r) {
-    const auto t0 = std::chrono::steady_clock::now();
-    pfn(pArg);
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return best;
-}
-
-struct MemcpyJob {
-  std::vector<BYTE> src, dst;
-  static void Run(void* p) {
-    MemcpyJob* j = (MemcpyJob*)p;
-    memcpy(j->dst.data(), j->src.data(), j->dst.size());
-    benchmark::ClobberMemory();
-  }
-};
-
-double MemcpySeconds(size_t nBytes) {
-  MemcpyJob job{std::vector<BYTE>(nBytes, 1), std::vector<BYTE>(nBytes, 2)};
-  return SecondsOf(&MemcpyJob::Run, &job, 50);
-}
-
 #ifdef WCE_BENCH_PIXMAN
-struct PixmanJob {
-  pixman_op_t op;
-  pixman_image_t* src;
-  pixman_image_t* mask;
-  pixman_image_t* dst;
-  static void Run(void* p) {
-    PixmanJob* j = (PixmanJob*)p;
-    pixman_image_composite32(j->op, j->src, j->mask, j->dst, 0, 0, 0, 0, 0, 0, W, H);
-    benchmark::ClobberMemory();
+// The same composite of the whole surface through pixman.
+class PixmanRef {
+ public:
+  PixmanRef(pixman_op_t op, pixman_format_code_t srcFormat, void* pSrc, int nSrcStride, int nMaskAlpha,
+            pixman_format_code_t dstFormat, void* pDst, int nDstStride)
+      : m_op(op), m_mask(NULL) {
+    m_src = pixman_image_create_bits(srcFormat, W, H, (uint32_t*)pSrc, nSrcStride);
+    if (nMaskAlpha >= 0) {
+      pixman_color_t c = {0, 0, 0, (uint16_t)(nMaskAlpha * 257)};
+      m_mask = pixman_image_create_solid_fill(&c);
+    }
+    m_dst = pixman_image_create_bits(dstFormat, W, H, (uint32_t*)pDst, nDstStride);
   }
+  ~PixmanRef() {
+    pixman_image_unref(m_src);
+    if (m_mask) pixman_image_unref(m_mask);
+    pixman_image_unref(m_dst);
+  }
+  void Run() { pixman_image_composite32(m_op, m_src, m_mask, m_dst, 0, 0, 0, 0, 0, 0, W, H); }
+
+ private:
+  pixman_op_t m_op;
+  pixman_image_t* m_src;
+  pixman_image_t* m_mask;
+  pixman_image_t* m_dst;
 };
 
 // A premultiplied a8r8g8b8 picture whose alpha is a 0..63 plane scaled to 8 bits.
@@ -99,42 +89,50 @@ std::vector<uint32_t> Premultiplied8888(const std::vector<BYTE>& alpha63) {
   }
   return px;
 }
-
-// pixman's time for one composite of the whole surface.
-double PixmanSeconds(pixman_op_t op, pixman_format_code_t srcFormat, void* pSrc, int nSrcStride, int nMaskAlpha,
-                     pixman_format_code_t dstFormat, void* pDst, int nDstStride) {
-  PixmanJob job;
-  job.op = op;
-  job.src = pixman_image_create_bits(srcFormat, W, H, (uint32_t*)pSrc, nSrcStride);
-  job.mask = NULL;
-  if (nMaskAlpha >= 0) {
-    pixman_color_t c = {0, 0, 0, (uint16_t)(nMaskAlpha * 257)};
-    job.mask = pixman_image_create_solid_fill(&c);
-  }
-  job.dst = pixman_image_create_bits(dstFormat, W, H, (uint32_t*)pDst, nDstStride);
-  const double s = SecondsOf(&PixmanJob::Run, &job, 30);
-  pixman_image_unref(job.src);
-  if (job.mask) pixman_image_unref(job.mask);
-  pixman_image_unref(job.dst);
-  return s;
-}
+#else
+struct PixmanRef {
+  void Run() {}
+};
 #endif
 
-// Times the benchmark's own loop and reports it against the references.
+// Runs our operation in the benchmark's loop, then its references as many
+// times each: a memcpy of nMemcpyBytes and pixman's composite (when given).
+// Each ratio is of two means over the same number of runs, all with warm caches.
 class Ratio {
  public:
-  explicit Ratio(benchmark::State& state) : m_state(state), m_t0(std::chrono::steady_clock::now()) {}
-  void Report(double dPixman, double dMemcpy) {
-    const double dOurs =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_t0).count() / (double)m_state.iterations();
-    if (dPixman > 0) m_state.counters["x_pixman"] = dOurs / dPixman;
-    m_state.counters["x_memcpy"] = dOurs / dMemcpy;
-    m_state.counters["Mpix_s"] = (double)W * H / 1e6 / dOurs;
+  Ratio(benchmark::State& state, size_t nMemcpyBytes, PixmanRef* pPixman)
+      : m_state(state), m_from(nMemcpyBytes, 1), m_to(nMemcpyBytes, 2), m_pPixman(pPixman) {}
+  template <class F>
+  void Run(F&& ours) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : m_state) {
+      ours();
+      benchmark::ClobberMemory();
+    }
+    const double dOurs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const size_t nRuns = (size_t)m_state.iterations();
+    if (nRuns == 0) return;
+    const double dMemcpy = MeanSeconds(nRuns, [&] { memcpy(m_to.data(), m_from.data(), m_to.size()); });
+    if (m_pPixman) m_state.counters["x_pixman"] = dOurs / (double)nRuns / MeanSeconds(nRuns, [&] { m_pPixman->Run(); });
+    m_state.counters["x_memcpy"] = dOurs / (double)nRuns / dMemcpy;
+    m_state.counters["Mpix_s"] = (double)W * H / 1e6 / (dOurs / (double)nRuns);
   }
 
  private:
+  template <class F>
+  static double MeanSeconds(size_t nRuns, F&& run) {
+    run();  // the caches warmed, as ours were by the benchmark's first runs
+    const auto t0 = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < nRuns; ++i) {
+      run();
+      benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / (double)nRuns;
+  }
+
   benchmark::State& m_state;
-  std::chrono::steady_clock::time_point m_t0;
+  std::vector<BYTE> m_from, m_to;
+  PixmanRef* m_pPixman;
 };
 
 void BM_BitmapBlend565PerPixel(benchmark::State& state) {
@@ -150,21 +148,15 @@ void BM_BitmapBlend565PerPixel(benchmark::State& state) {
   bmpSrc.CreateDIB565(W, H, src.data(), alpha.data());
   bmpDst.CreateDIB(W, H);
   bmpDst.FillColor(RGB(40, 90, 200), NULL);
-  double dPixman = 0;
+  PixmanRef* pPixman = NULL;
 #ifdef WCE_BENCH_PIXMAN
   auto src8888 = Premultiplied8888(alpha);
   std::vector<WORD> dst565((size_t)W * H, 0x4567);
-  dPixman = PixmanSeconds(PIXMAN_OP_OVER, PIXMAN_a8r8g8b8, src8888.data(), W * 4, -1, PIXMAN_r5g6b5, dst565.data(),
-                          W * 2);
+  PixmanRef pixman(PIXMAN_OP_OVER, PIXMAN_a8r8g8b8, src8888.data(), W * 4, -1, PIXMAN_r5g6b5, dst565.data(), W * 2);
+  pPixman = &pixman;
 #endif
-  const double dMemcpy = MemcpySeconds((size_t)W * H * 2);
   const BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  Ratio ratio(state);
-  for (auto _ : state) {
-    bmpDst.AlphaBlend(0, 0, W, H, &bmpSrc, 0, 0, bf);
-    benchmark::ClobberMemory();
-  }
-  ratio.Report(dPixman, dMemcpy);
+  Ratio(state, (size_t)W * H * 2, pPixman).Run([&] { bmpDst.AlphaBlend(0, 0, W, H, &bmpSrc, 0, 0, bf); });
 }
 BENCHMARK(BM_BitmapBlend565PerPixel)->Arg(ALPHA_RANDOM)->Arg(ALPHA_UI)->ArgName("ui_alpha");
 
@@ -177,26 +169,26 @@ void BM_BitmapBlend565Constant(benchmark::State& state) {
   bmpSrc.CreateDIB565(W, H, src.data(), NULL);
   bmpDst.CreateDIB(W, H);
   bmpDst.FillColor(RGB(40, 90, 200), NULL);
-  double dPixman = 0;
+  PixmanRef* pPixman = NULL;
 #ifdef WCE_BENCH_PIXMAN
   std::vector<WORD> dst565((size_t)W * H, 0x4567);
-  if (nAlpha >= 247)
-    dPixman = PixmanSeconds(PIXMAN_OP_SRC, PIXMAN_r5g6b5, src.data(), W * 2, -1, PIXMAN_r5g6b5, dst565.data(), W * 2);
-  else
-    dPixman =
-        PixmanSeconds(PIXMAN_OP_OVER, PIXMAN_r5g6b5, src.data(), W * 2, nAlpha, PIXMAN_r5g6b5, dst565.data(), W * 2);
+  PixmanRef pixman(nAlpha >= 247 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, PIXMAN_r5g6b5, src.data(), W * 2,
+                   nAlpha >= 247 ? -1 : nAlpha, PIXMAN_r5g6b5, dst565.data(), W * 2);
+  pPixman = &pixman;
 #endif
-  const double dMemcpy = MemcpySeconds((size_t)W * H * 2);
   const BLENDFUNCTION bf = {AC_SRC_OVER, 0, (BYTE)nAlpha, 0};
-  Ratio ratio(state);
-  for (auto _ : state) {
-    bmpDst.AlphaBlend(0, 0, W, H, &bmpSrc, 0, 0, bf);
-    benchmark::ClobberMemory();
-  }
-  ratio.Report(dPixman, dMemcpy);
+  Ratio(state, (size_t)W * H * 2, pPixman).Run([&] { bmpDst.AlphaBlend(0, 0, W, H, &bmpSrc, 0, 0, bf); });
 }
 // One alpha per level: nothing, a quarter, half, three quarters, copy, weighted.
-BENCHMARK(BM_BitmapBlend565Constant)->ArgName("alpha")->Arg(0)->Arg(64)->Arg(128)->Arg(192)->Arg(255)->Arg(100);
+BENCHMARK(BM_BitmapBlend565Constant)
+    ->ArgName("alpha")
+    ->Arg(0)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(192)
+    ->Arg(255)
+    ->Arg(100)
+    ;
 
 void BM_BitmapBlend32PerPixel(benchmark::State& state) {
   const auto alpha = MakeAlpha(ALPHA_RANDOM);
@@ -212,20 +204,14 @@ void BM_BitmapBlend32PerPixel(benchmark::State& state) {
   bmpSrc.CreateDIB32(W, H, src.data(), TRUE);
   bmpDst.CreateDIB(W, H);
   bmpDst.FillColor(RGB(40, 90, 200), NULL);
-  double dPixman = 0;
+  PixmanRef* pPixman = NULL;
 #ifdef WCE_BENCH_PIXMAN
   std::vector<uint32_t> dst8888((size_t)W * H, 0xFF405060);
-  dPixman = PixmanSeconds(PIXMAN_OP_OVER, PIXMAN_a8r8g8b8, src.data(), W * 4, -1, PIXMAN_a8r8g8b8, dst8888.data(),
-                          W * 4);
+  PixmanRef pixman(PIXMAN_OP_OVER, PIXMAN_a8r8g8b8, src.data(), W * 4, -1, PIXMAN_a8r8g8b8, dst8888.data(), W * 4);
+  pPixman = &pixman;
 #endif
-  const double dMemcpy = MemcpySeconds((size_t)W * H * 4);
   const BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  Ratio ratio(state);
-  for (auto _ : state) {
-    bmpDst.AlphaBlend(0, 0, W, H, &bmpSrc, 0, 0, bf);
-    benchmark::ClobberMemory();
-  }
-  ratio.Report(dPixman, dMemcpy);
+  Ratio(state, (size_t)W * H * 4, pPixman).Run([&] { bmpDst.AlphaBlend(0, 0, W, H, &bmpSrc, 0, 0, bf); });
 }
 BENCHMARK(BM_BitmapBlend32PerPixel);
 
@@ -237,20 +223,15 @@ void BM_BitmapBlend32Constant(benchmark::State& state) {
   CWceUi32Bitmap bmpSrc, bmpDst;
   bmpSrc.CreateDIB32(W, H, src.data(), FALSE);
   bmpDst.CreateDIB(W, H);
-  double dPixman = 0;
+  PixmanRef* pPixman = NULL;
 #ifdef WCE_BENCH_PIXMAN
   std::vector<uint32_t> dst8888((size_t)W * H, 0xFF405060);
-  dPixman = PixmanSeconds(nAlpha >= 247 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, PIXMAN_a8r8g8b8, src.data(), W * 4,
-                          nAlpha >= 247 ? -1 : nAlpha, PIXMAN_a8r8g8b8, dst8888.data(), W * 4);
+  PixmanRef pixman(nAlpha >= 247 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, PIXMAN_a8r8g8b8, src.data(), W * 4,
+                   nAlpha >= 247 ? -1 : nAlpha, PIXMAN_a8r8g8b8, dst8888.data(), W * 4);
+  pPixman = &pixman;
 #endif
-  const double dMemcpy = MemcpySeconds((size_t)W * H * 4);
   const BLENDFUNCTION bf = {AC_SRC_OVER, 0, (BYTE)nAlpha, 0};
-  Ratio ratio(state);
-  for (auto _ : state) {
-    bmpDst.AlphaBlend(0, 0, W, H, &bmpSrc, 0, 0, bf);
-    benchmark::ClobberMemory();
-  }
-  ratio.Report(dPixman, dMemcpy);
+  Ratio(state, (size_t)W * H * 4, pPixman).Run([&] { bmpDst.AlphaBlend(0, 0, W, H, &bmpSrc, 0, 0, bf); });
 }
 BENCHMARK(BM_BitmapBlend32Constant)->ArgName("alpha")->Arg(128)->Arg(100)->Arg(255);
 

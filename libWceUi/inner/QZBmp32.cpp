@@ -183,7 +183,9 @@ void QzRow32MixBlack(DWORD* pDst, size_t n, int nAlpha) {
 void QzRow32AlphaBlend(DWORD* pDst, const DWORD* pSrc, size_t n) {
   if (QzRowsOverlap(pDst, pSrc, n * sizeof(DWORD))) return wceui::ref::QzRow32AlphaBlend(pDst, pSrc, n);
   const int nKernel = QzBmpKernelLevel();
-  size_t i = nKernel >= 2 ? QzAvx2Row32AlphaBlend(pDst, pSrc, n) : 0;
+  size_t i = nKernel >= 3   ? QzAvx512Row32AlphaBlend(pDst, pSrc, n)
+             : nKernel >= 2 ? QzAvx2Row32AlphaBlend(pDst, pSrc, n)
+                            : 0;
 #if QZ_BMP32_SSE2
   const __m128i c255 = Set(255);
   const __m128i mColour = Set(0xFFFFFF);
@@ -199,17 +201,39 @@ void QzRow32AlphaBlend(DWORD* pDst, const DWORD* pSrc, size_t n) {
   wceui::ref::QzRow32AlphaBlend(pDst + i, pSrc + i, n - i);
 }
 
+namespace {
+// The wide part of the constant-alpha blend of levels 1 to 5: pSrc over pUnder
+// into pDst; returns the pixels done.
+size_t ConstBlendWide(DWORD* pDst, const DWORD* pUnder, const DWORD* pSrc, size_t n, int nLevel, int nAlpha) {
+  const int nKernel = QzBmpKernelLevel();
+  size_t i = nKernel >= 2 ? QzAvx2Row32ConstBlend(pDst, pUnder, pSrc, n, nLevel, 255 - nAlpha, nAlpha) : 0;
+#if QZ_BMP32_SSE2
+  const __m128i ws = Both16((DWORD)nAlpha), wd = Both16((DWORD)(255 - nAlpha));
+  const size_t nWide = nKernel >= 1 ? n : 0;
+  for (; i + 4 <= nWide; i += 4) Store(pDst + i, ConstLevel(nLevel, Load(pUnder + i), Load(pSrc + i), wd, ws));
+#endif
+  return i;
+}
+}  // namespace
+
 void QzRow32ConstAlphaBlend(DWORD* pDst, const DWORD* pSrc, size_t n, int nAlpha) {
   const int nLevel = QzGetAlphaLevel(nAlpha);
   if (nLevel == 0) return;
   if (QzRowsOverlap(pDst, pSrc, n * sizeof(DWORD))) return wceui::ref::QzRow32ConstAlphaBlend(pDst, pSrc, n, nAlpha);
-  const int nKernel = QzBmpKernelLevel();
-  size_t i = nKernel >= 2 ? QzAvx2Row32ConstBlend(pDst, pSrc, n, nLevel, 255 - nAlpha, nAlpha) : 0;
-#if QZ_BMP32_SSE2
-  const __m128i ws = Both16((DWORD)nAlpha), wd = Both16((DWORD)(255 - nAlpha));
-  const size_t nWide = nKernel >= 1 ? n : 0;
-  for (; i + 4 <= nWide; i += 4) Store(pDst + i, ConstLevel(nLevel, Load(pDst + i), Load(pSrc + i), wd, ws));
-#endif
+  const size_t i = ConstBlendWide(pDst, pDst, pSrc, n, nLevel, nAlpha);
+  wceui::ref::QzRow32ConstAlphaBlend(pDst + i, pSrc + i, n - i, nAlpha);
+}
+
+void QzRow32ConstAlphaMix(DWORD* pDst, const DWORD* pUnder, const DWORD* pSrc, size_t n, int nAlpha) {
+  const int nLevel = QzGetAlphaLevel(nAlpha);
+  const size_t nBytes = n * sizeof(DWORD);
+  // Nothing to blend, and rows sharing memory, take the two steps as such.
+  if (nLevel == 0 || pDst == pSrc || QzRowsOverlap(pDst, pUnder, nBytes) || QzRowsOverlap(pDst, pSrc, nBytes)) {
+    if (n && pDst != pUnder) memmove(pDst, pUnder, nBytes);
+    return QzRow32ConstAlphaBlend(pDst, pSrc, n, nAlpha);
+  }
+  const size_t i = ConstBlendWide(pDst, pUnder, pSrc, n, nLevel, nAlpha);
+  if (i < n && pDst != pUnder) memcpy(pDst + i, pUnder + i, (n - i) * sizeof(DWORD));
   wceui::ref::QzRow32ConstAlphaBlend(pDst + i, pSrc + i, n - i, nAlpha);
 }
 

@@ -19,6 +19,9 @@
 void QzRow32AlphaBlend(DWORD* pDst, const DWORD* pSrc, size_t n);
 // Constant alpha 0..255 in the six levels of QzGetAlphaLevel.
 void QzRow32ConstAlphaBlend(DWORD* pDst, const DWORD* pSrc, size_t n, int nAlpha);
+// pDst = pSrc blended at nAlpha over pUnder: the bits of copying pUnder into
+// pDst and then QzRow32ConstAlphaBlend(pDst, pSrc), in one pass.
+void QzRow32ConstAlphaMix(DWORD* pDst, const DWORD* pUnder, const DWORD* pSrc, size_t n, int nAlpha);
 // A colour (0x00RRGGBB, pixel order) mixed in with alpha 0..255.
 void QzRow32MixColor(DWORD* pDst, size_t n, DWORD c, int nAlpha);
 // Black mixed in with alpha 0..255.

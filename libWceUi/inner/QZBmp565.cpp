@@ -86,9 +86,9 @@ inline __m128i ConstLevel(int nLevel, __m128i d, __m128i s, __m128i wd, __m128i 
 
 // Whole vectors of one level; returns the pixels done.
 template <int L>
-size_t ConstRows(WORD* pDst, const WORD* pSrc, size_t n, __m128i wd, __m128i ws) {
+size_t ConstRows(WORD* pDst, const WORD* pUnder, const WORD* pSrc, size_t n, __m128i wd, __m128i ws) {
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) Store(pDst + i, ConstLevel(L, Load(pDst + i), Load(pSrc + i), wd, ws));
+  for (; i + 8 <= n; i += 8) Store(pDst + i, ConstLevel(L, Load(pUnder + i), Load(pSrc + i), wd, ws));
   return i;
 }
 #endif
@@ -213,15 +213,16 @@ void QzRow565MixBlack(WORD* pDst, size_t n, int nAlpha) {
 void QzRow565AlphaBlend(WORD* pDst, const WORD* pSrc, const BYTE* pAlpha, size_t n) {
   if (QzRowsOverlap(pDst, pSrc, n * sizeof(WORD))) return wceui::ref::QzRow565AlphaBlend(pDst, pSrc, pAlpha, n);
   const int nKernel = QzBmpKernelLevel();
-  size_t i = nKernel >= 2 ? QzAvx2Row565AlphaBlend(pDst, pSrc, pAlpha, n) : 0;
+  size_t i = nKernel >= 3   ? QzAvx512Row565AlphaBlend(pDst, pSrc, pAlpha, n)
+             : nKernel >= 2 ? QzAvx2Row565AlphaBlend(pDst, pSrc, pAlpha, n)
+                            : 0;
 #if QZ_BMP565_SSE2
   const size_t nWide = nKernel >= 1 ? n : 0;
   const __m128i zero = _mm_setzero_si128();
   const __m128i c63 = _mm_set1_epi16(63);
   const __m128i c63b = _mm_set1_epi8(63);
-  const __m128i mR = _mm_set1_epi16((short)0xF800);
+  const __m128i mRB = _mm_set1_epi16((short)0xF81F);
   const __m128i mG = _mm_set1_epi16(0x07E0);
-  const __m128i mB = _mm_set1_epi16(0x001F);
   for (; i + 8 <= nWide; i += 8) {
     const __m128i a8 = _mm_loadl_epi64((const __m128i*)(pAlpha + i));
     // All eight transparent: nothing to do; all opaque: the source.
@@ -240,13 +241,13 @@ void QzRow565AlphaBlend(WORD* pDst, const WORD* pSrc, const BYTE* pAlpha, size_t
     }
     const __m128i d = Load(pDst + i);
     const __m128i a = _mm_unpacklo_epi8(a8, zero);
-    // Each channel times (63 - a) >> 6, done in place as the high half of a
-    // 16-bit product with (63 - a) << 10; exact for every channel.
+    // Each channel group times (63 - a) >> 6, done in place as the high half of
+    // a 16-bit product with (63 - a) << 10; exact for both groups (blue times
+    // at most 63 stays below red's bit 11, so nothing carries between them).
     const __m128i w = _mm_slli_epi16(_mm_sub_epi16(c63, a), 10);
-    __m128i r = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(d, mR), w), mR);
-    __m128i g = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(d, mG), w), mG);
-    __m128i b = _mm_mulhi_epu16(_mm_and_si128(d, mB), w);
-    __m128i res = _mm_add_epi16(_mm_or_si128(_mm_or_si128(r, g), b), s);
+    const __m128i rb = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(d, mRB), w), mRB);
+    const __m128i g = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(d, mG), w), mG);
+    __m128i res = _mm_add_epi16(_mm_or_si128(rb, g), s);
     const __m128i keep = _mm_cmpeq_epi16(a, zero);
     res = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, res));
     Store(pDst + i, res);
@@ -254,6 +255,37 @@ void QzRow565AlphaBlend(WORD* pDst, const WORD* pSrc, const BYTE* pAlpha, size_t
 #endif
   wceui::ref::QzRow565AlphaBlend(pDst + i, pSrc + i, pAlpha + i, n - i);
 }
+
+namespace {
+// The wide part of the constant-alpha blend of levels 1, 2, 3 and 5: pSrc over
+// pUnder into pDst; returns the pixels done.
+size_t ConstBlendWide(WORD* pDst, const WORD* pUnder, const WORD* pSrc, size_t n, int nLevel, int nAlpha) {
+  const int nKernel = QzBmpKernelLevel();
+  size_t i =
+      nKernel >= 2 ? QzAvx2Row565ConstBlend(pDst, pUnder, pSrc, n, nLevel, (255 - nAlpha) >> 2, nAlpha >> 2) : 0;
+#if QZ_BMP565_SSE2
+  if (nKernel >= 1) {
+    const __m128i ws = _mm_set1_epi16((short)(nAlpha >> 2));
+    const __m128i wd = _mm_set1_epi16((short)((255 - nAlpha) >> 2));
+    switch (nLevel) {
+      case 1:
+        i += ConstRows<1>(pDst + i, pUnder + i, pSrc + i, n - i, wd, ws);
+        break;
+      case 2:
+        i += ConstRows<2>(pDst + i, pUnder + i, pSrc + i, n - i, wd, ws);
+        break;
+      case 3:
+        i += ConstRows<3>(pDst + i, pUnder + i, pSrc + i, n - i, wd, ws);
+        break;
+      default:
+        i += ConstRows<5>(pDst + i, pUnder + i, pSrc + i, n - i, wd, ws);
+        break;
+    }
+  }
+#endif
+  return i;
+}
+}  // namespace
 
 void QzRow565ConstAlphaBlend(WORD* pDst, const WORD* pSrc, size_t n, int nAlpha) {
   const int nLevel = QzGetAlphaLevel(nAlpha);
@@ -264,28 +296,21 @@ void QzRow565ConstAlphaBlend(WORD* pDst, const WORD* pSrc, size_t n, int nAlpha)
   }
   if (QzRowsOverlap(pDst, pSrc, n * sizeof(WORD)))
     return wceui::ref::QzRow565ConstAlphaBlend(pDst, pSrc, n, nAlpha);
-  const int nKernel = QzBmpKernelLevel();
-  size_t i = nKernel >= 2 ? QzAvx2Row565ConstBlend(pDst, pSrc, n, nLevel, (255 - nAlpha) >> 2, nAlpha >> 2) : 0;
-#if QZ_BMP565_SSE2
-  if (nKernel >= 1) {
-    const __m128i ws = _mm_set1_epi16((short)(nAlpha >> 2));
-    const __m128i wd = _mm_set1_epi16((short)((255 - nAlpha) >> 2));
-    switch (nLevel) {
-      case 1:
-        i += ConstRows<1>(pDst + i, pSrc + i, n - i, wd, ws);
-        break;
-      case 2:
-        i += ConstRows<2>(pDst + i, pSrc + i, n - i, wd, ws);
-        break;
-      case 3:
-        i += ConstRows<3>(pDst + i, pSrc + i, n - i, wd, ws);
-        break;
-      default:
-        i += ConstRows<5>(pDst + i, pSrc + i, n - i, wd, ws);
-        break;
-    }
+  const size_t i = ConstBlendWide(pDst, pDst, pSrc, n, nLevel, nAlpha);
+  wceui::ref::QzRow565ConstAlphaBlend(pDst + i, pSrc + i, n - i, nAlpha);
+}
+
+void QzRow565ConstAlphaMix(WORD* pDst, const WORD* pUnder, const WORD* pSrc, size_t n, int nAlpha) {
+  const int nLevel = QzGetAlphaLevel(nAlpha);
+  const size_t nBytes = n * sizeof(WORD);
+  // The levels that copy, and rows sharing memory, take the two steps as such.
+  if (nLevel == 0 || nLevel == 4 || pDst == pSrc || QzRowsOverlap(pDst, pUnder, nBytes) ||
+      QzRowsOverlap(pDst, pSrc, nBytes)) {
+    if (n && pDst != pUnder) memmove(pDst, pUnder, nBytes);
+    return QzRow565ConstAlphaBlend(pDst, pSrc, n, nAlpha);
   }
-#endif
+  const size_t i = ConstBlendWide(pDst, pUnder, pSrc, n, nLevel, nAlpha);
+  if (i < n && pDst != pUnder) memcpy(pDst + i, pUnder + i, (n - i) * sizeof(WORD));
   wceui::ref::QzRow565ConstAlphaBlend(pDst + i, pSrc + i, n - i, nAlpha);
 }
 

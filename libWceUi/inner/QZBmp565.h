@@ -18,6 +18,9 @@
 void QzRow565AlphaBlend(WORD* pDst, const WORD* pSrc, const BYTE* pAlpha, size_t n);
 // Constant alpha 0..255 in the six levels of QzGetAlphaLevel.
 void QzRow565ConstAlphaBlend(WORD* pDst, const WORD* pSrc, size_t n, int nAlpha);
+// pDst = pSrc blended at nAlpha over pUnder: the bits of copying pUnder into
+// pDst and then QzRow565ConstAlphaBlend(pDst, pSrc), in one pass.
+void QzRow565ConstAlphaMix(WORD* pDst, const WORD* pUnder, const WORD* pSrc, size_t n, int nAlpha);
 // A colour (RGB565, not 0) mixed in with alpha 0..255: the rectangle form, and
 // the whole-bitmap form, whose half and three-quarter levels work on whole words.
 void QzRow565MixColor(WORD* pDst, size_t n, WORD c, int nAlpha);

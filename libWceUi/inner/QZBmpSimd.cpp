@@ -4,14 +4,18 @@
 #include <immintrin.h>
 #define QZ_HAVE_AVX2_CODE 1
 #define QZ_AVX2 __attribute__((target("avx2")))
+#define QZ_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 #endif
+
+#include "QZBmp32.h"
+#include "QZBmp565.h"
 
 namespace {
 int g_nLevelCap = -1;
 
 int MachineLevel() {
 #if QZ_HAVE_AVX2_CODE
-  static const int s_nLevel = __builtin_cpu_supports("avx2") ? 2 : 1;
+  static const int s_nLevel = __builtin_cpu_supports("avx512bw") ? 3 : __builtin_cpu_supports("avx2") ? 2 : 1;
   return s_nLevel;
 #elif defined(__SSE2__)
   return 1;
@@ -59,10 +63,10 @@ QZ_AVX2 inline V Weighted565(V d, V s, V wd, V ws) {
 }
 
 template <int L>
-QZ_AVX2 size_t Const565(uint16_t* pDst, const uint16_t* pSrc, size_t n, V wd, V ws) {
+QZ_AVX2 size_t Const565(uint16_t* pDst, const uint16_t* pUnder, const uint16_t* pSrc, size_t n, V wd, V ws) {
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
-    const V d = Load(pDst + i), s = Load(pSrc + i);
+    const V d = Load(pUnder + i), s = Load(pSrc + i);
     V r;
     if (L == 1)
       r = Avg565(d, Avg565(d, s));
@@ -85,12 +89,6 @@ QZ_AVX2 inline V Avg8(V x, V y) {
   return _mm256_add_epi8(_mm256_and_si256(x, y),
                          _mm256_and_si256(_mm256_srli_epi32(_mm256_xor_si256(x, y), 1), Set32(0x7F7F7F7F)));
 }
-QZ_AVX2 inline V Scale32(V d, V w) {
-  const V m = Set32(0x00FF00FF);
-  const V rb = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(d, m), w), 8);
-  const V g = _mm256_and_si256(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(d, 8), m), w), Set32(0xFF00));
-  return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(d, Set32(0xFF000000)), rb), g);
-}
 QZ_AVX2 inline V Weighted32(V d, V s, V wd, V ws) {
   const V m = Set32(0x00FF00FF);
   const V rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(d, m), wd),
@@ -103,10 +101,10 @@ QZ_AVX2 inline V Weighted32(V d, V s, V wd, V ws) {
 }
 
 template <int L>
-QZ_AVX2 size_t Const32(uint32_t* pDst, const uint32_t* pSrc, size_t n, V wd, V ws) {
+QZ_AVX2 size_t Const32(uint32_t* pDst, const uint32_t* pUnder, const uint32_t* pSrc, size_t n, V wd, V ws) {
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    const V d = Load(pDst + i), s = Load(pSrc + i);
+    const V d = Load(pUnder + i), s = Load(pSrc + i);
     V r;
     if (L == 1)
       r = KeepAlpha(d, Avg8(d, Avg8(d, s)));
@@ -124,81 +122,161 @@ QZ_AVX2 size_t Const32(uint32_t* pDst, const uint32_t* pSrc, size_t n, V wd, V w
 }
 }  // namespace
 
+// The per-pixel blend of one vector of 16 pixels whose alpha a (0..63, one
+// per 16-bit lane) is not all 0. Both channel groups of d are scaled by
+// (63 - a) >> 6 as the high half of a 16-bit product with (63 - a) << 10: the
+// red-and-blue group in one product (blue times at most 63 stays below bit 11,
+// where red starts, so nothing carries between them), the green group in the
+// other. At a = 63 the weight is 0 and the result is the source itself.
+QZ_AVX2 inline V Blend565(V d, V s, V a) {
+  const V mRB = _mm256_set1_epi16((short)0xF81F), mG = _mm256_set1_epi16(0x07E0);
+  const V w = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_set1_epi16(63), a), 10);
+  const V rb = _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(d, mRB), w), mRB);
+  const V g = _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(d, mG), w), mG);
+  const V res = _mm256_add_epi16(_mm256_or_si256(rb, g), s);
+  return _mm256_blendv_epi8(res, d, _mm256_cmpeq_epi16(a, _mm256_setzero_si256()));  // a = 0 keeps d
+}
+
 QZ_AVX2 size_t QzAvx2Row565AlphaBlend(uint16_t* pDst, const uint16_t* pSrc, const uint8_t* pAlpha, size_t n) {
-  const __m128i zero8 = _mm_setzero_si128(), c63b = _mm_set1_epi8(63);
-  const V zero = _mm256_setzero_si256(), c63 = _mm256_set1_epi16(63);
-  const V mR = _mm256_set1_epi16((short)0xF800), mG = _mm256_set1_epi16(0x07E0), mB = _mm256_set1_epi16(0x001F);
+  const V c63b = _mm256_set1_epi8(63), cHigh = _mm256_set1_epi8((char)0xC0);
   size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i a8 = _mm_loadu_si128((const __m128i*)(pAlpha + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(a8, zero8)) == 0xFFFF) continue;  // all transparent
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(a8, c63b)) == 0xFFFF) {           // all opaque
-      Store(pDst + i, Load(pSrc + i));
+  // 32 alpha bytes are looked at once, as they are loaded: all transparent,
+  // bytes above 63 (a damaged plane: the plain arithmetic), all opaque.
+  for (; i + 32 <= n; i += 32) {
+    const V a8 = Load(pAlpha + i);
+    if (_mm256_testz_si256(a8, a8)) continue;
+    if (!_mm256_testz_si256(a8, cHigh)) {
+      wceui::ref::QzRow565AlphaBlend(pDst + i, pSrc + i, pAlpha + i, 32);
       continue;
     }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a8, c63b), a8)) != 0xFFFF) break;  // damaged plane
-    const V d = Load(pDst + i), s = Load(pSrc + i);
-    const V a = _mm256_cvtepu8_epi16(a8);
-    const V w = _mm256_slli_epi16(_mm256_sub_epi16(c63, a), 10);
-    const V r = _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(d, mR), w), mR);
-    const V g = _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(d, mG), w), mG);
-    const V b = _mm256_mulhi_epu16(_mm256_and_si256(d, mB), w);
-    V res = _mm256_add_epi16(_mm256_or_si256(_mm256_or_si256(r, g), b), s);
-    const V keep = _mm256_cmpeq_epi16(a, zero);
-    res = _mm256_blendv_epi8(res, d, keep);
-    Store(pDst + i, res);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a8, c63b)) == -1) {
+      Store(pDst + i, Load(pSrc + i));
+      Store(pDst + i + 16, Load(pSrc + i + 16));
+      continue;
+    }
+    Store(pDst + i, Blend565(Load(pDst + i), Load(pSrc + i), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(a8))));
+    Store(pDst + i + 16, Blend565(Load(pDst + i + 16), Load(pSrc + i + 16),
+                                  _mm256_cvtepu8_epi16(_mm256_extracti128_si256(a8, 1))));
   }
   return i;
 }
 
-QZ_AVX2 size_t QzAvx2Row565ConstBlend(uint16_t* pDst, const uint16_t* pSrc, size_t n, int nLevel, int wd, int ws) {
+QZ_AVX2 size_t QzAvx2Row565ConstBlend(uint16_t* pDst, const uint16_t* pUnder, const uint16_t* pSrc, size_t n,
+                                      int nLevel, int wd, int ws) {
   const V vd = _mm256_set1_epi16((short)wd), vs = _mm256_set1_epi16((short)ws);
   switch (nLevel) {
     case 1:
-      return Const565<1>(pDst, pSrc, n, vd, vs);
+      return Const565<1>(pDst, pUnder, pSrc, n, vd, vs);
     case 2:
-      return Const565<2>(pDst, pSrc, n, vd, vs);
+      return Const565<2>(pDst, pUnder, pSrc, n, vd, vs);
     case 3:
-      return Const565<3>(pDst, pSrc, n, vd, vs);
+      return Const565<3>(pDst, pUnder, pSrc, n, vd, vs);
     case 5:
-      return Const565<5>(pDst, pSrc, n, vd, vs);
+      return Const565<5>(pDst, pUnder, pSrc, n, vd, vs);
     default:
       return 0;
   }
 }
 
+// The byte shuffle that gives each 32-bit pixel its alpha byte in bytes 0 and 2
+// and zero in bytes 1 and 3 (index 0x80); complemented there it is the weight
+// 255 - alpha (a ^ 255 for a byte) in both 16-bit halves.
+#define QZ_ALPHA_TO_HALVES (int)0x80038003, (int)0x80078007, (int)0x800B800B, (int)0x800F800F
+
 QZ_AVX2 size_t QzAvx2Row32AlphaBlend(uint32_t* pDst, const uint32_t* pSrc, size_t n) {
-  const V c255 = Set32(255), mColour = Set32(0xFFFFFF);
+  const V shuf = _mm256_setr_epi32(QZ_ALPHA_TO_HALVES, QZ_ALPHA_TO_HALVES);
+  const V m = Set32(0x00FF00FF), mA = Set32(0xFF000000), mG = Set32(0xFF00), mColour = Set32(0xFFFFFF);
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    const V s = Load(pSrc + i);
-    const V w = _mm256_sub_epi32(c255, _mm256_srli_epi32(s, 24));
-    const V w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
-    Store(pDst + i, _mm256_add_epi32(Scale32(Load(pDst + i), w2), _mm256_and_si256(s, mColour)));
+    const V s = Load(pSrc + i), d = Load(pDst + i);
+    const V w = _mm256_xor_si256(_mm256_shuffle_epi8(s, shuf), m);
+    // Red and blue times w >> 8 in their 16-bit halves; green times w in the
+    // low half, its high byte landing where green sits. Products of bytes fit.
+    const V rb = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(d, m), w), 8);
+    const V g = _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), w);
+    const V t = _mm256_blendv_epi8(_mm256_blendv_epi8(rb, d, mA), g, mG);
+    Store(pDst + i, _mm256_add_epi32(t, _mm256_and_si256(s, mColour)));
   }
   return i;
 }
 
-QZ_AVX2 size_t QzAvx2Row32ConstBlend(uint32_t* pDst, const uint32_t* pSrc, size_t n, int nLevel, int wd, int ws) {
+QZ_AVX2 size_t QzAvx2Row32ConstBlend(uint32_t* pDst, const uint32_t* pUnder, const uint32_t* pSrc, size_t n, int nLevel,
+                                     int wd, int ws) {
   const V vd = Set32((uint32_t)wd * 0x10001u), vs = Set32((uint32_t)ws * 0x10001u);
   switch (nLevel) {
     case 1:
-      return Const32<1>(pDst, pSrc, n, vd, vs);
+      return Const32<1>(pDst, pUnder, pSrc, n, vd, vs);
     case 2:
-      return Const32<2>(pDst, pSrc, n, vd, vs);
+      return Const32<2>(pDst, pUnder, pSrc, n, vd, vs);
     case 3:
-      return Const32<3>(pDst, pSrc, n, vd, vs);
+      return Const32<3>(pDst, pUnder, pSrc, n, vd, vs);
     case 4:
-      return Const32<4>(pDst, pSrc, n, vd, vs);
+      return Const32<4>(pDst, pUnder, pSrc, n, vd, vs);
     case 5:
-      return Const32<5>(pDst, pSrc, n, vd, vs);
+      return Const32<5>(pDst, pUnder, pSrc, n, vd, vs);
     default:
       return 0;
   }
 }
+// ---- AVX-512BW: the same arithmetic, 512 bits a step ----
+
+namespace {
+typedef __m512i Z;
+QZ_AVX512 inline Z Set16Z(int v) { return _mm512_set1_epi16((short)v); }
+QZ_AVX512 inline Z Set32Z(uint32_t v) { return _mm512_set1_epi32((int)v); }
+// The same four 32-bit words in each 128-bit lane.
+QZ_AVX512 inline Z Lanes4(int a, int b, int c, int d) { return _mm512_setr4_epi32(a, b, c, d); }
+// Bitwise select: mask ? x : y.
+QZ_AVX512 inline Z SelectZ(Z mask, Z x, Z y) { return _mm512_ternarylogic_epi32(mask, x, y, 0xCA); }
+}  // namespace
+
+QZ_AVX512 size_t QzAvx512Row565AlphaBlend(uint16_t* pDst, const uint16_t* pSrc, const uint8_t* pAlpha, size_t n) {
+  const V c63b = _mm256_set1_epi8(63), cHigh = _mm256_set1_epi8((char)0xC0);
+  const Z mRB = Set16Z(0xF81F), mG = Set16Z(0x07E0), c63 = Set16Z(63);
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const V a8 = Load(pAlpha + i);
+    if (_mm256_testz_si256(a8, a8)) continue;
+    if (!_mm256_testz_si256(a8, cHigh)) {
+      wceui::ref::QzRow565AlphaBlend(pDst + i, pSrc + i, pAlpha + i, 32);
+      continue;
+    }
+    const Z s = _mm512_loadu_si512(pSrc + i);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a8, c63b)) == -1) {
+      _mm512_storeu_si512(pDst + i, s);
+      continue;
+    }
+    // As Blend565; the pixels of alpha 0 are left unwritten.
+    const Z a = _mm512_cvtepu8_epi16(a8);
+    const __mmask32 kWrite = _mm512_test_epi16_mask(a, a);
+    const Z d = _mm512_loadu_si512(pDst + i);
+    const Z w = _mm512_slli_epi16(_mm512_sub_epi16(c63, a), 10);
+    const Z rb = _mm512_mulhi_epu16(_mm512_and_si512(d, mRB), w);
+    const Z g = _mm512_mulhi_epu16(_mm512_and_si512(d, mG), w);
+    _mm512_mask_storeu_epi16(pDst + i, kWrite, _mm512_add_epi16(SelectZ(mRB, rb, g), s));
+  }
+  return i;
+}
+
+QZ_AVX512 size_t QzAvx512Row32AlphaBlend(uint32_t* pDst, const uint32_t* pSrc, size_t n) {
+  const Z shuf = Lanes4(QZ_ALPHA_TO_HALVES);
+  const Z m = Set32Z(0x00FF00FF), mA = Set32Z(0xFF000000), mG = Set32Z(0xFF00), mColour = Set32Z(0xFFFFFF);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const Z s = _mm512_loadu_si512(pSrc + i), d = _mm512_loadu_si512(pDst + i);
+    const Z w = _mm512_xor_si512(_mm512_shuffle_epi8(s, shuf), m);
+    const Z rb = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(d, m), w), 8);
+    const Z g = _mm512_mullo_epi16(_mm512_srli_epi16(d, 8), w);
+    const Z t = SelectZ(mG, g, SelectZ(mA, d, rb));
+    _mm512_storeu_si512(pDst + i, _mm512_add_epi32(t, _mm512_and_si512(s, mColour)));
+  }
+  return i;
+}
 #else
 size_t QzAvx2Row565AlphaBlend(uint16_t*, const uint16_t*, const uint8_t*, size_t) { return 0; }
-size_t QzAvx2Row565ConstBlend(uint16_t*, const uint16_t*, size_t, int, int, int) { return 0; }
+size_t QzAvx2Row565ConstBlend(uint16_t*, const uint16_t*, const uint16_t*, size_t, int, int, int) { return 0; }
 size_t QzAvx2Row32AlphaBlend(uint32_t*, const uint32_t*, size_t) { return 0; }
-size_t QzAvx2Row32ConstBlend(uint32_t*, const uint32_t*, size_t, int, int, int) { return 0; }
+size_t QzAvx2Row32ConstBlend(uint32_t*, const uint32_t*, const uint32_t*, size_t, int, int, int) { return 0; }
+size_t QzAvx512Row565AlphaBlend(uint16_t*, const uint16_t*, const uint8_t*, size_t) { return 0; }
+size_t QzAvx512Row32AlphaBlend(uint32_t*, const uint32_t*, size_t) { return 0; }
 #endif

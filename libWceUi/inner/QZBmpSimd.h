@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// 0 plain, 1 SSE2, 2 AVX2: the widest the machine has (or the tests chose).
+// 0 plain, 1 SSE2, 2 AVX2, 3 AVX-512BW: the widest the machine has (or the
+// tests chose).
 int QzBmpKernelLevel();
 
 // TRUE when a destination row and a source row of nBytes share memory at an
@@ -19,11 +20,17 @@ inline bool QzRowsOverlap(const void* pDst, const void* pSrc, size_t nBytes) {
 }
 
 size_t QzAvx2Row565AlphaBlend(uint16_t* pDst, const uint16_t* pSrc, const uint8_t* pAlpha, size_t n);
-// Levels 1, 2, 3 and 5 of the constant-alpha blend; wd + ws = 63.
-size_t QzAvx2Row565ConstBlend(uint16_t* pDst, const uint16_t* pSrc, size_t n, int nLevel, int wd, int ws);
+// Levels 1, 2, 3 and 5 of the constant-alpha blend of pSrc over pUnder into
+// pDst (pUnder is pDst for a blend in place); wd + ws = 63.
+size_t QzAvx2Row565ConstBlend(uint16_t* pDst, const uint16_t* pUnder, const uint16_t* pSrc, size_t n, int nLevel,
+                              int wd, int ws);
 size_t QzAvx2Row32AlphaBlend(uint32_t* pDst, const uint32_t* pSrc, size_t n);
-// Levels 1 to 5 of the constant-alpha blend; wd + ws = 255.
-size_t QzAvx2Row32ConstBlend(uint32_t* pDst, const uint32_t* pSrc, size_t n, int nLevel, int wd, int ws);
+// Levels 1 to 5 of the constant-alpha blend, as the 16-bit one; wd + ws = 255.
+size_t QzAvx2Row32ConstBlend(uint32_t* pDst, const uint32_t* pUnder, const uint32_t* pSrc, size_t n, int nLevel,
+                             int wd, int ws);
+// The per-pixel blends, 32 pixels (16 bits) or 16 pixels (32 bits) a step.
+size_t QzAvx512Row565AlphaBlend(uint16_t* pDst, const uint16_t* pSrc, const uint8_t* pAlpha, size_t n);
+size_t QzAvx512Row32AlphaBlend(uint32_t* pDst, const uint32_t* pSrc, size_t n);
 
 namespace wceui {
 namespace testing {

@@ -2,8 +2,11 @@
 // fast row kernels against the plain reference arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "QZBmp.h"
@@ -198,6 +201,78 @@ TEST_P(KernelEquivalence, Rows32) {
   }
 }
 
+// The blend of a source over a separate picture into a third row gives the bits
+// of copying the picture and blending in place at the plain width: every alpha,
+// lengths around the vector widths, and rows that share memory (in place, the
+// source as the destination, shifted by a few pixels).
+TEST_P(KernelEquivalence, ConstantAlphaMixRows) {
+  for (int nAlpha = 0; nAlpha <= 255; ++nAlpha) {
+    for (size_t n : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 31u, 33u, 100u}) {
+      SCOPED_TRACE("alpha " + std::to_string(nAlpha) + " n " + std::to_string(n));
+      // Room for the shifted forms: the rows sit inside buffers of n + 8.
+      std::vector<WORD> buf16(3 * (n + 8));
+      std::vector<DWORD> buf32(3 * (n + 8));
+      for (auto& v : buf16) v = Word();
+      for (auto& v : buf32) v = Dword();
+      const size_t kUnder = 0, kSrc = n + 8, kDst = 2 * (n + 8) + 4;
+      // {destination, under, source} offsets into the buffer.
+      const size_t layouts[][3] = {{kDst, kUnder, kSrc}, {kUnder, kUnder, kSrc}, {kDst, kUnder, kDst},
+                                   {kUnder + 3, kUnder, kSrc}, {kSrc + 2, kUnder, kSrc}, {kSrc, kUnder, kSrc + 3}};
+      for (const auto& l : layouts) {
+        // The two steps at the plain width: a memory copy, then the blend row.
+        auto ref16 = buf16;
+        auto ref32 = buf32;
+        wceui::testing::SetKernelLevel(0);
+        memmove(&ref16[l[0]], &ref16[l[1]], n * sizeof(WORD));
+        QzRow565ConstAlphaBlend(&ref16[l[0]], &ref16[l[2]], n, nAlpha);
+        memmove(&ref32[l[0]], &ref32[l[1]], n * sizeof(DWORD));
+        QzRow32ConstAlphaBlend(&ref32[l[0]], &ref32[l[2]], n, nAlpha);
+        wceui::testing::SetKernelLevel(GetParam());
+        auto fast16 = buf16;
+        QzRow565ConstAlphaMix(&fast16[l[0]], &fast16[l[1]], &fast16[l[2]], n, nAlpha);
+        ASSERT_EQ(ref16, fast16) << "16 bits, layout " << l[0] << " " << l[1] << " " << l[2];
+        auto fast32 = buf32;
+        QzRow32ConstAlphaMix(&fast32[l[0]], &fast32[l[1]], &fast32[l[2]], n, nAlpha);
+        ASSERT_EQ(ref32, fast32) << "32 bits, layout " << l[0] << " " << l[1] << " " << l[2];
+      }
+    }
+  }
+}
+
+// The per-pixel blends on long random rows whose alpha comes in runs (all
+// transparent, all opaque, soft, with damaged bytes above 63) of lengths that
+// meet the wide paths' blocks of 8, 16 and 32 pixels at every alignment, from
+// every start offset; the 32-bit rows with random words (alpha 0 and 255 among
+// them, colours above their alpha too).
+TEST_P(KernelEquivalence, PerPixelRowsWithRunsOfAlpha) {
+  const size_t N = 2048;
+  std::vector<WORD> d(N), s(N);
+  std::vector<BYTE> a(N);
+  for (size_t i = 0; i < N;) {
+    const size_t nRun = std::min(N - i, (size_t)(1 + rng() % 70));
+    const unsigned nKind = rng() % 4;
+    for (size_t k = 0; k < nRun; ++k, ++i)
+      a[i] = nKind == 0 ? 0 : nKind == 1 ? 63 : nKind == 2 ? (BYTE)(rng() % 64) : AlphaByte();
+  }
+  for (size_t i = 0; i < N; ++i) d[i] = Word(), s[i] = Word();
+  std::vector<DWORD> d32(N), s32(N);
+  for (size_t i = 0; i < N; ++i) {
+    d32[i] = Dword(), s32[i] = Dword();
+    if (i % 5 == 0) s32[i] = (s32[i] & 0xFFFFFF) | (i % 10 ? 0xFF000000u : 0u);
+  }
+  for (size_t nStart = 0; nStart < 40; ++nStart) {
+    const size_t n = N - nStart - rng() % 40;
+    auto fast = d, ref = d;
+    QzRow565AlphaBlend(&fast[nStart], &s[nStart], &a[nStart], n);
+    wceui::ref::QzRow565AlphaBlend(&ref[nStart], &s[nStart], &a[nStart], n);
+    ASSERT_EQ(ref, fast) << "16 bits from " << nStart;
+    auto fast32 = d32, ref32 = d32;
+    QzRow32AlphaBlend(&fast32[nStart], &s32[nStart], n);
+    wceui::ref::QzRow32AlphaBlend(&ref32[nStart], &s32[nStart], n);
+    ASSERT_EQ(ref32, fast32) << "32 bits from " << nStart;
+  }
+}
+
 // A bitmap blended onto itself, shifted along its rows (source and destination
 // rows overlap in memory), ends with the same pixels at every kernel width.
 TEST_P(KernelEquivalence, SelfBlendAtAnOverlappingOffsetGivesThePlainResult) {
@@ -241,9 +316,10 @@ TEST_P(KernelEquivalence, SelfBlendAtAnOverlappingOffsetGivesThePlainResult) {
       }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, KernelEquivalence, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return info.param == 0 ? "plain" : info.param == 1 ? "sse2" : "avx2";
-                         });
+std::string WidthName(const ::testing::TestParamInfo<int>& info) {
+  static const char* const kNames[] = {"plain", "sse2", "avx2", "avx512"};
+  return kNames[info.param];
+}
+INSTANTIATE_TEST_SUITE_P(Widths, KernelEquivalence, ::testing::Values(0, 1, 2, 3), WidthName);
 
 }  // namespace
