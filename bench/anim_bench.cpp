@@ -1,7 +1,7 @@
 // One middle frame of each window animation on a full 800 x 480 16-bit window
 // bitmap (the unit's screen), beside a memcpy of the mixed bitmap's pixel bytes:
-// the counter "x_memcpy" is our frame time / memcpy's (a frame copies each
-// pixel of the rectangle once, the blend twice).
+// the counter "x_memcpy" is our mean frame time / memcpy's mean (a frame writes
+// each pixel of the rectangle once; the blend reads both pictures for it).
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
@@ -30,19 +30,9 @@ std::unique_ptr<CWceUi565Bitmap> Picture(WORD wSeed) {
   return p;
 }
 
-double MemcpySeconds() {
-  std::vector<WORD> a((size_t)W * H, 1), b((size_t)W * H, 2);
-  double best = 1e9;
-  for (int r = 0; r < 20; ++r) {
-    const auto t0 = std::chrono::steady_clock::now();
-    memcpy(b.data(), a.data(), a.size() * sizeof(WORD));
-    benchmark::DoNotOptimize(b.data());
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return best;
-}
-
+// The middle frame played in the benchmark's loop, then as many memcpys of the
+// mixed bitmap's pixel bytes: the ratio is of two means over the same number of
+// runs, both with warm caches.
 void BenchFrame(benchmark::State& state, CWceUiWndAnimate* pAni) {
   std::unique_ptr<CWceUiWndAnimate> ani(pAni);
   auto from = Picture(0x1234), to = Picture(0x5678), mixed = Picture(0x1234);
@@ -56,11 +46,19 @@ void BenchFrame(benchmark::State& state, CWceUiWndAnimate* pAni) {
     ani->Play(mixed.get(), from.get(), to.get(), 5, &dwTime);
     benchmark::ClobberMemory();
   }
-  if (state.iterations() == 0) return;
-  const double dOurs =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / (double)state.iterations();
-  state.counters["x_memcpy"] = dOurs / MemcpySeconds();
-  state.counters["Mpix_s"] = (double)W * H / 1e6 / dOurs;
+  const double dOurs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const size_t nRuns = (size_t)state.iterations();
+  if (nRuns == 0) return;
+  std::vector<WORD> a((size_t)W * H, 1), b((size_t)W * H, 2);
+  memcpy(b.data(), a.data(), a.size() * sizeof(WORD));
+  const auto t1 = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < nRuns; ++i) {
+    memcpy(b.data(), a.data(), a.size() * sizeof(WORD));
+    benchmark::ClobberMemory();
+  }
+  const double dMemcpy = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+  state.counters["x_memcpy"] = dOurs / dMemcpy;
+  state.counters["Mpix_s"] = (double)W * H / 1e6 / (dOurs / (double)nRuns);
 }
 
 template <class T>

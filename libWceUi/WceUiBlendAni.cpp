@@ -36,14 +36,7 @@ BOOL CWceUiBlendAni::Play(CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* p
   } else {
     // The from picture, then the to picture over it with a constant alpha that
     // rises by 255 / N each frame (it wraps to 0 beyond 255 frames).
-    const CFramePart part = {pFromBmp, rc, rc.left, rc.top};
-    DrawFrameParts(kClassName, pMixedBmp, &part, 1);
-    BLENDFUNCTION blend;
-    blend.BlendOp = 0;
-    blend.BlendFlags = 0;
-    blend.SourceConstantAlpha = (BYTE)(((nCurFrame + 1) * (255 / GetFrameCount())) & 0xFF);
-    blend.AlphaFormat = 0;
-    pMixedBmp->AlphaBlend(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, pToBmp, rc.left, rc.top, blend);
+    DrawBlendFrame(kClassName, pMixedBmp, pFromBmp, pToBmp, rc, ((nCurFrame + 1) * (255 / GetFrameCount())) & 0xFF);
   }
   *lpPlayTime = (DWORD)m_nFrameLength;
   return TRUE;

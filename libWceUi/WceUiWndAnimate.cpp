@@ -2,9 +2,15 @@
 
 #include <stdlib.h>
 
+#include <string.h>
+
+#include "QZBmp32.h"
+#include "QZBmp565.h"
 #include "QZGlobal.h"
 #include "QZList.h"
 #include "QZWriteLogFile.h"
+#include "WceUi32Bitmap.h"
+#include "WceUi565Bitmap.h"
 #include "WceUiXml.h"
 
 namespace {
@@ -22,6 +28,51 @@ void PlayCheckFailed(LPCWSTR pClassName, LPCWSTR pExpr, int nLine) {
   swprintf(szFunction, 96, u"%s::Play", pClassName);
   QzCheckFailedNamed(szFunction, pExpr, __FILE__, nLine);
 }
+
+// A frame drawn straight between the bitmaps' pixel rows, one pass over each
+// row of the mixed bitmap, when that gives the very bits of the blits and
+// blends: every bitmap of the frame is of the mixed bitmap's class and depth
+// (so a blit is a copy of pixels), the pictures are of its size (the players
+// check that) and the mixed bitmap's pixels are its own (no copy before write
+// is due) and none of the pictures'. Otherwise IsDirect is FALSE and the frame
+// goes through BitBlt and AlphaBlend.
+class CDirectFrame {
+ public:
+  CDirectFrame(CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* const* ppPictures, int nPictures) {
+    const CQzBmpData* pMixed = pMixedBmp->GetData();
+    m_nBitsPixel = pMixed->bmInfo.bmBitsPixel;
+    m_bDirect = (pMixed->nRefs == 1 || pMixed->nRefs == -1) && pMixed->pBmpBits && KindOf(pMixedBmp) != NULL;
+    for (int i = 0; m_bDirect && i < nPictures; ++i) {
+      const CQzBmpData* pData = ppPictures[i]->GetData();
+      m_bDirect = pData != pMixed && pData->pBmpBits && pData->pBmpBits != pMixed->pBmpBits &&
+                  pData->bmInfo.bmBitsPixel == m_nBitsPixel && pData->bmInfo.bmWidth == pMixed->bmInfo.bmWidth &&
+                  pData->bmInfo.bmHeight == pMixed->bmInfo.bmHeight && KindOf(ppPictures[i]) == KindOf(pMixedBmp);
+    }
+    m_nHeight = pMixed->bmInfo.bmHeight;
+    m_nRowBytes = m_bDirect ? pMixedBmp->GetRowLength() : 0;
+  }
+  BOOL IsDirect() const { return m_bDirect; }
+  int GetBitsPixel() const { return m_nBitsPixel; }
+  // The pixel bits of a bitmap of the frame, the byte offset of image row y
+  // (y down) in them and that of column x in a row.
+  static BYTE* Bits(const CWceUiGenericBitmap* pBmp) { return (BYTE*)pBmp->GetData()->pBmpBits; }
+  size_t RowOffset(int y) const { return (size_t)(m_nHeight - 1 - y) * m_nRowBytes; }
+  size_t RowBytes() const { return (size_t)m_nRowBytes; }
+  size_t Offset(int x) const { return (size_t)x * (m_nBitsPixel / 8); }
+
+ private:
+  static LPCWSTR KindOf(const CWceUiGenericBitmap* pBmp) {
+    const int nBitsPixel = pBmp->GetData()->bmInfo.bmBitsPixel;
+    if (nBitsPixel == 16 && pBmp->IsKindOf(WCEUI_CLASS_NAME(CWceUi565Bitmap))) return WCEUI_CLASS_NAME(CWceUi565Bitmap);
+    if (nBitsPixel == 32 && pBmp->IsKindOf(WCEUI_CLASS_NAME(CWceUi32Bitmap))) return WCEUI_CLASS_NAME(CWceUi32Bitmap);
+    return NULL;
+  }
+
+  BOOL m_bDirect;
+  int m_nBitsPixel;
+  int m_nHeight;
+  int m_nRowBytes;
+};
 
 }  // namespace
 
@@ -140,6 +191,7 @@ void CWceUiWndAnimate::DrawLastFrame(LPCWSTR pClassName, CWceUiGenericBitmap* pM
 
 void CWceUiWndAnimate::DrawFrameParts(LPCWSTR pClassName, CWceUiGenericBitmap* pMixedBmp, const CFramePart* pParts,
                                       int nParts) {
+  if (DrawFramePartsDirect(pMixedBmp, pParts, nParts)) return;
   for (int i = 0; i < nParts; ++i) {
     const CFramePart& part = pParts[i];
     const int cx = part.rcSrc.right - part.rcSrc.left;
@@ -147,6 +199,100 @@ void CWceUiWndAnimate::DrawFrameParts(LPCWSTR pClassName, CWceUiGenericBitmap* p
     if (cx <= 0 || cy <= 0) continue;
     if (!pMixedBmp->BitBlt(part.x, part.y, cx, cy, part.pSrcBmp, part.rcSrc.left, part.rcSrc.top, SRCCOPY))
       PlayCheckFailed(pClassName, u"pMixedBmp->BitBlt(...)", __LINE__);
+  }
+}
+
+BOOL CWceUiWndAnimate::DrawFramePartsDirect(CWceUiGenericBitmap* pMixedBmp, const CFramePart* pParts, int nParts) {
+  CWceUiGenericBitmap* pictures[4];
+  RECT destinations[4];
+  if (nParts < 1 || nParts > 4) return FALSE;
+  const int W = pMixedBmp->GetData()->bmInfo.bmWidth, H = pMixedBmp->GetData()->bmInfo.bmHeight;
+  int yTop = H, yBottom = 0;
+  for (int i = 0; i < nParts; ++i) {
+    // Every part lies inside both bitmaps, so that no blit would be clipped, and
+    // no two cover one pixel, so that the order of the copies does not matter.
+    const CFramePart& part = pParts[i];
+    const RECT& rc = part.rcSrc;
+    if (!part.pSrcBmp || rc.left < 0 || rc.top < 0 || rc.right > W || rc.bottom > H || part.x < 0 || part.y < 0 ||
+        part.x + (rc.right - rc.left) > W || part.y + (rc.bottom - rc.top) > H)
+      return FALSE;
+    pictures[i] = part.pSrcBmp;
+    ::SetRect(&destinations[i], part.x, part.y, part.x + (rc.right - rc.left), part.y + (rc.bottom - rc.top));
+    if (IsRectEmpty(&destinations[i])) continue;
+    for (int j = 0; j < i; ++j) {
+      RECT rcCommon;
+      if (IntersectRect(&rcCommon, &destinations[i], &destinations[j])) return FALSE;
+    }
+    if (part.y < yTop) yTop = part.y;
+    if (destinations[i].bottom > yBottom) yBottom = destinations[i].bottom;
+  }
+  const CDirectFrame frame(pMixedBmp, pictures, nParts);
+  if (!frame.IsDirect()) return FALSE;
+  BYTE* const pMixedBits = frame.Bits(pMixedBmp);
+  const BYTE* sourceBits[4];
+  bool bInRows[4];
+  for (int i = 0; i < nParts; ++i) {
+    const CFramePart& part = pParts[i];
+    const int cx = part.rcSrc.right - part.rcSrc.left, cy = part.rcSrc.bottom - part.rcSrc.top;
+    sourceBits[i] = frame.Bits(part.pSrcBmp);
+    // A part of whole rows is one block of memory: one copy, from its lowest row.
+    bInRows[i] = !IsRectEmpty(&destinations[i]) && frame.Offset(cx) != frame.RowBytes();
+    if (!IsRectEmpty(&destinations[i]) && !bInRows[i])
+      memcpy(pMixedBits + frame.RowOffset(part.y + cy - 1), sourceBits[i] + frame.RowOffset(part.rcSrc.top + cy - 1),
+             frame.RowBytes() * (size_t)cy);
+  }
+  // The other parts row by row in memory order (the rows are stored bottom-up),
+  // one pass over each row of the mixed bitmap.
+  for (int y = yBottom - 1; y >= yTop; --y) {
+    BYTE* pRow = pMixedBits + frame.RowOffset(y);
+    for (int i = 0; i < nParts; ++i) {
+      const CFramePart& part = pParts[i];
+      if (!bInRows[i] || y < destinations[i].top || y >= destinations[i].bottom) continue;
+      memcpy(pRow + frame.Offset(part.x),
+             sourceBits[i] + frame.RowOffset(part.rcSrc.top + y - part.y) + frame.Offset(part.rcSrc.left),
+             frame.Offset(part.rcSrc.right - part.rcSrc.left));
+    }
+  }
+  return TRUE;
+}
+
+void CWceUiWndAnimate::DrawBlendFrame(LPCWSTR pClassName, CWceUiGenericBitmap* pMixedBmp,
+                                      CWceUiGenericBitmap* pFromBmp, CWceUiGenericBitmap* pToBmp, const RECT& rcFrame,
+                                      int nAlpha) {
+  CWceUiGenericBitmap* const pictures[2] = {pFromBmp, pToBmp};
+  const CDirectFrame frame(pMixedBmp, pictures, 2);
+  if (!frame.IsDirect()) {
+    const CFramePart part = {pFromBmp, rcFrame, rcFrame.left, rcFrame.top};
+    DrawFrameParts(pClassName, pMixedBmp, &part, 1);
+    BLENDFUNCTION blend;
+    blend.BlendOp = 0;
+    blend.BlendFlags = 0;
+    blend.SourceConstantAlpha = (BYTE)nAlpha;
+    blend.AlphaFormat = 0;
+    pMixedBmp->AlphaBlend(rcFrame.left, rcFrame.top, rcFrame.right - rcFrame.left, rcFrame.bottom - rcFrame.top,
+                          pToBmp, rcFrame.left, rcFrame.top, blend);
+    return;
+  }
+  size_t n = (size_t)(rcFrame.right - rcFrame.left);
+  int yFirst = rcFrame.bottom - 1, yEnd = rcFrame.top - 1;
+  if (frame.Offset((int)n) == frame.RowBytes()) {
+    // Whole rows: one run of pixels from the lowest row in memory.
+    n *= (size_t)(rcFrame.bottom - rcFrame.top);
+    yEnd = yFirst - 1;
+  }
+  BYTE* const pMixedBits = frame.Bits(pMixedBmp);
+  const BYTE* const pFromBits = frame.Bits(pFromBmp);
+  const BYTE* const pToBits = frame.Bits(pToBmp);
+  // In memory order: the rows are stored bottom-up.
+  for (int y = yFirst; y > yEnd; --y) {
+    const size_t nOffset = frame.RowOffset(y) + frame.Offset(rcFrame.left);
+    BYTE* pMixed = pMixedBits + nOffset;
+    const BYTE* pFrom = pFromBits + nOffset;
+    const BYTE* pTo = pToBits + nOffset;
+    if (frame.GetBitsPixel() == 16)
+      QzRow565ConstAlphaMix((WORD*)pMixed, (const WORD*)pFrom, (const WORD*)pTo, n, nAlpha);
+    else
+      QzRow32ConstAlphaMix((DWORD*)pMixed, (const DWORD*)pFrom, (const DWORD*)pTo, n, nAlpha);
   }
 }
 

@@ -88,6 +88,10 @@ class CWceUiWndAnimate : public CWceUiObject {
   // Blits the parts into pMixedBmp in order; empty parts are skipped and a failed
   // blit is logged, the frame still counting as drawn.
   static void DrawFrameParts(LPCWSTR pClassName, CWceUiGenericBitmap* pMixedBmp, const CFramePart* pParts, int nParts);
+  // rcFrame of the from picture copied in place, then rcFrame of the to picture
+  // blended over it with the constant alpha nAlpha (0..255).
+  static void DrawBlendFrame(LPCWSTR pClassName, CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pFromBmp,
+                             CWceUiGenericBitmap* pToBmp, const RECT& rcFrame, int nAlpha);
   // The eased displacement of frame nCurFrame over nDistance (0 for no distance).
   int FrameDisplacement(int nCurFrame, int nDistance) const;
   // Reads "frame-length" into *pnFrameLength when present; FALSE (logged) for a value below 1.
@@ -123,6 +127,10 @@ class CWceUiWndAnimate : public CWceUiObject {
  private:
   CWceUiWndAnimate(const CWceUiWndAnimate&) = delete;
   CWceUiWndAnimate& operator=(const CWceUiWndAnimate&) = delete;
+
+  // DrawFrameParts as one pass over each row of pMixedBmp, when the bitmaps
+  // allow it (every part inside them); FALSE, with nothing drawn, otherwise.
+  static BOOL DrawFramePartsDirect(CWceUiGenericBitmap* pMixedBmp, const CFramePart* pParts, int nParts);
 
   BOOL m_bEnabled;
   RECT m_rcAnimate;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "QZGlobal.h"
@@ -251,6 +252,43 @@ TEST_P(AnimGeometry, EveryFrameMatchesTheModel) {
         EXPECT_EQ(nPlayed, nFrames);
         if (HasFailure()) return;
       }
+}
+
+// A frame is drawn straight between the bitmaps' rows when the mixed bitmap's
+// pixels are its own, and through BitBlt and AlphaBlend when they are shared
+// (here with a copy that lives during each frame, so that every frame is drawn
+// that way). Both give the same bits on random pictures, in every effect, frame
+// and rectangle, at both depths and at an odd width (rows with padding).
+TEST_P(AnimGeometry, DirectFramesMatchTheBlitsAndBlends) {
+  const int nBits = GetParam();
+  auto random = [](DWORD dwSeed) {
+    return [dwSeed](int x, int y) { return (DWORD)(((DWORD)(y * kW + x) + dwSeed) * 2654435761u) ^ dwSeed; };
+  };
+  for (int nWidth : {kW, kW - 1}) {
+    auto from = MakeBitmap(nBits, nWidth, kH, random(0x1234567)), to = MakeBitmap(nBits, nWidth, kH, random(0x89ABCD));
+    for (const Effect& e : kEffects)
+      for (const Area& area : kAreas)
+        for (int nFrames : {12, 7}) {
+        SCOPED_TRACE(std::string(e.pName) + ", " + area.pName + ", width " + std::to_string(nWidth) + ", " +
+                     std::to_string(nFrames) + " frames");
+        auto direct = MakeBitmap(nBits, nWidth, kH, random(0x5555));
+        auto plain = MakeBitmap(nBits, nWidth, kH, random(0x5555));
+        std::unique_ptr<CWceUiWndAnimate> ani(NewAnimate(e));
+        ani->SetRect(&area.rc);
+        ani->SetFrameCount(nFrames);
+        ASSERT_TRUE(ani->ReStart(direct.get(), from.get(), to.get()));
+        for (int n = 0; n < ani->GetFrameCount(); ++n) {
+          DWORD dwTime = 0;
+          ASSERT_TRUE(ani->Play(direct.get(), from.get(), to.get(), n, &dwTime));
+          CWceUiGenericBitmap* pSharer = NULL;
+          ASSERT_TRUE(plain->MakeACopy(&pSharer));
+          ASSERT_TRUE(ani->Play(plain.get(), from.get(), to.get(), n, &dwTime));
+          delete pSharer;
+          const size_t nBytes = (size_t)direct->GetTotalSize();
+          ASSERT_EQ(0, memcmp(direct->GetData()->pBmpBits, plain->GetData()->pBmpBits, nBytes)) << "frame " << n;
+        }
+      }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, AnimGeometry, testing::Values(16, 32),
