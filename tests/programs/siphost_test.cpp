@@ -133,7 +133,7 @@ TEST_F(SipHost, ThePanelHidesAndShowsOnRequest) {
   ASSERT_NE(at, std::string::npos);
   reg.replace(at, 24, "\"Language\"=\"Russian.xml\"");
   std::ofstream(m_unit / "registry.reg", std::ios::binary) << reg;
-  const std::string script = "wait 100\npost siphost SIPHOST_HIDE 0 0\nwait 100\ntap " + At(40, 37) +
+  const std::string script = "wait 100\npost siphost SIPHOST_HIDE 0 0\nwait 100\nshot hidden.png\ntap " + At(40, 37) +
                              "\npost siphost SIPHOST_SHOW 0 0\nwait 100\nshot shown.png\ntap " + At(40, 37) +
                              "\nwait 100\npost siphost 16 0 0\n";
   EXPECT_EQ(Run(script), 0) << ReadFile(m_unit / "siphost.out");
@@ -143,8 +143,13 @@ TEST_F(SipHost, ThePanelHidesAndShowsOnRequest) {
   EXPECT_EQ(sip.back(), "text \"й\"");  // only the tap on the shown panel typed
   Legend ru = LoadLegend("legend_russian.bmp");
   Shot s;
-  // Shown again: the Russian legends (a hidden panel leaves its last picture on the
-  // screen, as nothing lies below it in this unit).
+  // Hidden, the keyboard leaves the screen: the bare desktop shows where it was.
+  ASSERT_TRUE(s.Load(m_unit / "hidden.png"));
+  int left = 0;
+  for (int y = kY; y < kY + 121; ++y)
+    for (int x = kX; x < kX + 364; ++x) left += s.Px(x, y) != 0;
+  EXPECT_EQ(left, 0) << "pixels of the hidden keyboard";
+  // Shown again: the Russian legends.
   ASSERT_TRUE(s.Load(m_unit / "shown.png"));
   EXPECT_EQ(Differences(s, ru, 0), 0);
 }

@@ -200,6 +200,7 @@ LRESULT DefDlgProcW(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam);
 // System colours of the standard controls.
 
 #define COLOR_SCROLLBAR 0
+#define COLOR_BACKGROUND 1  // the desktop
 #define COLOR_ACTIVECAPTION 2
 #define COLOR_WINDOW 5
 #define COLOR_WINDOWFRAME 6

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -89,8 +90,13 @@ void SchedSleep(uint64_t ms);
 
 // ---------------------------------------------------------------------------
 // For the GDI: where a window DC draws. origin: the window's top-left corner on the
-// screen; clip: the part of the screen the window may show in (its rectangle within
-// its ancestors; the GDI cuts it to the screen). False for a handle that names no window.
-bool WindowDcArea(HWND hwnd, POINT& origin, RECT& clip);
+// screen; visible: the parts of the screen the window shows in, as disjoint rectangles
+// (its rectangle within its ancestors, less its shown children and the shown windows
+// above it; none while it or an ancestor is hidden). The GDI cuts them to the screen.
+// False for a handle that names no window.
+bool WindowDcArea(HWND hwnd, POINT& origin, std::vector<RECT>& visible);
+// For BeginPaint: a window's DC (as GetDC's, freed by ReleaseDC) that draws only
+// within area (client coordinates) too.
+HDC PaintDc(HWND hwnd, const RECT& area);
 
 }  // namespace wcesim

@@ -478,6 +478,27 @@ uint32_t BrushRaw(Dc* dc, const Surface& d) {
   return b && !b->null ? ArgbToRaw(d, ArgbFromColorref(b->color)) : 0;
 }
 
+// A blit with raster operation rop onto the destination rectangle full (device
+// coordinates) in each piece of the DC's clip; the source pixel of a destination
+// pixel lies (sx0, sy0) from it.
+void BlitClipped(Dc* dc, const Surface& d, const RECT& full, const Surface* s, int sx0, int sy0, uint8_t rop) {
+  uint32_t pat = BrushRaw(dc, d);
+  ForEachClip(dc, [&](const RECT& clip) {
+    RECT dr;
+    if (!RectIntersect(&dr, full, clip)) return;
+    if (rop == 0x00 || rop == 0xFF)
+      FillRaw(d, dr, ArgbToRaw(d, rop ? 0xFFFFFF : 0));
+    else
+      BlitRect(d, dr, s, dr.left + sx0, dr.top + sy0, rop, pat);
+  });
+}
+
+// Whether a DC may draw anywhere.
+bool CanDraw(Dc* dc) {
+  RECT b = DcClipBounds(dc);
+  return b.left < b.right && b.top < b.bottom;
+}
+
 // Destination of a blit: the DC, its surface and its clip bounds; sets the error.
 bool Target(HDC hdc, Dc** dc, Surface** s) {
   *dc = FindDc(hdc);
@@ -638,164 +659,12 @@ void BlendRow32(uint32_t* dp, const uint32_t* sp, int n, uint32_t k, bool perPix
   }
 }
 
-}  // namespace
-}  // namespace gdi
-
-using namespace gdi;
-
-BOOL BitBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int xSrc, int ySrc, DWORD rop) {
-  Lock lock(Mutex());
-  Dc* dc;
-  Surface* d;
-  if (!Target(hdst, &dc, &d)) return FALSE;
-  uint8_t r = uint8_t(rop >> 16);
-  const Surface* s = nullptr;
-  POINT so = {0, 0};
-  if (RopUsesSource(r)) {
-    Dc* sdc = FindDc(hsrc);
-    s = sdc ? DcSurface(sdc) : nullptr;
-    if (!s) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
-    so = sdc->origin;
-  }
-  if (cx <= 0 || cy <= 0) return TRUE;
-  x += dc->origin.x, y += dc->origin.y;
-  RECT dr = {x, y, x + cx, y + cy};
-  if (!RectIntersect(&dr, dr, DcClipBounds(dc))) return TRUE;
-  int sx0 = xSrc + so.x - x, sy0 = ySrc + so.y - y;  // source = destination + offset
-  if (s) {
-    RECT sb = {-sx0, -sy0, s->width - sx0, s->height - sy0};
-    if (!RectIntersect(&dr, dr, sb)) return TRUE;
-  }
-  if (r == 0x00 || r == 0xFF) {
-    FillRaw(*d, dr, ArgbToRaw(*d, r ? 0xFFFFFF : 0));
-    return TRUE;
-  }
-  BlitRect(*d, dr, s, dr.left + sx0, dr.top + sy0, r, BrushRaw(dc, *d));
-  return TRUE;
-}
-
-BOOL PatBlt(HDC hdc, int x, int y, int cx, int cy, DWORD rop) {
-  Lock lock(Mutex());
-  Dc* dc;
-  Surface* d;
-  if (!Target(hdc, &dc, &d)) return FALSE;
-  uint8_t r = uint8_t(rop >> 16);
-  if (RopUsesSource(r)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (cx < 0) x += cx, cx = -cx;
-  if (cy < 0) y += cy, cy = -cy;
-  x += dc->origin.x, y += dc->origin.y;
-  RECT dr = {x, y, x + cx, y + cy};
-  if (!RectIntersect(&dr, dr, DcClipBounds(dc))) return TRUE;
-  if (r == 0x00 || r == 0xFF) {
-    FillRaw(*d, dr, ArgbToRaw(*d, r ? 0xFFFFFF : 0));
-    return TRUE;
-  }
-  BlitRect(*d, dr, nullptr, 0, 0, r, BrushRaw(dc, *d));
-  return TRUE;
-}
-
-BOOL StretchBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int xSrc, int ySrc, int cxSrc, int cySrc,
-                DWORD rop) {
-  Lock lock(Mutex());
-  // Equal sizes are a plain copy.
-  if (cx == cxSrc && cy == cySrc && cx > 0 && cy > 0) return BitBlt(hdst, x, y, cx, cy, hsrc, xSrc, ySrc, rop);
-  Dc* dc;
-  Surface* d;
-  if (!Target(hdst, &dc, &d)) return FALSE;
-  uint8_t r = uint8_t(rop >> 16);
-  if (!RopUsesSource(r)) return PatBlt(hdst, x, y, cx, cy, rop);
-  Dc* sdc = FindDc(hsrc);
-  const Surface* s = sdc ? DcSurface(sdc) : nullptr;
-  if (!s) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  StretchPlan plan;
-  x += dc->origin.x, y += dc->origin.y;
-  if (!PlanStretch(DcClipBounds(dc), x, y, cx, cy, *s, xSrc + sdc->origin.x, ySrc + sdc->origin.y, cxSrc, cySrc,
-                   &plan))
-    return TRUE;
-  Snapshot snap;
-  if (s->top == d->top) {
-    // Source and destination share pixels: read from a private copy.
-    TakeSnapshot(*s, &snap);
-    s = &snap.s;
-  }
-  StretchRect(*d, plan.dr, *s, plan.xs, plan.ys, r, BrushRaw(dc, *d));
-  return TRUE;
-}
-
-BOOL TransparentImage(HDC hdst, int x, int y, int cx, int cy, HANDLE hsrc, int xSrc, int ySrc, int cxSrc, int cySrc,
-                      COLORREF transparent) {
-  Lock lock(Mutex());
-  Dc* dc;
-  Surface* d;
-  if (!Target(hdst, &dc, &d)) return FALSE;
-  POINT so;
-  const Surface* s = SourceOf(hsrc, &so);
-  if (!s) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (cx < 0 || cy < 0 || cxSrc < 0 || cySrc < 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  StretchPlan plan;
-  x += dc->origin.x, y += dc->origin.y;
-  if (!PlanStretch(DcClipBounds(dc), x, y, cx, cy, *s, xSrc + so.x, ySrc + so.y, cxSrc, cySrc, &plan)) return TRUE;
-  Snapshot snap;
-  if (s->top == d->top) {
-    // Source and destination share pixels: read from a private copy.
-    TakeSnapshot(*s, &snap);
-    s = &snap.s;
-  }
-  KeyedStretch(*d, plan, *s, ArgbToRaw(*s, ArgbFromColorref(transparent)));
-  return TRUE;
-}
-
-BOOL AlphaBlend(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int xSrc, int ySrc, int cxSrc, int cySrc,
-                BLENDFUNCTION blend) {
-  Lock lock(Mutex());
-  Dc* dc;
-  Surface* d;
-  if (!Target(hdst, &dc, &d)) return FALSE;
-  Dc* sdc = FindDc(hsrc);
-  const Surface* s = sdc ? DcSurface(sdc) : nullptr;
-  if (!s) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  xSrc += sdc->origin.x, ySrc += sdc->origin.y;
-  // The source rectangle must lie inside the source, and no size may be negative.
-  if (cx < 0 || cy < 0 || cxSrc < 0 || cySrc < 0 || xSrc < 0 || ySrc < 0 || xSrc + cxSrc > s->width ||
-      ySrc + cySrc > s->height) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  StretchPlan plan;
-  x += dc->origin.x, y += dc->origin.y;
-  if (!PlanStretch(DcClipBounds(dc), x, y, cx, cy, *s, xSrc, ySrc, cxSrc, cySrc, &plan)) return TRUE;
-  Snapshot snap;
-  if (s->top == d->top) {
-    // Source and destination share pixels: read from a private copy.
-    TakeSnapshot(*s, &snap);
-    s = &snap.s;
-  }
-  uint32_t k = blend.SourceConstantAlpha;
-  // Per-pixel alpha needs a source that has it: 32 bits per pixel.
-  bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) && s->fmt == Fmt::Bgrx32;
-  if (!perPixel && k == 0) return TRUE;
+// Blends the source into the planned destination; identity: the sizes are equal.
+void BlendPlan(const Surface* d, const StretchPlan& plan, const Surface* s, uint32_t k, bool perPixel,
+               bool identity) {
   int n = plan.dr.right - plan.dr.left;
   static thread_local Temp temp;
   temp.Fit(n);
-  bool identity = cx == cxSrc && cy == cySrc;
   for (int r = 0; r < plan.dr.bottom - plan.dr.top; ++r) {
     int yDst = plan.dr.top + r;
     int ySrcRow = plan.ys[size_t(r)];
@@ -820,6 +689,167 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int xSrc, int 
       }
     }
   }
+}
+
+
+}  // namespace
+}  // namespace gdi
+
+using namespace gdi;
+
+BOOL BitBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int xSrc, int ySrc, DWORD rop) {
+  Lock lock(Mutex());
+  Dc* dc;
+  Surface* d;
+  if (!Target(hdst, &dc, &d)) return FALSE;
+  uint8_t r = uint8_t(rop >> 16);
+  const Surface* s = nullptr;
+  POINT so = {0, 0};
+  if (RopUsesSource(r)) {
+    Dc* sdc = FindDc(hsrc);
+    s = sdc ? DcSurface(sdc) : nullptr;
+    if (!s) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    so = sdc->origin;
+  }
+  if (cx <= 0 || cy <= 0) return TRUE;
+  x += dc->origin.x, y += dc->origin.y;
+  RECT full = {x, y, x + cx, y + cy};
+  int sx0 = xSrc + so.x - x, sy0 = ySrc + so.y - y;  // source = destination + offset
+  if (s) {
+    RECT sb = {-sx0, -sy0, s->width - sx0, s->height - sy0};
+    if (!RectIntersect(&full, full, sb)) return TRUE;
+  }
+  Snapshot snap;
+  if (s && s->top == d->top && dc->windowDc && dc->visible.size() > 1) {
+    // A copy within one surface in several pieces: each piece reads the pixels as
+    // they were before the copy.
+    TakeSnapshot(*s, &snap);
+    s = &snap.s;
+  }
+  BlitClipped(dc, *d, full, s, sx0, sy0, r);
+  return TRUE;
+}
+
+BOOL PatBlt(HDC hdc, int x, int y, int cx, int cy, DWORD rop) {
+  Lock lock(Mutex());
+  Dc* dc;
+  Surface* d;
+  if (!Target(hdc, &dc, &d)) return FALSE;
+  uint8_t r = uint8_t(rop >> 16);
+  if (RopUsesSource(r)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (cx < 0) x += cx, cx = -cx;
+  if (cy < 0) y += cy, cy = -cy;
+  x += dc->origin.x, y += dc->origin.y;
+  RECT full = {x, y, x + cx, y + cy};
+  BlitClipped(dc, *d, full, nullptr, 0, 0, r);
+  return TRUE;
+}
+
+BOOL StretchBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int xSrc, int ySrc, int cxSrc, int cySrc,
+                DWORD rop) {
+  Lock lock(Mutex());
+  // Equal sizes are a plain copy.
+  if (cx == cxSrc && cy == cySrc && cx > 0 && cy > 0) return BitBlt(hdst, x, y, cx, cy, hsrc, xSrc, ySrc, rop);
+  Dc* dc;
+  Surface* d;
+  if (!Target(hdst, &dc, &d)) return FALSE;
+  uint8_t r = uint8_t(rop >> 16);
+  if (!RopUsesSource(r)) return PatBlt(hdst, x, y, cx, cy, rop);
+  Dc* sdc = FindDc(hsrc);
+  const Surface* s = sdc ? DcSurface(sdc) : nullptr;
+  if (!s) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  x += dc->origin.x, y += dc->origin.y;
+  Snapshot snap;
+  if (s->top == d->top && CanDraw(dc)) {
+    // Source and destination share pixels: read from a private copy.
+    TakeSnapshot(*s, &snap);
+    s = &snap.s;
+  }
+  uint32_t pat = BrushRaw(dc, *d);
+  ForEachClip(dc, [&](const RECT& clip) {
+    StretchPlan plan;
+    if (PlanStretch(clip, x, y, cx, cy, *s, xSrc + sdc->origin.x, ySrc + sdc->origin.y, cxSrc, cySrc, &plan))
+      StretchRect(*d, plan.dr, *s, plan.xs, plan.ys, r, pat);
+  });
+  return TRUE;
+}
+
+BOOL TransparentImage(HDC hdst, int x, int y, int cx, int cy, HANDLE hsrc, int xSrc, int ySrc, int cxSrc, int cySrc,
+                      COLORREF transparent) {
+  Lock lock(Mutex());
+  Dc* dc;
+  Surface* d;
+  if (!Target(hdst, &dc, &d)) return FALSE;
+  POINT so;
+  const Surface* s = SourceOf(hsrc, &so);
+  if (!s) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (cx < 0 || cy < 0 || cxSrc < 0 || cySrc < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  x += dc->origin.x, y += dc->origin.y;
+  Snapshot snap;
+  if (s->top == d->top && CanDraw(dc)) {
+    // Source and destination share pixels: read from a private copy.
+    TakeSnapshot(*s, &snap);
+    s = &snap.s;
+  }
+  uint32_t key = ArgbToRaw(*s, ArgbFromColorref(transparent));
+  ForEachClip(dc, [&](const RECT& clip) {
+    StretchPlan plan;
+    if (PlanStretch(clip, x, y, cx, cy, *s, xSrc + so.x, ySrc + so.y, cxSrc, cySrc, &plan))
+      KeyedStretch(*d, plan, *s, key);
+  });
+  return TRUE;
+}
+
+BOOL AlphaBlend(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int xSrc, int ySrc, int cxSrc, int cySrc,
+                BLENDFUNCTION blend) {
+  Lock lock(Mutex());
+  Dc* dc;
+  Surface* d;
+  if (!Target(hdst, &dc, &d)) return FALSE;
+  Dc* sdc = FindDc(hsrc);
+  const Surface* s = sdc ? DcSurface(sdc) : nullptr;
+  if (!s) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  xSrc += sdc->origin.x, ySrc += sdc->origin.y;
+  // The source rectangle must lie inside the source, and no size may be negative.
+  if (cx < 0 || cy < 0 || cxSrc < 0 || cySrc < 0 || xSrc < 0 || ySrc < 0 || xSrc + cxSrc > s->width ||
+      ySrc + cySrc > s->height) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  x += dc->origin.x, y += dc->origin.y;
+  uint32_t k = blend.SourceConstantAlpha;
+  // Per-pixel alpha needs a source that has it: 32 bits per pixel.
+  bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) && s->fmt == Fmt::Bgrx32;
+  if (!perPixel && k == 0) return TRUE;
+  Snapshot snap;
+  if (s->top == d->top && CanDraw(dc)) {
+    // Source and destination share pixels: read from a private copy.
+    TakeSnapshot(*s, &snap);
+    s = &snap.s;
+  }
+  ForEachClip(dc, [&](const RECT& clip) {
+    StretchPlan plan;
+    if (PlanStretch(clip, x, y, cx, cy, *s, xSrc, ySrc, cxSrc, cySrc, &plan))
+      BlendPlan(d, plan, s, k, perPixel, cx == cxSrc && cy == cySrc);
+  });
   return TRUE;
 }
 
@@ -840,7 +870,11 @@ int FillRect(HDC hdc, const RECT* rc, HBRUSH hbrush) {
   if (b->null) return 1;
   RECT r = *rc;
   OffsetRect(&r, dc->origin.x, dc->origin.y);
-  if (RectIntersect(&r, r, DcClipBounds(dc))) FillRaw(*d, r, ArgbToRaw(*d, ArgbFromColorref(b->color)));
+  uint32_t raw = ArgbToRaw(*d, ArgbFromColorref(b->color));
+  ForEachClip(dc, [&](const RECT& clip) {
+    RECT piece;
+    if (RectIntersect(&piece, r, clip)) FillRaw(*d, piece, raw);
+  });
   return 1;
 }
 
@@ -850,8 +884,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   Surface* d;
   if (!Target(hdc, &dc, &d)) return CLR_INVALID;
   x += dc->origin.x, y += dc->origin.y;
-  RECT c = DcClipBounds(dc);
-  if (x < c.left || x >= c.right || y < c.top || y >= c.bottom) return CLR_INVALID;
+  if (!ClipHas(dc, x, y)) return CLR_INVALID;
   uint32_t raw = ArgbToRaw(*d, ArgbFromColorref(color));
   WriteRaw(*d, x, y, raw);
   return ColorrefFromArgb(RawToArgb(*d, raw));
@@ -863,7 +896,6 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   Surface* d;
   if (!Target(hdc, &dc, &d)) return CLR_INVALID;
   x += dc->origin.x, y += dc->origin.y;
-  RECT c = DcClipBounds(dc);
-  if (x < c.left || x >= c.right || y < c.top || y >= c.bottom) return CLR_INVALID;
+  if (!ClipHas(dc, x, y)) return CLR_INVALID;
   return ColorrefFromArgb(RawToArgb(*d, ReadRaw(*d, x, y)));
 }

@@ -120,8 +120,15 @@ struct Dc : Object {
   bool screen = false;    // draws into the framebuffer
   bool released = false;  // from GetDC: ReleaseDC deletes it
   HGDIOBJ bitmap = nullptr, brush = nullptr, pen = nullptr, font = nullptr;
+  // A window's DC draws only where the window shows on the screen (device
+  // coordinates, disjoint rectangles; none: nowhere), and a paint's DC only within
+  // its update area too. visibleBox bounds them.
+  bool windowDc = false;
+  std::vector<RECT> visible;
+  RECT visibleBox = {};
+  // The program's clip region (SelectClipRgn), in device coordinates.
   bool hasClip = false;
-  RECT clip = {};  // device coordinates
+  RECT clip = {};
   POINT origin = {0, 0};
   COLORREF textColor = 0;
   COLORREF bkColor = 0xFFFFFF;
@@ -144,13 +151,31 @@ inline Bitmap* FindBitmap(const void* h) { return FindAs<Bitmap>(h, Kind::Bitmap
 
 // The DC's current surface (the framebuffer or the selected bitmap's pixels).
 Surface* DcSurface(Dc* dc);
-// Where the DC may draw, in device coordinates: surface bounds within the clip.
+// Where the DC may draw, in device coordinates: surface bounds within the clip (and,
+// for a window's DC, the bounds of the window's visible part).
 RECT DcClipBounds(Dc* dc);
+BOOL RectIntersect(RECT* out, const RECT& a, const RECT& b);
+// Calls f(rect) for each rectangle the DC may draw in (device coordinates, disjoint,
+// none empty): one for a bitmap's DC, the visible pieces of the window for a window's.
+template <class F>
+void ForEachClip(Dc* dc, F&& f) {
+  RECT b = DcClipBounds(dc);
+  if (b.left >= b.right || b.top >= b.bottom) return;
+  if (!dc->windowDc || dc->visible.size() == 1) {
+    f(b);
+    return;
+  }
+  for (const RECT& v : dc->visible) {
+    RECT r;
+    if (RectIntersect(&r, b, v)) f(r);
+  }
+}
+// Whether the DC may draw at a device point.
+bool ClipHas(Dc* dc, int x, int y);
 // The framebuffer, made on first use from the unit's screen settings.
 Surface& ScreenSurface();
 
 // Fills a rectangle (device coordinates, already clipped) with a raw value.
 void FillRaw(const Surface& s, const RECT& rc, uint32_t raw);
-BOOL RectIntersect(RECT* out, const RECT& a, const RECT& b);
 
 }  // namespace gdi

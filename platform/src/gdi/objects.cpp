@@ -2,6 +2,7 @@
 // DIB sections, brushes, pens, selection and deletion.
 #include "gdi_internal.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -247,7 +248,14 @@ RECT DcClipBounds(Dc* dc) {
   RECT r = {0, 0, 0, 0};
   if (Surface* s = DcSurface(dc)) r = {0, 0, s->width, s->height};
   if (dc->hasClip && !RectIntersect(&r, r, dc->clip)) r = {0, 0, 0, 0};
+  if (dc->windowDc && !RectIntersect(&r, r, dc->visibleBox)) r = {0, 0, 0, 0};
   return r;
+}
+
+bool ClipHas(Dc* dc, int x, int y) {
+  bool in = false;
+  ForEachClip(dc, [&](const RECT& r) { in = in || (x >= r.left && x < r.right && y >= r.top && y < r.bottom); });
+  return in;
 }
 
 }  // namespace gdi
@@ -573,27 +581,46 @@ BOOL DeleteDC(HDC hdc) {
   return TRUE;
 }
 
-// A window's DC draws on the screen at the window's place, clipped to the window;
-// the window manager says where (WindowDcArea).
-HDC GetDC(HWND hwnd) {
+namespace {
+
+// A DC of the screen. For a window: its origin is the window's corner and it draws
+// only where the window shows (the window manager says where: WindowDcArea), within
+// area (client coordinates) when one is given.
+HDC ScreenDc(HWND hwnd, const RECT* area) {
   Lock lock(Mutex());
   POINT origin = {0, 0};
-  RECT clip = {};
-  if (hwnd && !wcesim::WindowDcArea(hwnd, origin, clip)) {
+  std::vector<RECT> visible;
+  if (hwnd && !wcesim::WindowDcArea(hwnd, origin, visible)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
   auto dc = NewDc(true);
   dc->released = true;
   if (hwnd) {
-    // A window's DC: its origin is the window's corner, and it draws only on the
-    // window (and, as every DC, on its surface: DcClipBounds).
     dc->origin = origin;
-    dc->hasClip = true;
-    dc->clip = clip;
+    dc->windowDc = true;
+    RECT within = {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+    if (area) {
+      within = *area;
+      OffsetRect(&within, origin.x, origin.y);
+    }
+    for (const RECT& v : visible) {
+      RECT r;
+      if (!RectIntersect(&r, v, within)) continue;
+      dc->visible.push_back(r);
+      UnionRect(&dc->visibleBox, &dc->visibleBox, &r);
+    }
   }
   return static_cast<HDC>(AddObject(std::move(dc)));
 }
+
+}  // namespace
+
+namespace wcesim {
+HDC PaintDc(HWND hwnd, const RECT& area) { return ScreenDc(hwnd, &area); }
+}  // namespace wcesim
+
+HDC GetDC(HWND hwnd) { return ScreenDc(hwnd, nullptr); }
 
 int ReleaseDC(HWND hwnd, HDC hdc) {
   (void)hwnd;

@@ -141,7 +141,9 @@ int GetRgnBox(HRGN h, LPRECT rc) {
   return IsRectEmpty(rc) ? NULLREGION : SIMPLEREGION;
 }
 
-// The DC keeps a copy of the region (in device coordinates); NULL removes it.
+// The DC keeps a copy of the region, which is in the DC's own coordinates (a window's
+// client coordinates for a window's DC); NULL removes it. Either way a window's DC
+// still draws only where the window shows.
 int SelectClipRgn(HDC hdc, HRGN h) {
   Lock lock(Mutex());
   Dc* dc = FindDc(hdc);
@@ -159,6 +161,7 @@ int SelectClipRgn(HDC hdc, HRGN h) {
     }
     dc->hasClip = true;
     dc->clip = rgn->rc;
+    OffsetRect(&dc->clip, dc->origin.x, dc->origin.y);
   }
   RECT box = DcClipBounds(dc);
   return IsRectEmpty(&box) ? NULLREGION : SIMPLEREGION;

@@ -574,14 +574,13 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR te
     return FALSE;
   }
   FontFace* f = DcFace(dc);
-  RECT clip = DcClipBounds(dc);
   RECT box = {0, 0, 0, 0};
   if (rc) {
     box = *rc;
     OffsetRect(&box, dc->origin.x, dc->origin.y);
-    if (options & ETO_OPAQUE) FillOpaque(dc, *s, clip, box);
-    if ((options & ETO_CLIPPED) && !RectIntersect(&clip, clip, box)) return TRUE;
+    if (options & ETO_OPAQUE) ForEachClip(dc, [&](const RECT& clip) { FillOpaque(dc, *s, clip, box); });
   }
+  bool clipped = rc && (options & ETO_CLIPPED);
   std::vector<uint32_t> cps = CodePoints(text, count);
   // lpDx holds one advance per UTF-16 unit; keep those of the code points.
   std::vector<int> advances;
@@ -595,15 +594,18 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR te
     }
   }
   x += dc->origin.x, y += dc->origin.y;
+  int w = 0;
   if (dc->bkMode == OPAQUE && !(options & ETO_OPAQUE)) {
-    int w = 0;
     if (dx)
       for (int a : advances) w += a;
     else
       w = Width(f, cps.data(), cps.size(), 0);
-    FillOpaque(dc, *s, clip, RECT{x, y, x + w, y + f->Height()});
   }
-  DrawRun(dc, *s, clip, f, cps.data(), cps.size(), x, y, dx ? advances.data() : nullptr, 0);
+  ForEachClip(dc, [&](RECT clip) {
+    if (clipped && !RectIntersect(&clip, clip, box)) return;
+    if (dc->bkMode == OPAQUE && !(options & ETO_OPAQUE)) FillOpaque(dc, *s, clip, RECT{x, y, x + w, y + f->Height()});
+    DrawRun(dc, *s, clip, f, cps.data(), cps.size(), x, y, dx ? advances.data() : nullptr, 0);
+  });
   return TRUE;
 }
 
@@ -716,17 +718,19 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
     y = area.bottom - lineHeight;
     result = y - area.top + lineHeight;
   }
-  RECT clip = DcClipBounds(dc);
-  if (!(format & DT_NOCLIP) && !RectIntersect(&clip, clip, area)) return result;
-  for (const Line& line : lines) {
-    int x = area.left;
-    if (format & DT_CENTER)
-      x = area.left + (maxWidth - line.width) / 2;
-    else if (format & DT_RIGHT)
-      x = area.right - line.width;
-    if (dc->bkMode == OPAQUE) FillOpaque(dc, *s, clip, RECT{x, y, x + line.width, y + lineHeight});
-    DrawRun(dc, *s, clip, f, line.cps.data(), line.cps.size(), x, y, nullptr, tabWidth);
-    y += lineHeight;
-  }
+  ForEachClip(dc, [&](RECT clip) {
+    if (!(format & DT_NOCLIP) && !RectIntersect(&clip, clip, area)) return;
+    int lineY = y;
+    for (const Line& line : lines) {
+      int x = area.left;
+      if (format & DT_CENTER)
+        x = area.left + (maxWidth - line.width) / 2;
+      else if (format & DT_RIGHT)
+        x = area.right - line.width;
+      if (dc->bkMode == OPAQUE) FillOpaque(dc, *s, clip, RECT{x, lineY, x + line.width, lineY + lineHeight});
+      DrawRun(dc, *s, clip, f, line.cps.data(), line.cps.size(), x, lineY, nullptr, tabWidth);
+      lineY += lineHeight;
+    }
+  });
   return result;
 }

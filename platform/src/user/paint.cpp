@@ -1,7 +1,7 @@
 // Painting: update rectangles, WM_PAINT, BeginPaint/EndPaint and window DCs. A window
-// draws straight into the screen framebuffer at its position; its DC is clipped to
-// the window. Since a DC clips to one rectangle, a window that paints over windows
-// above it (its children, higher top-level windows) has them paint again afterwards.
+// draws straight into the screen framebuffer at its position; its DC draws only where
+// the window shows (its children and the windows above it cut out), and a paint's DC
+// only within the update area too, so a paint never covers another window.
 #include <wcesim/script.h>
 #include <wcesim/unit.h>
 
@@ -13,7 +13,7 @@ using namespace user;
 
 namespace wcesim {
 
-bool WindowDcArea(HWND hwnd, POINT& origin, RECT& clip) {
+bool WindowDcArea(HWND hwnd, POINT& origin, std::vector<RECT>& visible) {
   State& s = S();
   Lock lk(s.mu);
   Window* w = Find(hwnd);
@@ -22,11 +22,33 @@ bool WindowDcArea(HWND hwnd, POINT& origin, RECT& clip) {
   origin = {r.left, r.top};
   // The GDI cuts this to the framebuffer it draws into: no look at unit.ini for
   // every DC (a paint takes one).
-  clip = WithinAncestorsRect(w);
+  visible = VisiblePieces(w);
   return true;
 }
 
 }  // namespace wcesim
+
+namespace user {
+
+void PaintDesktop() {
+  std::vector<RECT> bare;
+  {
+    State& s = S();
+    Lock lk(s.mu);
+    if (s.desktopDirty.empty()) return;
+    bare.swap(s.desktopDirty);
+    for (HWND h : s.topLevel)
+      if (Window* w = Find(h); w && IsShown(w)) CutOut(bare, ScreenRect(w));
+  }
+  if (bare.empty()) return;
+  HDC dc = GetDC(nullptr);
+  HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BACKGROUND));
+  for (const RECT& r : bare) FillRect(dc, &r, brush);
+  DeleteObject(brush);
+  ReleaseDC(nullptr, dc);
+}
+
+}  // namespace user
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   State& s = S();
@@ -107,7 +129,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     w->needPaint = false;
     w->erase = false;
   }
-  ps->hdc = GetDC(hwnd);  // the GDI asks WindowDcArea where the window is
+  // The GDI asks WindowDcArea where the window is.
+  ps->hdc = wcesim::PaintDc(hwnd, ps->rcPaint);
   ps->fErase = erase ? !SendMessageW(hwnd, WM_ERASEBKGND, (WPARAM)ps->hdc, 0) : FALSE;
   return ps->hdc;
 }
@@ -115,16 +138,6 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   if (!ps) return FALSE;
   if (ps->hdc) ReleaseDC(hwnd, ps->hdc);
-  State& s = S();
-  Lock lk(s.mu);
-  Window* w = Find(hwnd);
-  if (!w) return TRUE;
-  RECT sr = ScreenRect(w);
-  RECT painted = ps->rcPaint;
-  if (painted.left < painted.right && painted.top < painted.bottom) {
-    RECT area = {sr.left + painted.left, sr.top + painted.top, sr.left + painted.right, sr.top + painted.bottom};
-    InvalidateAbove(hwnd, area);
-  }
   return TRUE;
 }
 

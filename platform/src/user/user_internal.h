@@ -90,6 +90,7 @@ struct State {
   std::vector<Timer> timers;
   std::vector<Queue*> queues;
   Queue* uiQueue = nullptr;  // the program's UI thread: the first one that made a window
+  std::vector<RECT> desktopDirty;  // screen areas windows left, for PaintDesktop
   HWND capture = nullptr;
   HWND foreground = nullptr;
   HWND active = nullptr;
@@ -134,10 +135,19 @@ RECT VisibleScreenRect(const Window* w);
 // The same without the screen: its rectangle within its ancestors.
 RECT WithinAncestorsRect(const Window* w);
 bool IsShown(const Window* w);  // visible with all its ancestors
+// Where a window shows on the screen, as disjoint rectangles: its rectangle within its
+// ancestors, less its shown children and the shown windows above it and above each of
+// its ancestors; none while it is not shown. Not cut to the screen.
+std::vector<RECT> VisiblePieces(const Window* w);
+// Cuts r out of each of the pieces (disjoint rectangles stay disjoint).
+void CutOut(std::vector<RECT>& pieces, const RECT& r);
 void InvalidateLocked(Window* w, const RECT* clientRc, bool erase);
-// Invalidates what a window leaves or covers in the windows around it (screen rect).
+// Invalidates what a window leaves or covers in the windows around it (screen rect);
+// the part no window covers is left for PaintDesktop.
 void InvalidateBelow(const RECT& screenRc, HWND except);
-void InvalidateAbove(HWND hwnd, const RECT& screenRc);
+// Paints the desktop colour where windows went away and no window shows now. Lock
+// not held.
+void PaintDesktop();
 
 // Messages (lock held).
 void PostLocked(Queue* q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -29,6 +29,8 @@ bool Intersect(RECT* out, const RECT& a, const RECT& b) {
   return true;
 }
 
+void InvalidateTree(Window* w, const RECT& screenRc);
+
 // The sibling list a window stands in.
 std::vector<HWND>& Siblings(Window* w) {
   State& s = S();
@@ -37,24 +39,46 @@ std::vector<HWND>& Siblings(Window* w) {
   return s.topLevel;
 }
 
+// The top-level window a window belongs to (itself when it is one).
+HWND TopLevelOf(HWND h) {
+  Window* w = Find(h);
+  if (!w) return nullptr;
+  while (Window* p = Find(w->parent)) w = p;
+  return w->handle;
+}
+
+// Owned windows stand above their owners (the top-level window of the owner): one
+// found below its owner moves to right above it.
+void KeepOwnedAbove() {
+  std::vector<HWND>& list = S().topLevel;
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (size_t i = 0; i < list.size() && !moved; ++i) {
+      Window* w = Find(list[i]);
+      if (!w || !w->owner) continue;
+      auto owner = std::find(list.begin(), list.end(), TopLevelOf(w->owner));
+      if (owner == list.end() || owner - list.begin() > ptrdiff_t(i)) continue;
+      HWND h = list[i];
+      list.erase(list.begin() + ptrdiff_t(i));
+      list.insert(std::find(list.begin(), list.end(), TopLevelOf(w->owner)), h);
+      moved = true;
+    }
+  }
+}
+
 // Puts a window into its sibling list: at the top of its band (topmost windows
-// stay above the others), at the bottom, or right below another window.
+// stay above the others), at the bottom, or right below another window. Owned
+// windows stay above their owners.
 void ZPlace(Window* w, HWND after) {
   std::vector<HWND>& list = Siblings(w);
   list.erase(std::remove(list.begin(), list.end(), w->handle), list.end());
-  if (after == HWND_BOTTOM) {
-    list.push_back(w->handle);
-    return;
-  }
-  if (after && after != HWND_TOP && after != HWND_TOPMOST && after != HWND_NOTOPMOST) {
-    auto it = std::find(list.begin(), list.end(), after);
-    if (it != list.end()) {
-      list.insert(it + 1, w->handle);
-      return;
-    }
-  }
   auto it = list.begin();
-  if (!(w->exStyle & WS_EX_TOPMOST) && !w->parent) {
+  if (after == HWND_BOTTOM) {
+    it = list.end();
+  } else if (after && after != HWND_TOP && after != HWND_TOPMOST && after != HWND_NOTOPMOST &&
+             std::find(list.begin(), list.end(), after) != list.end()) {
+    it = std::find(list.begin(), list.end(), after) + 1;
+  } else if (!(w->exStyle & WS_EX_TOPMOST) && !w->parent) {
     while (it != list.end()) {
       Window* o = Find(*it);
       if (!o || !(o->exStyle & WS_EX_TOPMOST)) break;
@@ -62,6 +86,25 @@ void ZPlace(Window* w, HWND after) {
     }
   }
   list.insert(it, w->handle);
+  if (!w->parent) KeepOwnedAbove();
+}
+
+// After the top-level windows changed their order from `before`: each shown window
+// that rose above another repaints where they overlap (it was covered there).
+void RepaintRisen(const std::vector<HWND>& before) {
+  const std::vector<HWND>& now = S().topLevel;
+  auto at = [](const std::vector<HWND>& list, HWND h) { return std::find(list.begin(), list.end(), h) - list.begin(); };
+  for (size_t i = 0; i < now.size(); ++i) {
+    Window* w = Find(now[i]);
+    if (!w || !IsShown(w)) continue;
+    for (size_t j = i + 1; j < now.size(); ++j) {
+      Window* o = Find(now[j]);
+      RECT overlap;
+      if (o && IsShown(o) && at(before, now[j]) < at(before, now[i]) &&
+          Intersect(&overlap, ScreenRect(w), ScreenRect(o)))
+        InvalidateTree(w, overlap);
+    }
+  }
 }
 
 void Activate(Window* w) {
@@ -126,6 +169,43 @@ bool IsShown(const Window* w) {
   return true;
 }
 
+// Cuts r out of each piece; what is left of a piece is up to four bands around r.
+void CutOut(std::vector<RECT>& pieces, const RECT& r) {
+  if (r.left >= r.right || r.top >= r.bottom) return;
+  std::vector<RECT> left;
+  left.reserve(pieces.size() + 3);
+  for (const RECT& p : pieces) {
+    RECT in;
+    if (!Intersect(&in, p, r)) {
+      left.push_back(p);
+      continue;
+    }
+    if (p.top < in.top) left.push_back(RECT{p.left, p.top, p.right, in.top});
+    if (in.bottom < p.bottom) left.push_back(RECT{p.left, in.bottom, p.right, p.bottom});
+    if (p.left < in.left) left.push_back(RECT{p.left, in.top, in.left, in.bottom});
+    if (in.right < p.right) left.push_back(RECT{in.right, in.top, p.right, in.bottom});
+  }
+  pieces.swap(left);
+}
+
+std::vector<RECT> VisiblePieces(const Window* w) {
+  std::vector<RECT> pieces;
+  if (!IsShown(w)) return pieces;
+  RECT r = WithinAncestorsRect(w);
+  if (r.left >= r.right || r.top >= r.bottom) return pieces;
+  pieces.push_back(r);
+  for (HWND c : w->children)
+    if (Window* cw = Find(c); cw && IsShown(cw)) CutOut(pieces, ScreenRect(cw));
+  // The siblings above the window and above each of its ancestors (topmost first).
+  for (const Window* x = w; x && !pieces.empty(); x = Find(x->parent)) {
+    for (HWND h : Siblings(const_cast<Window*>(x))) {
+      if (h == x->handle) break;
+      if (Window* o = Find(h); o && IsShown(o)) CutOut(pieces, ScreenRect(o));
+    }
+  }
+  return pieces;
+}
+
 void InvalidateLocked(Window* w, const RECT* clientRc, bool erase) {
   RECT client = {0, 0, w->rc.right - w->rc.left, w->rc.bottom - w->rc.top};
   RECT r = client;
@@ -162,21 +242,8 @@ void InvalidateBelow(const RECT& screenRc, HWND except) {
   for (HWND h : s.topLevel)
     if (h != except)
       if (Window* w = Find(h)) InvalidateTree(w, screenRc);
-}
-
-void InvalidateAbove(HWND hwnd, const RECT& screenRc) {
-  State& s = S();
-  Window* w = Find(hwnd);
-  if (!w) return;
-  for (HWND c : w->children)
-    if (Window* cw = Find(c)) InvalidateTree(cw, screenRc);
-  // Top-level windows above the window's own top-level ancestor.
-  Window* top = w;
-  while (Find(top->parent)) top = Find(top->parent);
-  for (HWND h : s.topLevel) {
-    if (h == top->handle) break;
-    if (Window* o = Find(h)) InvalidateTree(o, screenRc);
-  }
+  // What no window covers is the desktop's (PaintDesktop).
+  if (screenRc.left < screenRc.right && screenRc.top < screenRc.bottom) s.desktopDirty.push_back(screenRc);
 }
 
 // The window that pen input at a screen point goes to: the topmost shown window
@@ -283,8 +350,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 namespace {
 
 // Sends WM_DESTROY to a window and then its children and owned windows; removes
-// them all afterwards. The lock is held on entry and on return.
-void DestroyTree(Lock& lk, HWND h) {
+// them all afterwards, adding the screen areas of the shown top-level ones to gone.
+// The lock is held on entry and on return.
+void DestroyTree(Lock& lk, HWND h, std::vector<RECT>& gone) {
   State& s = S();
   Window* w = Find(h);
   if (!w || w->destroying) return;
@@ -299,9 +367,10 @@ void DestroyTree(Lock& lk, HWND h) {
   if ((w = Find(h))) dependants = w->children;
   for (auto& kv : s.windows)
     if (kv.second->owner == h) dependants.push_back(kv.first);
-  for (HWND c : dependants) DestroyTree(lk, c);
+  for (HWND c : dependants) DestroyTree(lk, c, gone);
   w = Find(h);
   if (!w) return;
+  if (!w->parent && (w->style & WS_VISIBLE)) gone.push_back(VisibleScreenRect(w));
   DropTimersLocked(h);
   FailPendingSends(nullptr, h);
   std::vector<HWND>& list = Siblings(w);
@@ -323,10 +392,14 @@ BOOL DestroyWindow(HWND hwnd) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  bool shown = IsShown(w);
-  RECT gone = VisibleScreenRect(w);
-  DestroyTree(lk, hwnd);
-  if (shown) InvalidateBelow(gone, nullptr);
+  // What the window and the owned windows going with it covered shows again (the
+  // top-level ones are counted as they go).
+  std::vector<RECT> gone;
+  if (w->parent && IsShown(w)) gone.push_back(VisibleScreenRect(w));
+  DestroyTree(lk, hwnd, gone);
+  for (const RECT& r : gone) InvalidateBelow(r, nullptr);
+  lk.unlock();
+  PaintDesktop();
   return TRUE;
 }
 
@@ -512,12 +585,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   }
   if (!(flags & SWP_NOSIZE)) w->rc = {w->rc.left, w->rc.top, w->rc.left + std::max(cx, 0), w->rc.top + std::max(cy, 0)};
   bool zChanged = false;
+  std::vector<HWND> before = s.topLevel;
   if (!(flags & SWP_NOZORDER)) {
     if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
     if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
-    std::vector<HWND> before = Siblings(w);
+    std::vector<HWND> siblings = Siblings(w);
     ZPlace(w, insertAfter);
-    zChanged = before != Siblings(w);
+    zChanged = siblings != Siblings(w);
   }
   if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
   if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
@@ -527,12 +601,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (!(flags & SWP_NOREDRAW) && (moved || sized || zChanged || wasShown != shown)) {
     if (wasShown) InvalidateBelow(oldScreen, shown ? hwnd : nullptr);
     if (shown) InvalidateTree(w, VisibleScreenRect(w));
+    if (zChanged && !w->parent) RepaintRisen(before);
   }
   if (shown && !(flags & SWP_NOACTIVATE)) Activate(w);
   if (!shown && wasShown) ActivateNext(hwnd);
   LONG newW = w->rc.right - w->rc.left, newH = w->rc.bottom - w->rc.top;
   LONG newX = w->rc.left, newY = w->rc.top;
   lk.unlock();
+  PaintDesktop();
   if (wasShown != shown) SendMessageW(hwnd, WM_SHOWWINDOW, shown, 0);
   if (moved) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(newX, newY));
   if (sized) SendMessageW(hwnd, WM_SIZE, 0, MAKELPARAM(newW, newH));
@@ -702,7 +778,9 @@ BOOL SetForegroundWindow(HWND hwnd) {
   if (!w) return FALSE;
   while (Find(w->parent)) w = Find(w->parent);
   s.foreground = s.active = w->handle;
+  std::vector<HWND> before = s.topLevel;
   ZPlace(w, HWND_TOP);
+  RepaintRisen(before);
   return TRUE;
 }
 
