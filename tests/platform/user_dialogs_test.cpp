@@ -279,8 +279,10 @@ TEST_F(DialogTest, DropDownListScrollsAndReportsOnlyUserChanges) {
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(log_.commands(CBN_SELCHANGE), std::vector<int>{41});
   EXPECT_EQ(log_.commands(CBN_SELENDOK), std::vector<int>{41});
-  // The closed box shows the choice on the white field; the dialog is grey.
-  EXPECT_EQ(ScreenPixel(box.right - 20, box.top + 3), On16(RGB(255, 255, 255)));
+  // The closed box, which has the focus, shows the choice in the highlight colour
+  // inside its white field; the dialog is grey.
+  EXPECT_EQ(ScreenPixel(box.right - 24, box.top + 4), On16(RGB(0, 0, 128)));
+  EXPECT_EQ(ScreenPixel(box.left + 2, box.top + 2), On16(RGB(255, 255, 255)));
   RECT win;
   GetWindowRect(dlg, &win);
   EXPECT_EQ(ScreenPixel(win.right - 6, win.bottom - 6), On16(RGB(192, 192, 192)));
@@ -296,6 +298,40 @@ TEST_F(DialogTest, DropDownListScrollsAndReportsOnlyUserChanges) {
   EnableWindow(combo, FALSE);
   Play(dlg, Tap(Center(combo)));
   EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+  DestroyWindow(dlg);
+}
+
+// The push button with the focus shows a dotted frame inside its edge, the drop-down
+// list box its choice in the highlight colour; each loses it with the focus.
+TEST_F(DialogTest, TheFocusedButtonAndComboBoxShowTheFocus) {
+  DlgTemplate t(kPopup, 10, 10, 150, 80, u"Focus");
+  t.Item(DLGC_CLASS_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 5, 5, 50, 20, 51, u"Go");
+  t.Item(DLGC_CLASS_COMBOBOX, CBS_DROPDOWNLIST | WS_TABSTOP, 70, 5, 60, 50, 52);
+  HWND dlg = CreateDialogIndirectParamW(nullptr, t.Get(), nullptr, RecordingProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  HWND button = GetDlgItem(dlg, 51), combo = GetDlgItem(dlg, 52);
+  SendMessageW(combo, CB_ADDSTRING, 0, (LPARAM)u"CH0");
+  SendMessageW(combo, CB_SETCURSEL, 0, 0);
+  RECT b, c;
+  GetWindowRect(button, &b);
+  GetWindowRect(combo, &c);
+  const COLORREF face = On16(RGB(192, 192, 192)), ink = 0, white = On16(RGB(255, 255, 255)),
+                 highlight = On16(RGB(0, 0, 128));
+  struct Step {
+    HWND focus;
+    COLORREF frameCorner;  // the button's face 3 pixels in from its corner
+    COLORREF field;        // the top left corner inside the combo box's field
+  } steps[] = {{button, ink, white}, {combo, face, highlight}, {nullptr, face, white}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.focus == button ? "button" : st.focus == combo ? "combo box" : "none");
+    SetFocus(st.focus);
+    Pump(dlg);
+    EXPECT_EQ(ScreenPixel(b.left + 3, b.top + 3), st.frameCorner);
+    EXPECT_EQ(ScreenPixel(b.left + 3, b.top + 5), st.frameCorner);
+    EXPECT_EQ(ScreenPixel(b.left + 4, b.top + 3), face) << "the frame is dotted";
+    EXPECT_EQ(ScreenPixel(c.left + 3, c.top + 3), st.field);
+  }
   DestroyWindow(dlg);
 }
 

@@ -70,6 +70,96 @@ INSTANTIATE_TEST_SUITE_P(Screens, LinkprobeRun, ::testing::Values("800x480", "48
                            return std::string(p.param[0] == '8' ? "Large" : "Small");
                          });
 
+struct ListsParam {
+  const char* pScreen;
+  int w, h;
+};
+void PrintTo(const ListsParam& p, std::ostream* os) { *os << p.w << "x" << p.h; }
+
+struct Box {
+  int left, top, right, bottom;
+  bool Has(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+class LinkprobeLists : public FreshUnitTest<ListsParam> {};
+
+// Every drop-down list of the dialog is opened and closed (with a choice, Escape or a
+// tap beside it): afterwards the dialog is whole. Outside the five list boxes, which
+// show the choice and the focus, every pixel of the dialog is as before the first
+// list opened: the labels, Start, Stop and Exit, and no trace of a list.
+TEST_P(LinkprobeLists, EveryListLeavesTheDialogWhole) {
+  const std::string script =
+      "wait 100\npost BluetoothPower 0x401 1 0x201\nwait 100\nshot before.png\n"
+      // The test case: its third row, which lets the other lists be used.
+      "tap 225 64\nwait 50\ntap 150 113\nwait 50\nshot after0.png\n"
+      // Channel: the second row.
+      "tap 150 97\nwait 50\nshot open1.png\ntap 120 131\nwait 50\nshot after1.png\n"
+      // Packet type: Escape.
+      "tap 330 97\nwait 50\nshot open2.png\nkey 27\nwait 50\nshot after2.png\n"
+      // Pattern: Escape; frequency: a tap on the dialog beside the list.
+      "tap 150 129\nwait 50\nkey 27\nwait 50\nshot after3.png\n"
+      "tap 330 129\nwait 50\ntap 430 150\nwait 50\nshot after4.png\n"
+      "tap 152 184\nwait 100\nshot started.png\n"
+      "tap 292 184\nwait 50\ntap 415 65\n";
+  EXPECT_EQ(RunProgram(m_unit, "linkprobe", "", script), 0) << ReadFile(m_unit / "linkprobe.out");
+  EXPECT_NE(Journal().find("linkprobe tray delete"), std::string::npos) << Journal();
+
+  const Box dialog = {16, 16, 462, 220};
+  const Box boxes[] = {{82, 54, 372, 76}, {82, 87, 187, 109}, {266, 87, 371, 109}, {82, 119, 187, 141},
+                        {266, 119, 371, 141}};
+  const Box start = {126, 160, 179, 209}, stop = {266, 160, 319, 209};
+  // Pixels of the dialog that differ from the first shot, outside the list boxes and
+  // the rectangles given.
+  Shot before = LoadShot("before.png");
+  auto changed = [&](const Shot& s, std::initializer_list<Box> also) {
+    int n = 0;
+    for (int y = dialog.top; y < dialog.bottom; ++y)
+      for (int x = dialog.left; x < dialog.right; ++x) {
+        bool skip = false;
+        for (const Box& r : boxes) skip = skip || r.Has(x, y);
+        for (const Box& r : also) skip = skip || r.Has(x, y);
+        n += !skip && s.Px(x, y) != before.Px(x, y);
+      }
+    return n;
+  };
+  for (const char* name : {"after0.png", "after1.png", "after2.png", "after3.png", "after4.png"})
+    EXPECT_EQ(changed(LoadShot(name), {}), 0) << name;
+
+  // The open lists that scroll show the face of their arrow boxes at the right, not
+  // the black of their frame.
+  for (const char* name : {"open1.png", "open2.png"}) {
+    Shot open = LoadShot(name);
+    int x = std::string(name) == "open1.png" ? 173 : 357;
+    int faces = 0;
+    for (int y = 111; y < 121; ++y) faces += (open.Px(x, y) & 0xF8FCF8) == 0xC0C0C0;
+    EXPECT_GT(faces, 5) << name;
+  }
+
+  // Started: Start greys, Stop takes black letters; both keep their edges, and the
+  // rest of the dialog stands as it was.
+  Shot started = LoadShot("started.png");
+  EXPECT_EQ(changed(started, {start, stop}), 0);
+  for (const Box& b : {start, stop}) {
+    EXPECT_EQ(started.Px(b.left, b.top), 0xFFFFFFu);
+    EXPECT_EQ(started.Px(b.right - 1, b.bottom - 1), 0x000000u);
+  }
+  auto dark = [](const Shot& s, const Box& b) {
+    int n = 0;
+    for (int y = b.top + 4; y < b.bottom - 4; ++y)
+      for (int x = b.left + 4; x < b.right - 4; ++x) n += (s.Px(x, y) & 0xFF) < 0x40;
+    return n;
+  };
+  EXPECT_GT(dark(started, stop), 10);
+  EXPECT_EQ(dark(started, start), 0);
+  EXPECT_GT(dark(before, start), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LinkprobeLists,
+                         ::testing::Values(ListsParam{"800x480", 800, 480}, ListsParam{"480x272", 480, 272}),
+                         [](const ::testing::TestParamInfo<ListsParam>& p) {
+                           return std::string(p.param.w == 800 ? "Large" : "Small");
+                         });
+
 TEST(Linkprobe, NoIconRunsWithoutTrayAndEndsOnActivate) {
   fs::path unit = NewUnitForTest("");
   ASSERT_FALSE(unit.empty());

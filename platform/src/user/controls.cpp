@@ -67,6 +67,20 @@ void DrawArrow(HDC dc, const RECT& rc, bool up, COLORREF color) {
   }
 }
 
+// The focus frame: a dotted line around rc, every other pixel dark.
+void DrawFocusFrame(HDC dc, const RECT& rc) {
+  if (rc.right - rc.left < 2 || rc.bottom - rc.top < 2) return;
+  COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+  for (int x = rc.left; x < rc.right; x += 2) {
+    SetPixel(dc, x, rc.top, ink);
+    SetPixel(dc, x, rc.bottom - 1, ink);
+  }
+  for (int y = rc.top; y < rc.bottom; y += 2) {
+    SetPixel(dc, rc.left, y, ink);
+    SetPixel(dc, rc.right - 1, y, ink);
+  }
+}
+
 // ---- BUTTON ----------------------------------------------------------------
 
 struct Button {
@@ -107,6 +121,11 @@ void PaintButton(HWND h, Button& b) {
   if ((style & BS_CENTER) == BS_LEFT) format = (format & ~DT_CENTER) | DT_LEFT;
   if ((style & BS_CENTER) == BS_RIGHT) format = (format & ~DT_CENTER) | DT_RIGHT;
   DrawLabel(dc, b.font, text, tr, format, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  if (GetFocus() == h) {
+    RECT focus = face;
+    InflateRect(&focus, -3, -3);
+    DrawFocusFrame(dc, focus);
+  }
   EndPaint(h, &ps);
 }
 
@@ -132,6 +151,10 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(h, nullptr, FALSE);
+      return 0;
     case WM_SETFONT:
       b->font = (HFONT)w;
       if (l) InvalidateRect(h, nullptr, FALSE);
@@ -359,11 +382,12 @@ void PaintList(HWND list, Combo& c) {
   }
   if (lay.scroll) {
     FillColor(dc, lay.track, GetSysColor(COLOR_3DLIGHT));
-    DrawEdge3d(dc, lay.up, false);
+    for (const RECT* box : {&lay.up, &lay.down, &lay.thumb}) {
+      FillColor(dc, *box, GetSysColor(COLOR_BTNFACE));
+      DrawEdge3d(dc, *box, false);
+    }
     DrawArrow(dc, lay.up, true, GetSysColor(COLOR_BTNTEXT));
-    DrawEdge3d(dc, lay.down, false);
     DrawArrow(dc, lay.down, false, GetSysColor(COLOR_BTNTEXT));
-    DrawEdge3d(dc, lay.thumb, false);
   }
   EndPaint(list, &ps);
 }
@@ -532,11 +556,18 @@ void PaintCombo(HWND h, Combo& c) {
   RECT button = {field.right - arrowW, field.top, field.right, field.bottom};
   field.right = button.left;
   FillColor(dc, field, GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+  // With the focus, the chosen item stands out in the highlight colours.
+  bool focused = enabled && GetFocus() == h;
+  if (focused) {
+    RECT mark = field;
+    InflateRect(&mark, -1, -1);
+    FillColor(dc, mark, GetSysColor(COLOR_HIGHLIGHT));
+  }
   if (c.sel >= 0 && c.sel < (int)c.items.size()) {
     RECT tr = field;
     tr.left += 2;
     DrawLabel(dc, c.font, c.items[(size_t)c.sel].c_str(), tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
-              GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+              GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
   }
   FillColor(dc, button, GetSysColor(COLOR_BTNFACE));
   DrawEdge3d(dc, button, c.list != nullptr);
@@ -600,6 +631,10 @@ LRESULT CALLBACK ComboProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(h, nullptr, FALSE);
+      return 0;
     case WM_SETFONT:
       c->font = (HFONT)w;
       FitCombo(h, *c);
