@@ -130,7 +130,11 @@ TEST_F(DlgShow, AWindowUnitWithoutADisplayServerRunsHeadless) {
   while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display))) --display;
   std::ofstream(m_unit / "script.txt") << "wait 300\ntap " + At(kPadX, kPadY) + "\nwait 100\nshot after.png\ntap " +
                                               At(kDoneX, kDoneY) + "\nwait 100\n";
+  // SDL's probe of the display leaves memory of the system's message bus library,
+  // not the program's, which the leak check of a sanitizer build would report.
+  std::ofstream(m_unit / "leaks.supp") << "leak:libdbus-1.so\n";
   std::string cmd = "cd " + m_unit.string() + " && env -u WAYLAND_DISPLAY DISPLAY=:" + std::to_string(display) +
+                    " LSAN_OPTIONS=suppressions=" + (m_unit / "leaks.supp").string() + ":print_suppressions=0" +
                     " WCE_UNIT=" + m_unit.string() + " WCE_SCRIPT=" + (m_unit / "script.txt").string() +
                     " ./dlgshow >dlgshow.out 2>&1";
   int status = std::system(cmd.c_str());

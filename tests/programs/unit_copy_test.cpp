@@ -26,14 +26,27 @@ std::string Output(const std::string& cmd) {
 
 class UnitCopy : public OwnScreenUnitTest {};
 
-TEST_F(UnitCopy, AFreshUnitIsSmallAndItsProgramsStillHaveTheirSourceLines) {
+// Bytes of the regular files below a folder (a link is not followed).
+uintmax_t Bytes(const fs::path& dir) {
   uintmax_t bytes = 0;
-  for (auto it = fs::recursive_directory_iterator(m_unit); it != fs::recursive_directory_iterator(); ++it)
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
     if (!it->is_symlink() && it->is_regular_file()) bytes += it->file_size();
-  EXPECT_LT(bytes, 16u << 20) << "bytes in " << m_unit;
+  return bytes;
+}
+
+TEST_F(UnitCopy, AFreshUnitIsSmallAndItsProgramsStillHaveTheirSourceLines) {
+  // The debug information, most of a program's size in an optimised build, stays in
+  // the template; the unit holds the code only.
+  const fs::path debug = fs::path(WCE_UNIT_TEMPLATE) / ".debug";
+  EXPECT_GT(Bytes(debug), 0u);
+  EXPECT_EQ(fs::canonical(m_unit / ".debug"), fs::canonical(debug));
+  EXPECT_LT(Bytes(m_unit), Bytes(WCE_UNIT_TEMPLATE)) << m_unit;
 
   for (const char* program : kPrograms) {
     const fs::path exe = m_unit / program;
+    const std::string sections = Output("objdump -h " + exe.string());
+    EXPECT_NE(sections.find(".gnu_debuglink"), std::string::npos) << program << "\n" << sections;
+    EXPECT_EQ(sections.find(".debug_info"), std::string::npos) << program << "\n" << sections;
     // A function of the program's own and where the debugger finds it in the sources.
     std::istringstream symbols(Output("nm --defined-only " + exe.string()));
     std::string address, kind, name;
@@ -57,8 +70,6 @@ TEST_F(UnitCopy, ADamagedFileStaysInItsUnit) {
     EXPECT_EQ(ReadFile(m_unit / f).substr(0, 7), "damaged") << f;
     EXPECT_EQ(ReadFile(tmpl / f), before) << f;
   }
-  // The debug information is the build's, and shared: a unit only links to it.
-  EXPECT_TRUE(fs::is_symlink(m_unit / ".debug"));
 }
 
 }  // namespace
