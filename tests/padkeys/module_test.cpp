@@ -3,8 +3,10 @@
 // exported, and unloaded when it says so.
 #include "padkeys_fixture.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <typeinfo>
 
 namespace {
 
@@ -87,7 +89,14 @@ HRESULT Note(const char* what) {
   g_called += std::string(g_called.empty() ? "" : " ") + what;
   return S_OK;
 }
-void* const kCallbackSlots[] = {
+// Laid out as a C++ compiler lays out a table (the offset to the object's top and its
+// type lie before the slots, where the sanitizers' type checks look).
+struct CallbackTable {
+  std::ptrdiff_t offsetToTop;
+  const std::type_info* type;
+  void* slots[10];
+};
+const CallbackTable kCallbackTable = {0, &typeid(padtest::RecordingCallback), {
     reinterpret_cast<void*>(+[](void*, REFIID, void**) { return Note("QueryInterface"); }),
     reinterpret_cast<void*>(+[](void*) { return ULONG(Note("AddRef") + 1); }),
     reinterpret_cast<void*>(+[](void*) { return ULONG(Note("Release") + 1); }),
@@ -98,9 +107,9 @@ void* const kCallbackSlots[] = {
     reinterpret_cast<void*>(+[](void*) { return Note("beyond the interface"); }),
     reinterpret_cast<void*>(+[](void*) { return Note("beyond the interface"); }),
     reinterpret_cast<void*>(+[](void*) { return Note("beyond the interface"); }),
-};
+}};
 struct HostCallback {
-  void* const* slots = kCallbackSlots;
+  void* const* slots = kCallbackTable.slots;
 };
 
 // Runs the host's whole sequence; the first step that went wrong, or "".
