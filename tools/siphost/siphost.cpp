@@ -285,8 +285,4 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdLine, int) {
   return RunHost(instance, arg);
 }
 
-int main(int argc, char** argv) {
-  std::u16string cmd;
-  for (int i = 1; i < argc; ++i) cmd += (i > 1 ? u" " : u"") + wcesim::FromUtf8(argv[i]);
-  return WinMain(GetModuleHandleW(NULL), NULL, cmd.data(), SW_SHOW);
-}
+int main(int argc, char** argv) { return WceWinMain(argc, argv, WinMain); }
