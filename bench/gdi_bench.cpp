@@ -8,10 +8,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <vector>
 #ifdef WCE_BENCH_PIXMAN
 #include <pixman.h>
 #endif
+
+#include "bench_unit.h"
+#include "gdi/gdi_internal.h"
 
 namespace {
 
@@ -220,5 +224,47 @@ void BM_DrawTextLine565(benchmark::State& state) {
   DeleteObject(font);
 }
 BENCHMARK(BM_DrawTextLine565);
+
+// Glyph coverage blended into 16-bit rows, the GDI's fast path and its plain
+// per-pixel path in turn on the same rows (all in the cache), each timed in this
+// thread's processor time: 2000 rows of 6 to 21 pixels with runs of no coverage,
+// of full coverage and partly covered edges, as a text's glyphs have them. The
+// counter plain_over_fast is the plain path's time over the fast one's.
+void BM_GlyphBlend565(benchmark::State& state) {
+  std::mt19937 rng(565);
+  std::vector<int> widths;
+  std::vector<uint8_t> cov;
+  for (int r = 0; r < 2000; ++r) {
+    const int w = 6 + int(rng() % 16);
+    widths.push_back(w);
+    for (int x = 0; x < w;) {
+      const int run = 1 + int(rng() % 4), kind = int(rng() % 10);
+      for (int k = 0; k < run && x < w; ++k, ++x) cov.push_back(kind < 4 ? 0 : kind < 7 ? 255 : uint8_t(rng()));
+    }
+  }
+  std::vector<uint16_t> row(cov.size());
+  for (uint16_t& p : row) p = uint16_t(rng());
+  const uint32_t argb = 0xF0E0D0;
+  const uint16_t raw = gdi::To565(argb);
+  auto pass = [&](void (*blend)(uint16_t*, const uint8_t*, int, uint32_t, uint16_t)) {
+    const double t0 = ThreadMicroseconds();
+    size_t at = 0;
+    for (int w : widths) {
+      blend(row.data() + at, cov.data() + at, w, argb, raw);
+      at += size_t(w);
+    }
+    benchmark::DoNotOptimize(row.data());
+    return ThreadMicroseconds() - t0;
+  };
+  double fast = 0, plain = 0;
+  for (auto _ : state) {
+    fast += pass(gdi::BlendGlyphRow565);
+    plain += pass(gdi::BlendGlyphRow565Plain);
+  }
+  state.counters["fast_us"] = fast / double(state.iterations());
+  state.counters["plain_us"] = plain / double(state.iterations());
+  state.counters["plain_over_fast"] = fast > 0 ? plain / fast : 0.0;
+}
+BENCHMARK(BM_GlyphBlend565);
 
 }  // namespace

@@ -349,45 +349,73 @@ inline uint32_t Div255(uint32_t v) { return (v + 1 + ((v + 1) >> 8)) >> 8; }
 
 #if defined(__x86_64__) || defined(__i386__)
 #define GDI_HAVE_AVX2_CODE 1
-// (d * ic + t * c + 127) / 255 in each 16-bit lane.
-__attribute__((target("avx2"))) inline __m256i Blend16(__m256i d, __m256i t, __m256i c, __m256i ic) {
-  const __m256i v = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, ic), _mm256_mullo_epi16(t, c)),
-                                     _mm256_set1_epi16(128));  // the 127 of the rounding and the 1 of Div255
-  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
-}
-
-// 16 pixels a step: a run of no coverage is left, a run of full coverage takes the
-// colour, any other is blended in 16-bit lanes (every sum stays below 65536).
-__attribute__((target("avx2"))) int BlendGlyphRow565Avx2(uint16_t* row, const uint8_t* cov, int n, uint32_t argb,
-                                                          uint16_t raw) {
-  const __m256i tr = _mm256_set1_epi16(short((argb >> 16) & 0xFF)), tg = _mm256_set1_epi16(short((argb >> 8) & 0xFF)),
-                tb = _mm256_set1_epi16(short(argb & 0xFF));
-  const __m256i k255 = _mm256_set1_epi16(255);
-  const __m256i m5 = _mm256_set1_epi16(0x1F), m6 = _mm256_set1_epi16(0x3F);
-  const __m256i vraw = _mm256_set1_epi16(short(raw));
-  int x = 0;
-  for (; x + 16 <= n; x += 16) {
-    const __m128i c8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + x));
-    const int nZero = _mm_movemask_epi8(_mm_cmpeq_epi8(c8, _mm_setzero_si128()));
-    if (nZero == 0xFFFF) continue;
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(c8, _mm_set1_epi8(char(0xFF)))) == 0xFFFF) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), vraw);
-      continue;
-    }
+// Blends 16 pixels (d) with 16 coverage values (c8) in 16-bit lanes: each channel
+// widened, (d * (255 - c) + t * c + 127) / 255 by shifts (every sum stays below
+// 65536), packed again. Coverage 0 gives d back, 255 the colour.
+struct Glyph565Avx2 {
+  __m256i tr, tg, tb, k255, k128, m5, m6;
+  __attribute__((target("avx2"))) explicit Glyph565Avx2(uint32_t argb)
+      : tr(_mm256_set1_epi16(short((argb >> 16) & 0xFF))),
+        tg(_mm256_set1_epi16(short((argb >> 8) & 0xFF))),
+        tb(_mm256_set1_epi16(short(argb & 0xFF))),
+        k255(_mm256_set1_epi16(255)),
+        k128(_mm256_set1_epi16(128)),  // the 127 of the rounding and the 1 of the division
+        m5(_mm256_set1_epi16(0x1F)),
+        m6(_mm256_set1_epi16(0x3F)) {}
+  __attribute__((target("avx2"))) __m256i Channel(__m256i d, __m256i t, __m256i c, __m256i ic) const {
+    const __m256i v = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, ic), _mm256_mullo_epi16(t, c)), k128);
+    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+  }
+  __attribute__((target("avx2"))) __m256i Blend(__m256i d, __m128i c8) const {
     const __m256i c = _mm256_cvtepu8_epi16(c8), ic = _mm256_sub_epi16(k255, c);
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
     const __m256i r5 = _mm256_srli_epi16(d, 11), g6 = _mm256_and_si256(_mm256_srli_epi16(d, 5), m6),
                   b5 = _mm256_and_si256(d, m5);
     const __m256i r8 = _mm256_or_si256(_mm256_slli_epi16(r5, 3), _mm256_srli_epi16(r5, 2));
     const __m256i g8 = _mm256_or_si256(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(g6, 4));
     const __m256i b8 = _mm256_or_si256(_mm256_slli_epi16(b5, 3), _mm256_srli_epi16(b5, 2));
-    const __m256i r = Blend16(r8, tr, c, ic), g = Blend16(g8, tg, c, ic), b = Blend16(b8, tb, c, ic);
-    const __m256i out = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(r, 3), 11),
-                                                        _mm256_slli_epi16(_mm256_srli_epi16(g, 2), 5)),
-                                        _mm256_srli_epi16(b, 3));
+    const __m256i r = Channel(r8, tr, c, ic), g = Channel(g8, tg, c, ic), b = Channel(b8, tb, c, ic);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(r, 3), 11),
+                                           _mm256_slli_epi16(_mm256_srli_epi16(g, 2), 5)),
+                           _mm256_srli_epi16(b, 3));
+  }
+};
+
+// 16 pixels a step: a run of no coverage is left, a run of full coverage takes the
+// colour, any other is blended. The last pixels of a row of at least 8 take one
+// more step of 16 or 8 ending at the row's end, worked out from the pixels as they
+// were before the row was drawn (a pixel's result depends only on its own value and
+// coverage, so the overlap is written twice with the same value). Returns the
+// pixels done: 0 for a row of fewer than 8.
+__attribute__((target("avx2"))) int BlendGlyphRow565Avx2(uint16_t* row, const uint8_t* cov, int n, uint32_t argb,
+                                                          uint16_t raw) {
+  if (n < 8) return 0;
+  const Glyph565Avx2 k(argb);
+  if (n < 16) {
+    // Two blocks of 8 in one register: the first 8 and the last 8 pixels.
+    const __m128i c8 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov + n - 8)));
+    const __m256i d = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + n - 8)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+    const __m256i out = k.Blend(d, c8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm256_castsi256_si128(out));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + n - 8), _mm256_extracti128_si256(out, 1));
+    return n;
+  }
+  const __m256i last = k.Blend(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + n - 16)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + n - 16)));
+  const __m256i vraw = _mm256_set1_epi16(short(raw));
+  for (int x = 0; x + 16 <= n; x += 16) {
+    const __m128i c8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + x));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(c8, _mm_setzero_si128())) == 0xFFFF) continue;
+    __m256i out;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(c8, _mm_set1_epi8(char(0xFF)))) == 0xFFFF)
+      out = vraw;
+    else
+      out = k.Blend(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)), c8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), out);
   }
-  return x;
+  if (n % 16 != 0) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + n - 16), last);
+  return n;
 }
 #endif
 
@@ -397,21 +425,7 @@ void BlendGlyphRow565(uint16_t* row, const uint8_t* cov, int n, uint32_t argb, u
   int x = 0;
 #if GDI_HAVE_AVX2_CODE
   static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
-  if (s_bAvx2) {
-    x = BlendGlyphRow565Avx2(row, cov, n, argb, raw);
-    // The last pixels (most glyphs are narrower than a step) take one more step
-    // through a copy, its coverage padded with none.
-    if (x < n) {
-      uint16_t pixels[16];
-      uint8_t cover[16] = {};
-      const int rest = n - x;
-      memcpy(pixels, row + x, size_t(rest) * sizeof(uint16_t));
-      memcpy(cover, cov + x, size_t(rest));
-      BlendGlyphRow565Avx2(pixels, cover, 16, argb, raw);
-      memcpy(row + x, pixels, size_t(rest) * sizeof(uint16_t));
-    }
-    return;
-  }
+  if (s_bAvx2) x = BlendGlyphRow565Avx2(row, cov, n, argb, raw);
 #endif
   const uint32_t tr = (argb >> 16) & 0xFF, tg = (argb >> 8) & 0xFF, tb = argb & 0xFF;
   for (; x < n; ++x) {
