@@ -241,11 +241,18 @@ BOOL CWceUiWndAnimate::DrawFramePartsDirect(CWceUiGenericBitmap* pMixedBmp, cons
       memcpy(pMixedBits + frame.RowOffset(part.y + cy - 1), sourceBits[i] + frame.RowOffset(part.rcSrc.top + cy - 1),
              frame.RowBytes() * (size_t)cy);
   }
-  // The other parts row by row in memory order (the rows are stored bottom-up),
-  // one pass over each row of the mixed bitmap.
+  // The other parts row by row in memory order (the rows are stored bottom-up,
+  // the parts taken from left to right), one pass over the mixed bitmap.
+  int order[4];
+  for (int i = 0; i < nParts; ++i) {
+    int j = i;
+    for (; j > 0 && pParts[order[j - 1]].x > pParts[i].x; --j) order[j] = order[j - 1];
+    order[j] = i;
+  }
   for (int y = yBottom - 1; y >= yTop; --y) {
     BYTE* pRow = pMixedBits + frame.RowOffset(y);
-    for (int i = 0; i < nParts; ++i) {
+    for (int k = 0; k < nParts; ++k) {
+      const int i = order[k];
       const CFramePart& part = pParts[i];
       if (!bInRows[i] || y < destinations[i].top || y >= destinations[i].bottom) continue;
       memcpy(pRow + frame.Offset(part.x),

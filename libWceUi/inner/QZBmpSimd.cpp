@@ -141,22 +141,26 @@ QZ_AVX2 size_t QzAvx2Row565AlphaBlend(uint16_t* pDst, const uint16_t* pSrc, cons
   const V c63b = _mm256_set1_epi8(63), cHigh = _mm256_set1_epi8((char)0xC0);
   size_t i = 0;
   // 32 alpha bytes are looked at once, as they are loaded: all transparent,
-  // bytes above 63 (a damaged plane: the plain arithmetic), all opaque.
-  for (; i + 32 <= n; i += 32) {
-    const V a8 = Load(pAlpha + i);
-    if (_mm256_testz_si256(a8, a8)) continue;
-    if (!_mm256_testz_si256(a8, cHigh)) {
+  // bytes above 63 (a damaged plane: the plain arithmetic, called outside the
+  // inner loop so that its constants stay in registers), all opaque.
+  while (i + 32 <= n) {
+    for (; i + 32 <= n; i += 32) {
+      const V a8 = Load(pAlpha + i);
+      if (_mm256_testz_si256(a8, a8)) continue;
+      if (!_mm256_testz_si256(a8, cHigh)) break;
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a8, c63b)) == -1) {
+        Store(pDst + i, Load(pSrc + i));
+        Store(pDst + i + 16, Load(pSrc + i + 16));
+        continue;
+      }
+      Store(pDst + i, Blend565(Load(pDst + i), Load(pSrc + i), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(a8))));
+      Store(pDst + i + 16, Blend565(Load(pDst + i + 16), Load(pSrc + i + 16),
+                                    _mm256_cvtepu8_epi16(_mm256_extracti128_si256(a8, 1))));
+    }
+    if (i + 32 <= n) {
       wceui::ref::QzRow565AlphaBlend(pDst + i, pSrc + i, pAlpha + i, 32);
-      continue;
+      i += 32;
     }
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a8, c63b)) == -1) {
-      Store(pDst + i, Load(pSrc + i));
-      Store(pDst + i + 16, Load(pSrc + i + 16));
-      continue;
-    }
-    Store(pDst + i, Blend565(Load(pDst + i), Load(pSrc + i), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(a8))));
-    Store(pDst + i + 16, Blend565(Load(pDst + i + 16), Load(pSrc + i + 16),
-                                  _mm256_cvtepu8_epi16(_mm256_extracti128_si256(a8, 1))));
   }
   return i;
 }
@@ -234,26 +238,29 @@ QZ_AVX512 size_t QzAvx512Row565AlphaBlend(uint16_t* pDst, const uint16_t* pSrc, 
   const V c63b = _mm256_set1_epi8(63), cHigh = _mm256_set1_epi8((char)0xC0);
   const Z mRB = Set16Z(0xF81F), mG = Set16Z(0x07E0), c63 = Set16Z(63);
   size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const V a8 = Load(pAlpha + i);
-    if (_mm256_testz_si256(a8, a8)) continue;
-    if (!_mm256_testz_si256(a8, cHigh)) {
+  while (i + 32 <= n) {  // as the AVX2 row
+    for (; i + 32 <= n; i += 32) {
+      const V a8 = Load(pAlpha + i);
+      if (_mm256_testz_si256(a8, a8)) continue;
+      if (!_mm256_testz_si256(a8, cHigh)) break;
+      const Z s = _mm512_loadu_si512(pSrc + i);
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a8, c63b)) == -1) {
+        _mm512_storeu_si512(pDst + i, s);
+        continue;
+      }
+      // As Blend565; the pixels of alpha 0 are left unwritten.
+      const Z a = _mm512_cvtepu8_epi16(a8);
+      const __mmask32 kWrite = _mm512_test_epi16_mask(a, a);
+      const Z d = _mm512_loadu_si512(pDst + i);
+      const Z w = _mm512_slli_epi16(_mm512_sub_epi16(c63, a), 10);
+      const Z rb = _mm512_mulhi_epu16(_mm512_and_si512(d, mRB), w);
+      const Z g = _mm512_mulhi_epu16(_mm512_and_si512(d, mG), w);
+      _mm512_mask_storeu_epi16(pDst + i, kWrite, _mm512_add_epi16(SelectZ(mRB, rb, g), s));
+    }
+    if (i + 32 <= n) {
       wceui::ref::QzRow565AlphaBlend(pDst + i, pSrc + i, pAlpha + i, 32);
-      continue;
+      i += 32;
     }
-    const Z s = _mm512_loadu_si512(pSrc + i);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a8, c63b)) == -1) {
-      _mm512_storeu_si512(pDst + i, s);
-      continue;
-    }
-    // As Blend565; the pixels of alpha 0 are left unwritten.
-    const Z a = _mm512_cvtepu8_epi16(a8);
-    const __mmask32 kWrite = _mm512_test_epi16_mask(a, a);
-    const Z d = _mm512_loadu_si512(pDst + i);
-    const Z w = _mm512_slli_epi16(_mm512_sub_epi16(c63, a), 10);
-    const Z rb = _mm512_mulhi_epu16(_mm512_and_si512(d, mRB), w);
-    const Z g = _mm512_mulhi_epu16(_mm512_and_si512(d, mG), w);
-    _mm512_mask_storeu_epi16(pDst + i, kWrite, _mm512_add_epi16(SelectZ(mRB, rb, g), s));
   }
   return i;
 }
