@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <wcesim/unit.h>
 
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +18,23 @@
 
 #include "linkprobe.h"
 #include "resource.h"
+
+// The bytes the program and the platform hold through new, for the test of what a
+// cycle of the dialog leaves behind.
+std::atomic<long long> g_liveBytes{0};
+
+void* operator new(std::size_t n) {
+  void* p = malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  g_liveBytes += (long long)malloc_usable_size(p);
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  g_liveBytes -= (long long)malloc_usable_size(p);
+  free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -398,6 +420,25 @@ TEST_F(RadioDialog, AFailureStopsTheSeriesAndShowsItsBox) {
   Click(IDC_BT_START);
   EXPECT_EQ(mark.Hce(), std::vector<std::string>{"0x00000005 " + std::string(32, '0') + " -> ok"});
   EXPECT_TRUE(mark.Lines("msgbox").empty());
+}
+
+// Opening and closing the test-case list and running a test and stopping it, again
+// and again, leave nothing behind: what the program and the platform hold stays put.
+TEST_F(RadioDialog, RepeatedDropDownsAndTestsLeaveNothingBehind) {
+  auto cycle = [&] {
+    SendMessageW(Item(IDC_BT_TESTCASE), CB_SHOWDROPDOWN, TRUE, 0);
+    SendMessageW(Item(IDC_BT_TESTCASE), CB_SHOWDROPDOWN, FALSE, 0);
+    Choose(IDC_BT_TESTCASE, 2);
+    Click(IDC_BT_START);
+    Click(IDC_BT_STOP);
+    MSG msg;
+    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  };
+  for (int i = 0; i < 10; ++i) cycle();  // first uses and caches settle
+  const long long before = g_liveBytes;
+  constexpr int kCycles = 100;
+  for (int i = 0; i < kCycles; ++i) cycle();
+  EXPECT_LT(g_liveBytes - before, 4096) << double(g_liveBytes - before) / kCycles << " bytes kept per cycle";
 }
 
 TEST_F(RadioDialog, ExitRestoresTheModeFoundAtTheStart) {
