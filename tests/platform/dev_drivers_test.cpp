@@ -113,8 +113,9 @@ TEST_F(DevDrivers, UnitIniRemovesDriversAndMakesCallsFail) {
   }
   std::vector<std::string> calls = Journal("ioctl");
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], "UFN1: 0x00220010 530065007200690061006C005F0043006C006100730073" + std::string(512 - 46, '0') +
-                          " -> error 0");
+  // The long name block without its trailing zeros, which are counted (from the DWORD after the name's
+  // last byte on).
+  EXPECT_EQ(calls[0], "UFN1: 0x00220010 530065007200690061006C005F0043006C00610073007300 and 232 zero bytes -> error 0");
   EXPECT_EQ(calls[1], "UFN1: 0x00220014 - -> ok");
 }
 

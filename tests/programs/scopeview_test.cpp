@@ -30,9 +30,12 @@ class Scopeview : public OwnScreenUnitTest {
   // "reset", each with the rotation and mirror words of its block ("2 r1 m0").
   std::vector<std::string> Requests(const std::string& journal) {
     std::vector<std::string> out;
-    std::regex line(R"(ioctl MDK1: 0x88000408 ([0-9A-F]{2048}) -> )");
+    // The 1024-byte block, whose trailing zero bytes the journal counts.
+    std::regex line(R"(ioctl MDK1: 0x88000408 ([0-9A-F]+)(?: and ([0-9]+) zero bytes)? -> )");
     for (std::sregex_iterator it(journal.begin(), journal.end(), line), end; it != end; ++it) {
-      std::string hex = (*it)[1];
+      std::string hex = (*it)[1].str() + std::string((*it)[2].matched ? 2 * std::stoul((*it)[2]) : 0, '0');
+      EXPECT_EQ(hex.size(), 2048u) << (*it)[0];
+      if (hex.size() != 2048) continue;
       auto byte = [&](size_t i) { return std::stoul(hex.substr(i * 2, 2), nullptr, 16); };
       if (byte(0) == 1) {
         out.push_back("reset");
@@ -94,6 +97,12 @@ TEST_F(Scopeview, FollowsTheCameraThroughTapsLossSuspendAndResume) {
       "4 r1 m1",                                              // exit
   };
   EXPECT_EQ(Requests(j), want);
+  // The run between its start and its end; each 1024-byte request is a line a person can read.
+  const size_t lastLine = j.rfind('\n', j.size() - 2) + 1;
+  EXPECT_EQ(j.substr(j.find(' '), j.find('\n') + 1 - j.find(' ')), " scopeview start \\scopeview\n") << j;
+  EXPECT_EQ(j.substr(j.find(' ', lastLine)), " scopeview exit 0\n") << j;
+  std::istringstream lines(j);
+  for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 300u) << line;
 
   // The audio path: to AV-in once per picture, back at the loss and at the exit.
   std::regex avin("waveOutMessage 0x00000454"), back("waveOutMessage 0x00000455");

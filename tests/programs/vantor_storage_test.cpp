@@ -87,7 +87,10 @@ TEST_P(StoragePages, SpeedCameraPageStartsBothProgramsAndStoresTheFlag) {
   ASSERT_TRUE(std::regex_match(launches[1], b, std::regex("([0-9]+) \"\\\\Residentflash2\\\\app\\\\VKM\\\\VKM.exe\" \"\" pid [0-9]+")))
       << launches[1];
   EXPECT_EQ(std::stol(b[1]) - std::stol(a[1]), 1500);
-  EXPECT_TRUE(Lines("exit").empty()) << ReadFile(m_unit / "journal.log");
+  // The page ended by itself, on "back".
+  std::vector<std::string> exits = Lines("exit");
+  ASSERT_EQ(exits.size(), 1u) << ReadFile(m_unit / "journal.log");
+  EXPECT_EQ(exits[0].substr(exits[0].find(' ')), " 0");
   EXPECT_EQ(RegDword("AutoRunRadar"), 1);
 
   Shot open = LoadShot("edog_open.png"), on = LoadShot("edog_auto.png");

@@ -241,6 +241,35 @@ TEST_P(Vantor, SettingsOfTheWrongTypeAreLoggedAndTakenAsMissing) {
     EXPECT_NE(text.find(std::string("warning: ") + line), std::string::npos) << text;
 }
 
+// Each run's lines lie between its start, with the page word, and its one end: the
+// exit code when the page ended by itself, else how the platform ended it.
+class VantorRuns : public OwnScreenUnitTest {};
+
+TEST_F(VantorRuns, TheJournalMarksTheStartAndTheEndOfEachRun) {
+  struct Case {
+    const char* script;
+    const char* end;
+    int code;
+  } cases[] = {
+      {"wait 500\ntap 68 36\nwait 1000\n", "exit 0", 0},  // "back"
+      {"wait 500\nexit\n", "exit script", 0},
+      {"wait 500\n", "exit idle", 3},
+  };
+  for (const Case& c : cases) {
+    fs::remove(m_unit / "journal.log");
+    EXPECT_EQ(RunProgram(m_unit, "vantor", "fm", c.script), c.code) << c.end;
+    std::istringstream in(Journal());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
+    ASSERT_GE(lines.size(), 2u) << c.end;
+    EXPECT_EQ(lines.front(), "vantor start \\vantor fm") << c.end;
+    EXPECT_EQ(lines.back(), std::string("vantor ") + c.end) << Journal();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("vantor exit ", 0) == 0; }),
+              1)
+        << Journal();
+  }
+}
+
 // A unit on a read-only file system (a mount of its own, made in a mount namespace
 // of the run): the FM page runs, switches the transmitter on and ends; the program
 // says in one line that nothing is saved, and the unit's files stay as they were.

@@ -21,7 +21,12 @@ std::vector<std::string> RequestsSince(size_t offset) {
   const std::string mark = wcesim::ProgramName() + " ioctl MDK1: 0x88000408 ";
   while ((pos = text.find(mark, pos)) != std::string::npos) {
     pos += mark.size();
-    out.push_back(text.substr(pos, 2048));
+    // "HEX -> ..." or "HEX and N zero bytes -> ...": the block with its zeros put back.
+    std::string details = text.substr(pos, text.find(" -> ", pos) - pos);
+    std::string hex = details.substr(0, details.find(' '));
+    if (size_t and_ = details.find(" and "); and_ != std::string::npos)
+      hex += std::string(2 * std::stoul(details.substr(and_ + 5)), '0');
+    out.push_back(hex);
   }
   return out;
 }

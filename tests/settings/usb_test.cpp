@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
+#include <vector>
 #include "host_fixture.h"
 #include "UsbSettingDlg.h"
 #include "WceUiStyle.h"
@@ -12,17 +13,20 @@ using settest::JournalMark;
 
 namespace {
 
+// The 256-byte name block as the journal writes it: the name's bytes up to a whole
+// DWORD, then the count of the zero bytes left out.
 std::string Hex(const std::u16string& name) {
   static const char kDigits[] = "0123456789ABCDEF";
+  std::vector<int> bytes;
+  for (char16_t c : name) bytes.insert(bytes.end(), {c & 0xFF, c >> 8});
+  while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();
+  while (bytes.size() % 4) bytes.push_back(0);
   std::string s;
-  for (size_t i = 0; i < 128; ++i) {
-    char16_t c = i < name.size() ? name[i] : 0;
-    for (int b : {c & 0xFF, c >> 8}) {
-      s += kDigits[b >> 4];
-      s += kDigits[b & 15];
-    }
+  for (int b : bytes) {
+    s += kDigits[b >> 4];
+    s += kDigits[b & 15];
   }
-  return s;
+  return s + (s.empty() ? "" : " and ") + std::to_string(256 - bytes.size()) + " zero bytes";
 }
 std::string Read() { return "ioctl UFN1: 0x00220014 - -> ok"; }
 std::string SetName(const std::u16string& n, const std::string& result = "ok") {

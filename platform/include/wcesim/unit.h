@@ -131,6 +131,12 @@ const std::string& ProgramName();
 // breaks in details are joined into one blank (a run of CR/LF becomes one ' ';
 // leading and trailing ones are dropped).
 void Journal(const std::string& kind, const std::string& details);
+// Journals the start of a run, "start PROGRAM ARGS" (the executable's CE path and its
+// arguments), and from now on its end: "exit N" with the exit code N when the program
+// returns from main or calls exit, unless the platform ended it and journalled how
+// (script, idle, window closed, signal N). Once a process; the start-up functions of
+// the programs call it.
+void JournalRun(int argc, char** argv);
 // From now on a program ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT leaves the journal
 // line "exit signal N" and exits with 128+N (the platform calls it when the program
 // makes its first window).

@@ -2,6 +2,7 @@
 // (each one journaled), and the search for drivers by name or device class.
 #include <wcesim/unit.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -82,6 +83,23 @@ std::string Hex(const BYTE* p, size_t n) {
     s += kDigits[p[i] & 15];
   }
   return s;
+}
+
+// A control call's input as the journal shows it: hex, "-" when empty. A long input
+// (more than 64 bytes) leaves out its trailing zero bytes from the first whole DWORD
+// after its last non-zero byte on, and says how many: "0100...3800 and 968 zero bytes".
+std::string InputText(const std::vector<BYTE>& in) {
+  if (in.empty()) return "-";
+  constexpr size_t kLong = 64;
+  size_t keep = in.size();
+  if (in.size() > kLong) {
+    size_t used = in.size();
+    while (used > 0 && in[used - 1] == 0) --used;
+    keep = std::min(in.size(), (used + 3) / 4 * 4);
+  }
+  std::string text = Hex(in.data(), keep);
+  if (keep < in.size()) text += (keep ? " and " : "") + std::to_string(in.size() - keep) + " zero bytes";
+  return text;
 }
 
 std::u16string StripBackslash(const std::u16string& name) {
@@ -225,7 +243,7 @@ bool CallDriver(Driver& d, DWORD code, const void* in, DWORD inSize, void* out, 
   }
   char head[64];
   snprintf(head, sizeof head, " 0x%08X ", code);
-  std::string line = ToUtf8(d.LegacyName()) + head + (input.empty() ? "-" : Hex(input.data(), input.size()));
+  std::string line = ToUtf8(d.LegacyName()) + head + InputText(input);
   line += ok ? " -> ok" : " -> error " + std::to_string(err);
   Journal("ioctl", line);
   if (!ok) {

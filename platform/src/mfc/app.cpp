@@ -73,5 +73,6 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE prev, LPTSTR cmdLine, int cmdShow) 
 }
 
 int WceMfcMain(int argc, char** argv) {
+  wcesim::JournalRun(argc, argv);
   return AfxWinMain(GetModuleHandleW(NULL), NULL, WceCommandLine(argc, argv), SW_SHOWNORMAL);
 }

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -134,7 +136,23 @@ void OnExitSignal(int sig) {
   _exit(128 + sig);
 }
 
+// Whether the program's end was journalled ("exit ..."): the exit code then adds nothing.
+std::atomic<bool> g_endJournalled{false};
+
+void JournalExitCode(int status, void*) {
+  if (!g_endJournalled) Journal("exit", std::to_string(status));
+}
+
 }  // namespace
+
+void JournalRun(int argc, char** argv) {
+  static std::atomic<bool> s_started{false};
+  if (s_started.exchange(true)) return;
+  std::string line = ToUtf8(CePathFromHost(ExecutablePath()));
+  for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
+  Journal("start", line);  // the unit, the program's name and the clock are made now, before the exit handler
+  on_exit(JournalExitCode, nullptr);
+}
 
 void JournalExitSignals() {
   std::string tail = ProgramName() + " exit signal ";
@@ -152,6 +170,7 @@ void JournalExitSignals() {
 }
 
 void Journal(const std::string& kind, const std::string& details) {
+  if (kind == "exit") g_endJournalled = true;
   std::string line = std::to_string(ClockNowMs()) + " " + ProgramName() + " " + kind;
   std::string body;
   AppendOneLine(body, details);

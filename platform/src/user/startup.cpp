@@ -18,5 +18,6 @@ LPWSTR WceCommandLine(int argc, char** argv) {
 }
 
 int WceWinMain(int argc, char** argv, WCE_WINMAIN winMain) {
+  wcesim::JournalRun(argc, argv);
   return winMain(GetModuleHandleW(NULL), NULL, WceCommandLine(argc, argv), SW_SHOW);
 }
