@@ -467,9 +467,119 @@ CWceUiGenericBitmap* WceUiCreateBitmapObject(int nBitsPixel) {
   return pBmp;
 }
 
+namespace {
+
+const char16_t kFn[] = u"WceUiLoadBmpFromFile";
+
+// A bitmap object of the file's depth made from its parsed header: the pixel rows are
+// copied from pBits, or left for the caller to read into the section when pBits is NULL.
+CWceUiGenericBitmap* CreateBmpObject(LPCWSTR pFilePath, const BITMAPINFO& info, const BYTE* pBits,
+                                     BOOL bPerPixelAlpha, LPCWSTR pAlphaPath) {
+  const int nWidth = info.bmiHeader.biWidth, nHeight = info.bmiHeader.biHeight;
+  if (info.bmiHeader.biBitCount == 32) {
+    CWceUi32Bitmap* pBmp = new (std::nothrow) CWceUi32Bitmap;
+    if (!pBmp) {
+      QzWriteLogA(3, "%s, new fail, sizeof(CWceUi32Bitmap)=%u", "WceUiLoadBmpFromFile", (unsigned)sizeof(CWceUi32Bitmap));
+    } else if (!pBmp->CreateDIB32(nWidth, nHeight, pBits, bPerPixelAlpha)) {
+      QzWriteLogW(3, u"%s, CreateDIB %s failed", kFn, pFilePath);
+      delete pBmp;
+    } else {
+      return pBmp;
+    }
+    return NULL;
+  }
+  if (info.bmiHeader.biBitCount != 16) {
+    QzWriteLogW(3, u"%s, %s is neither  16 nor 32 bitmap", kFn, pFilePath);
+    return NULL;
+  }
+  CWceUi565Bitmap* pBmp = new (std::nothrow) CWceUi565Bitmap;
+  BYTE* pAlpha = NULL;
+  bool bOk = pBmp != NULL;
+  if (!pBmp) {
+    QzWriteLogA(3, "%s, new fail, sizeof(CWceUi565Bitmap)=%u", "WceUiLoadBmpFromFile",
+                (unsigned)sizeof(CWceUi565Bitmap));
+  } else if (bPerPixelAlpha) {
+    DWORD dwAlphaSize = 0;
+    if (!pAlphaPath) {
+      QzWriteLogW(3, u"%s, load %s , bPerPixelAlpha is TRUE but pAlphaPath is NULL", kFn, pFilePath);
+      bOk = false;
+    } else if (!(pAlpha = WceUiReadFile(pAlphaPath, &dwAlphaSize, WceUiGetPackPassword()))) {
+      QzWriteLogW(3, u"%s, read %s failed", kFn, pAlphaPath);
+      bOk = false;
+    } else if (dwAlphaSize < QzGetAlphaDataLen(nWidth, nHeight)) {
+      QzWriteLogW(3, u"%s, read %s failed, the length is not enough", kFn, pAlphaPath);
+      bOk = false;
+    }
+  }
+  if (bOk && !pBmp->CreateDIB565(nWidth, nHeight, pBits, pAlpha)) {
+    QzWriteLogW(3, u"%s, CreateDIB %s failed", kFn, pFilePath);
+    bOk = false;
+  }
+  delete[] pAlpha;
+  if (bOk) return pBmp;
+  delete pBmp;
+  return NULL;
+}
+
+// Files below this size are read whole: reading the rows straight into the section
+// saves a buffer and a copy only for large pictures.
+const DWORD kDirectReadMinLen = 64 * 1024;
+
+// A large BMP file that lies on its own (outside a pack) with a sound header: its
+// pixel rows are read from the file straight into the new bitmap's section, so the
+// file never sits in a buffer of its own. bDone FALSE (nothing logged) when the file
+// is not such a file or its rows cannot be read: the caller then reads it whole, like
+// any other file, and reports what is wrong with it.
+CWceUiGenericBitmap* LoadBmpDirect(LPCWSTR pFilePath, BOOL bPerPixelAlpha, LPCWSTR pAlphaPath, bool& bDone) {
+  bDone = false;
+  const DWORD dwAttr = GetFileAttributesW(pFilePath);
+  if (dwAttr == INVALID_FILE_ATTRIBUTES || (dwAttr & FILE_ATTRIBUTE_DIRECTORY)) return NULL;
+  HANDLE hFile = CreateFileW(pFilePath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  if (hFile == INVALID_HANDLE_VALUE) return NULL;
+  CWceUiGenericBitmap* pBmp = NULL;
+  const DWORD dwFileLen = GetFileSize(hFile, NULL);
+  BYTE head[58];
+  DWORD dwRead = 0, dwOffset = 0;
+  struct {
+    BITMAPINFO info;
+    DWORD masks[3];
+  } bi;
+  if (dwFileLen != INVALID_FILE_SIZE && dwFileLen >= kDirectReadMinLen &&
+      ReadFile(hFile, head, sizeof head, &dwRead, NULL) && dwRead == sizeof head &&
+      GetBitmapInfoFromHead(head, sizeof head, dwFileLen, &bi.info, &dwOffset) &&
+      (bi.info.bmiHeader.biBitCount == 16 || bi.info.bmiHeader.biBitCount == 32)) {
+    // From here on the file is known good: what fails is reported as for a file read whole.
+    bDone = true;
+    pBmp = CreateBmpObject(pFilePath, bi.info, NULL, bPerPixelAlpha, pAlphaPath);
+    void* pBits = NULL;
+    if (pBmp && !pBmp->GetHBitmap(&pBits)) {
+      delete pBmp;
+      pBmp = NULL;
+    } else if (pBmp) {
+      const DWORD dwDataLen = QzGetBitmapDataLen(bi.info.bmiHeader.biWidth, bi.info.bmiHeader.biHeight,
+                                                 bi.info.bmiHeader.biBitCount);
+      const bool bRead = SetFilePointer(hFile, (LONG)dwOffset, NULL, FILE_BEGIN) == dwOffset &&
+                         ReadFile(hFile, pBits, dwDataLen, &dwRead, NULL) && dwRead == dwDataLen;
+      pBmp->Unlock();
+      if (!bRead) {
+        // The file changed under the reader: read it again whole.
+        delete pBmp;
+        pBmp = NULL;
+        bDone = false;
+      }
+    }
+  }
+  CloseHandle(hFile);
+  return pBmp;
+}
+
+}  // namespace
+
 CWceUiGenericBitmap* WceUiLoadBmpFromFile(LPCWSTR pFilePath, BOOL bPerPixelAlpha, LPCWSTR pAlphaPath) {
-  static const char16_t kFn[] = u"WceUiLoadBmpFromFile";
   if (!QZ_CHECK(NULL != pFilePath)) return NULL;
+  bool bDone = false;
+  CWceUiGenericBitmap* pResult = LoadBmpDirect(pFilePath, bPerPixelAlpha, pAlphaPath, bDone);
+  if (bDone) return pResult;
   DWORD dwSize = 0;
   BYTE* pFile = WceUiReadFile(pFilePath, &dwSize, WceUiGetPackPassword());
   if (!pFile) {
@@ -481,52 +591,10 @@ CWceUiGenericBitmap* WceUiLoadBmpFromFile(LPCWSTR pFilePath, BOOL bPerPixelAlpha
     DWORD masks[3];
   } bi;
   const BYTE* pBits = NULL;
-  CWceUiGenericBitmap* pResult = NULL;
-  if (!GetBitmapInfoFromBuffer(pFile, dwSize, &bi.info, &pBits)) {
+  if (!GetBitmapInfoFromBuffer(pFile, dwSize, &bi.info, &pBits))
     QzWriteLogW(3, u"%s, %s is not a valid bitmap", kFn, pFilePath);
-  } else if (bi.info.bmiHeader.biBitCount == 32) {
-    CWceUi32Bitmap* pBmp = new (std::nothrow) CWceUi32Bitmap;
-    if (!pBmp) {
-      QzWriteLogA(3, "%s, new fail, sizeof(CWceUi32Bitmap)=%u", "WceUiLoadBmpFromFile", (unsigned)sizeof(CWceUi32Bitmap));
-    } else if (!pBmp->CreateDIB32(bi.info.bmiHeader.biWidth, bi.info.bmiHeader.biHeight, pBits, bPerPixelAlpha)) {
-      QzWriteLogW(3, u"%s, CreateDIB %s failed", kFn, pFilePath);
-      delete pBmp;
-    } else {
-      pResult = pBmp;
-    }
-  } else if (bi.info.bmiHeader.biBitCount == 16) {
-    const int nWidth = bi.info.bmiHeader.biWidth, nHeight = bi.info.bmiHeader.biHeight;
-    CWceUi565Bitmap* pBmp = new (std::nothrow) CWceUi565Bitmap;
-    BYTE* pAlpha = NULL;
-    bool bOk = pBmp != NULL;
-    if (!pBmp) {
-      QzWriteLogA(3, "%s, new fail, sizeof(CWceUi565Bitmap)=%u", "WceUiLoadBmpFromFile",
-                  (unsigned)sizeof(CWceUi565Bitmap));
-    } else if (bPerPixelAlpha) {
-      DWORD dwAlphaSize = 0;
-      if (!pAlphaPath) {
-        QzWriteLogW(3, u"%s, load %s , bPerPixelAlpha is TRUE but pAlphaPath is NULL", kFn, pFilePath);
-        bOk = false;
-      } else if (!(pAlpha = WceUiReadFile(pAlphaPath, &dwAlphaSize, WceUiGetPackPassword()))) {
-        QzWriteLogW(3, u"%s, read %s failed", kFn, pAlphaPath);
-        bOk = false;
-      } else if (dwAlphaSize < QzGetAlphaDataLen(nWidth, nHeight)) {
-        QzWriteLogW(3, u"%s, read %s failed, the length is not enough", kFn, pAlphaPath);
-        bOk = false;
-      }
-    }
-    if (bOk && !pBmp->CreateDIB565(nWidth, nHeight, pBits, pAlpha)) {
-      QzWriteLogW(3, u"%s, CreateDIB %s failed", kFn, pFilePath);
-      bOk = false;
-    }
-    delete[] pAlpha;
-    if (bOk)
-      pResult = pBmp;
-    else
-      delete pBmp;
-  } else {
-    QzWriteLogW(3, u"%s, %s is neither  16 nor 32 bitmap", kFn, pFilePath);
-  }
+  else
+    pResult = CreateBmpObject(pFilePath, bi.info, pBits, bPerPixelAlpha, pAlphaPath);
   delete[] pFile;
   return pResult;
 }

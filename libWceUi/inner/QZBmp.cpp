@@ -426,29 +426,41 @@ BOOL Save32BmpFile(LPCWSTR pSaveFileName, const void* pData, int nWidth, int nHe
   return SaveBmpFile(u"Save32BmpFile", pSaveFileName, pData, nWidth, nHeight, 32);
 }
 
-BOOL GetBitmapInfoFromBuffer(const BYTE* lpBuffer, DWORD nBuffLen, BITMAPINFO* pBmpInfo, const BYTE** ppBmpBits) {
-  if (!QZ_CHECK(NULL != lpBuffer) || !QZ_CHECK((nBuffLen > MIN_BITMAP_BUF_LEN)) || !QZ_CHECK(NULL != ppBmpBits) ||
-      !QZ_CHECK(NULL != pBmpInfo))
-    return FALSE;
+BOOL GetBitmapInfoFromHead(const BYTE* lpHead, DWORD nHeadLen, DWORD nFileLen, BITMAPINFO* pBmpInfo,
+                           DWORD* pdwBitsOffset) {
   // The 40-byte info header and the first colour mask.
   BYTE* pInfo = (BYTE*)pBmpInfo;
   const DWORD dwInfoCopy = 44;
-  bool bOk = lpBuffer[0] == 'B' && lpBuffer[1] == 'M';
-  const DWORD dwOffset = GetDword(lpBuffer + 10);
-  bOk = bOk && dwOffset >= 14 && dwOffset <= nBuffLen;
-  bOk = bOk && 14 + dwInfoCopy <= nBuffLen;
+  bool bOk = nHeadLen >= 14 + dwInfoCopy || nHeadLen == nFileLen;
+  bOk = bOk && nHeadLen >= 14 && lpHead[0] == 'B' && lpHead[1] == 'M';
+  const DWORD dwOffset = bOk ? GetDword(lpHead + 10) : 0;
+  bOk = bOk && dwOffset >= 14 && dwOffset <= nFileLen;
+  bOk = bOk && 14 + dwInfoCopy <= nFileLen;
   if (bOk) {
-    ReadInfoHeader(lpBuffer + 14, &pBmpInfo->bmiHeader);
-    memcpy(pInfo + 40, lpBuffer + 54, 4);
+    ReadInfoHeader(lpHead + 14, &pBmpInfo->bmiHeader);
+    memcpy(pInfo + 40, lpHead + 54, 4);
     const BITMAPINFOHEADER& h = pBmpInfo->bmiHeader;
     bOk = h.biWidth > 0 && h.biHeight > 0 && h.biBitCount > 0;
     if (bOk) {
       const DWORD dwDataLen = QzGetBitmapDataLen(h.biWidth, h.biHeight, h.biBitCount);
-      bOk = dwDataLen != 0 && (unsigned long long)dwOffset + dwDataLen <= nBuffLen;
+      bOk = dwDataLen != 0 && (unsigned long long)dwOffset + dwDataLen <= nFileLen;
     }
   }
   if (!bOk) {
     memset(pInfo, 0, dwInfoCopy);
+    *pdwBitsOffset = 0;
+    return FALSE;
+  }
+  *pdwBitsOffset = dwOffset;
+  return TRUE;
+}
+
+BOOL GetBitmapInfoFromBuffer(const BYTE* lpBuffer, DWORD nBuffLen, BITMAPINFO* pBmpInfo, const BYTE** ppBmpBits) {
+  if (!QZ_CHECK(NULL != lpBuffer) || !QZ_CHECK((nBuffLen > MIN_BITMAP_BUF_LEN)) || !QZ_CHECK(NULL != ppBmpBits) ||
+      !QZ_CHECK(NULL != pBmpInfo))
+    return FALSE;
+  DWORD dwOffset = 0;
+  if (!GetBitmapInfoFromHead(lpBuffer, nBuffLen, nBuffLen, pBmpInfo, &dwOffset)) {
     *ppBmpBits = NULL;
     return FALSE;
   }

@@ -91,6 +91,11 @@ BOOL Save32BmpFile(LPCWSTR pSaveFileName, const void* pData, int nWidth, int nHe
 // Parses a whole BMP file in memory; pBmpInfo receives 44 bytes (the info header
 // and the first colour mask), *ppBmpBits points at the pixel rows inside lpBuffer.
 BOOL GetBitmapInfoFromBuffer(const BYTE* lpBuffer, DWORD nBuffLen, BITMAPINFO* pBmpInfo, const BYTE** ppBmpBits);
+// The same checks on the first nHeadLen bytes of a BMP file of nFileLen bytes (all of
+// them, or at least the 58 bytes of its headers): *pdwBitsOffset receives where its
+// pixel rows start in the file. No log lines (the callers report).
+BOOL GetBitmapInfoFromHead(const BYTE* lpHead, DWORD nHeadLen, DWORD nFileLen, BITMAPINFO* pBmpInfo,
+                           DWORD* pdwBitsOffset);
 BOOL GetAlphaPathFromBmpPath(LPWSTR pBitmapToAlphaPath);
 BYTE* Read565Alpha(int nWidth, int nHeight, LPCWSTR pAlphaPath);
 HBITMAP QzLoadBmpFile(LPCWSTR szFileName, void** ppBits);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,96 @@ TEST(BitmapFiles, MalformedBmpIsRefusedByEveryReader) {
     void* pSectionBits = (void*)1;
     EXPECT_EQ(nullptr, QzLoadBmpFile(path.c_str(), &pSectionBits));
     EXPECT_EQ(nullptr, pSectionBits);
+  }
+}
+
+// A BMP file of the given depth (16 or 32 bits, any other for a refused one) with its
+// pixel rows at dwOffset (the bytes between the headers and the rows random) and
+// nTrailing random bytes after them.
+std::vector<BYTE> RandomBmpFile(std::mt19937& rng, int nBits, int nWidth, int nHeight, DWORD dwOffset,
+                                size_t nTrailing) {
+  const DWORD dwData = QzGetBitmapDataLen(nWidth, nHeight, nBits);
+  std::vector<BYTE> v(dwOffset + dwData + nTrailing);
+  for (BYTE& b : v) b = (BYTE)rng();
+  std::copy(kHeader565.begin(), kHeader565.end(), v.begin());
+  Put32(v, 2, (DWORD)v.size());
+  Put32(v, 10, dwOffset);
+  Put32(v, 18, (DWORD)nWidth);
+  Put32(v, 22, (DWORD)nHeight);
+  v[28] = (BYTE)nBits;
+  Put32(v, 30, nBits == 16 ? 3 : 0);
+  Put32(v, 34, dwData);
+  return v;
+}
+
+// Large pictures outside a pack are read straight into their section: random files of
+// both depths, with and without per-pixel alpha, load exactly as the reader of whole
+// files loads them, and a bad large file is refused with the same log lines.
+TEST(BitmapFiles, LargeFilesLoadAsReadWhole) {
+  std::mt19937 rng(20261217);
+  for (int round = 0; round < 12; ++round) {
+    const int nBits = round % 2 ? 32 : 16;
+    const bool bAlpha = round % 4 >= 2;
+    const int nWidth = 150 + (int)(rng() % 500);
+    const int nHeight = (int)(70000 / QzGetBitmapDataLen(nWidth, 1, nBits)) + 1 + (int)(rng() % 60);
+    const DWORD dwOffset = (nBits == 16 ? 70 : 58) + rng() % 40;
+    SCOPED_TRACE(testing::Message() << nBits << " bits " << nWidth << "x" << nHeight << " offset " << dwOffset
+                                    << (bAlpha ? " alpha" : ""));
+    const std::vector<BYTE> file = RandomBmpFile(rng, nBits, nWidth, nHeight, dwOffset, rng() % 9);
+    const auto path = Path(("large" + std::to_string(round) + ".bmp").c_str());
+    WriteBytes(path, file);
+    std::vector<BYTE> alpha(QzGetAlphaDataLen(nWidth, nHeight));
+    for (BYTE& b : alpha) b = (BYTE)(rng() % 64);
+    const auto alphaPath = Path(("large" + std::to_string(round) + ".alpha").c_str());
+    WriteBytes(alphaPath, alpha);
+    const bool bAlphaFile = bAlpha && nBits == 16;
+
+    CWceUiGenericBitmap* p = WceUiLoadBmpFromFile(path.c_str(), bAlpha, bAlphaFile ? alphaPath.c_str() : NULL);
+    ASSERT_NE(p, nullptr);
+    CWceUi565Bitmap whole16;
+    CWceUi32Bitmap whole32;
+    CWceUiGenericBitmap& whole = nBits == 16 ? (CWceUiGenericBitmap&)whole16 : whole32;
+    ASSERT_TRUE(nBits == 16 ? whole16.LoadFromFile(path.c_str(), bAlphaFile ? alphaPath.c_str() : NULL)
+                            : whole32.LoadFromFile(path.c_str(), bAlpha));
+    EXPECT_EQ(p->GetBitsPixel(), nBits);
+    EXPECT_EQ(p->GetWidth(), nWidth);
+    EXPECT_EQ(p->GetHeight(), nHeight);
+    EXPECT_EQ(p->HasPerPixelAlpha(), (BOOL)bAlpha);
+    const DWORD dwData = QzGetDIBDataLen(nWidth, nHeight, nBits);
+    const CQzBmpData* pData = p->GetData();
+    EXPECT_EQ(0, memcmp(pData->pBmpBits, whole.GetData()->pBmpBits, dwData));
+    EXPECT_EQ(0, memcmp(pData->pBmpBits, file.data() + dwOffset, dwData));
+    if (bAlphaFile) {
+      ASSERT_NE(pData->pAlphaBits, nullptr);
+      EXPECT_EQ(0, memcmp(pData->pAlphaBits, alpha.data(), alpha.size()));
+    }
+    delete p;
+    DeleteFileW(path.c_str());
+    DeleteFileW(alphaPath.c_str());
+  }
+
+  struct Bad {
+    const char* name;
+    int nBits;
+    void (*mutate)(std::vector<BYTE>&);
+    const char16_t* log;
+  };
+  const Bad bad[] = {
+      {"rowsshort", 16, [](std::vector<BYTE>& v) { v.pop_back(); }, u" is not a valid bitmap"},
+      {"MB", 32, [](std::vector<BYTE>& v) { v[0] = 'M', v[1] = 'B'; }, u" is not a valid bitmap"},
+      {"offsetpastend", 16, [](std::vector<BYTE>& v) { Put32(v, 10, (DWORD)v.size() + 1); }, u" is not a valid bitmap"},
+      {"depth24", 24, [](std::vector<BYTE>&) {}, u" is neither  16 nor 32 bitmap"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.name);
+    std::vector<BYTE> file = RandomBmpFile(rng, b.nBits, 400, 200, 70, 0);
+    b.mutate(file);
+    const auto path = Path((std::string("large_") + b.name + ".bmp").c_str());
+    WriteBytes(path, file);
+    wceui_test::LogCapture log;
+    EXPECT_EQ(nullptr, WceUiLoadBmpFromFile(path.c_str(), FALSE, NULL));
+    EXPECT_TRUE(log.Contains(u"WceUiLoadBmpFromFile, " + path + b.log));
+    DeleteFileW(path.c_str());
   }
 }
 
