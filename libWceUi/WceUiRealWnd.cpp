@@ -51,6 +51,15 @@ BOOL IsSameSize(CWceUiGenericBitmap* pBitmap, const RECT& rc) {
   return pBitmap->GetWidth() == rc.right - rc.left && pBitmap->GetHeight() == rc.bottom - rc.top;
 }
 
+// Gives a bitmap of the window the client size: pixels are created when it has none
+// or anew when its size differs. TRUE when it was created here (and so is all zero).
+BOOL FitToClient(CWceUiGenericBitmap* pBitmap, const RECT& rcClient) {
+  if (pBitmap->IsLoaded() && IsSameSize(pBitmap, rcClient)) return FALSE;
+  if (pBitmap->IsLoaded()) pBitmap->Clean();
+  pBitmap->CreateDIB(rcClient.right - rcClient.left, rcClient.bottom - rcClient.top);
+  return TRUE;
+}
+
 }  // namespace
 
 CWceUiRealWnd::CWceUiRealWnd() : m_pData(new (std::nothrow) CWceUiRealWndData) {
@@ -286,12 +295,7 @@ void CWceUiRealWnd::OnPaint(HDC hDC, RECT rcPaint) {
   if (pWndBitmap == NULL) return;
   RECT rcClient;
   ::GetClientRect(m_hWnd, &rcClient);
-  if (!pWndBitmap->IsLoaded()) {
-    pWndBitmap->CreateDIB(rcClient.right - rcClient.left, rcClient.bottom - rcClient.top);
-  } else if (!IsSameSize(pWndBitmap, rcClient)) {
-    pWndBitmap->Clean();
-    pWndBitmap->CreateDIB(rcClient.right - rcClient.left, rcClient.bottom - rcClient.top);
-  }
+  FitToClient(pWndBitmap, rcClient);
   if (!pWndBitmap->IsLoaded()) QzWriteLogW(3, u"CWceUiRealWnd::OnPaint, can not create the window bitmap");
 
   EnableInvalidate(FALSE);
@@ -450,12 +454,7 @@ CWceUiGenericBitmap* CWceUiRealWnd::CreateMixedBitmap() {
   ::GetClientRect(m_hWnd, &rcClient);
   int cx = rcClient.right - rcClient.left;
   int cy = rcClient.bottom - rcClient.top;
-  if (!pMixed->IsLoaded()) {
-    pMixed->CreateDIB(cx, cy);
-  } else if (!IsSameSize(pMixed, rcClient)) {
-    pMixed->Clean();
-    pMixed->CreateDIB(cx, cy);
-  }
+  FitToClient(pMixed, rcClient);
   if (!pMixed->IsLoaded()) {
     QzWriteLogW(3, u"CWceUiRealWnd::CreateMixedBitmap, Can not create bitmap object, width = %d, height = %d", cx,
                 cy);
@@ -509,6 +508,7 @@ BOOL CWceUiRealWnd::Play(CWceUiWndAnimate** ppWndAnimate, int nWndAnimate, BOOL 
   CWceUiRealWndData* pData = GetData();
   BOOL bResult = FALSE;
   CWceUiGenericBitmap* pToBitmap = NULL;
+  BOOL bOwnTo = FALSE;
   CWceUiWndAnimate** ppPlay = NULL;
   int nPlay = 0;
 
@@ -545,7 +545,24 @@ BOOL CWceUiRealWnd::Play(CWceUiWndAnimate** ppWndAnimate, int nWndAnimate, BOOL 
     }
     pMixed->BitBlt(0, 0, pFrom->GetWidth(), pFrom->GetHeight(), pFrom, 0, 0, SRCCOPY);
 
-    pToBitmap = GetCurWndBmp();
+    // The to-picture is the whole tree drawn into the window bitmap, which the last
+    // frame shows anyway: a play allocates no full-screen picture of its own. What
+    // the tree leaves uncovered is black, as in a new picture.
+    CWceUiGenericBitmap* pWndBitmap = pData->m_pWndBitmap;
+    if (pWndBitmap != NULL) {
+      RECT rcClient;
+      ::GetClientRect(m_hWnd, &rcClient);
+      const BOOL bNew = FitToClient(pWndBitmap, rcClient);
+      if (pWndBitmap->IsLoaded()) {
+        if (!bNew) pWndBitmap->FillColor(RGB(0, 0, 0), NULL);
+        pData->m_LayerCtrl.Draw(pWndBitmap, rcClient);
+        pToBitmap = pWndBitmap;
+      }
+    }
+    if (pToBitmap == NULL) {
+      pToBitmap = GetCurWndBmp();
+      bOwnTo = TRUE;
+    }
     if (pToBitmap == NULL) {
       QzWriteLogW(3, u"CWceUiRealWnd::Play failed, GetCurWndBmp failed");
       break;
@@ -593,7 +610,7 @@ BOOL CWceUiRealWnd::Play(CWceUiWndAnimate** ppWndAnimate, int nWndAnimate, BOOL 
     bResult = TRUE;
   } while (false);
 
-  delete pToBitmap;
+  if (bOwnTo) delete pToBitmap;
   if (bResult && bIgnoreInput) IgnoreMsgBeforeTime(0);
   delete pData->m_pFromBitmap;
   pData->m_pFromBitmap = NULL;

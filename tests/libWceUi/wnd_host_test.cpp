@@ -93,6 +93,7 @@ WORD ScreenPx(int x, int y) {
 }
 
 const WORD kRed565 = 0xF800;
+const RECT kMoved = {300, 200, 400, 300};
 const WORD kBlue565 = 0x001F;
 
 class HostTest : public WndTest {
@@ -380,6 +381,35 @@ TEST_F(HostTest, TransitionPlaysFramesOnTheVirtualClockAndDropsQueuedTaps) {
   EXPECT_TRUE(first.m_Frames.empty());
   PumpFiltered();
   EXPECT_TRUE(Events().empty());
+}
+
+// A transition reuses the window bitmap for the picture it ends on: that picture is
+// still the tree drawn on black, as a new picture is, whatever the window showed before.
+TEST_F(HostTest, TransitionEndsOnTheTreeDrawnOnBlack) {
+  CTestLayer* pA = Add(u"a", {10, 10, 110, 110}, RGB(255, 0, 0));
+  m_wnd.InvalidateRect(NULL, TRUE);
+  m_wnd.UpdateWindow();
+  ASSERT_EQ(ScreenPx(20, 20), kRed565);
+  ASSERT_TRUE(m_wnd.Apply(NULL));
+  pA->SetLayerPosition(&kMoved, 0, FALSE);  // (20, 20) is left to what lies below
+
+  CTestAnim anim;
+  anim.SetFrameCount(1);
+  CWceUiWndAnimate* anims[] = {&anim};
+  ASSERT_TRUE(m_wnd.Play(anims, 1, FALSE));
+  CWceUiGenericBitmap* pCur = m_wnd.GetCurWndBmp();
+  ASSERT_NE(pCur, nullptr);
+  void* pBits = NULL;
+  ASSERT_NE(pCur->GetHBitmap(&pBits), nullptr);
+  int nDiffer = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 800; ++x)
+      nDiffer += ScreenPx(x, y) != ((const WORD*)pBits)[(size_t)(479 - y) * 800 + x];
+  pCur->Unlock();
+  delete pCur;
+  EXPECT_EQ(nDiffer, 0);
+  EXPECT_NE(ScreenPx(20, 20), kRed565);
+  EXPECT_EQ(ScreenPx(kMoved.left + 5, kMoved.top + 5), kRed565);
 }
 
 TEST_F(HostTest, ApplyRefusesPicturesOfAnotherDepthOrSize) {
