@@ -78,11 +78,17 @@ struct Object {
   int selected = 0;  // how many device contexts hold it
 };
 
+// Zeroed pixel memory of a surface, and its release. Blocks of kPopulatedPixels bytes
+// and more are mapped with every page present.
+constexpr size_t kPopulatedPixels = 256 * 1024;
+uint8_t* AllocPixels(size_t bytes);
+void FreePixels(uint8_t* pixels, size_t bytes);
+
 struct Bitmap : Object {
   Bitmap() : Object(Kind::Bitmap) {}
   ~Bitmap() override;
   Surface s;
-  uint8_t* memory = nullptr;  // owned (malloc)
+  uint8_t* memory = nullptr;  // owned (AllocPixels)
   size_t bytes = 0;
   bool dib = false;
   bool topDown = false;

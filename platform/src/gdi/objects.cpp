@@ -2,6 +2,8 @@
 // DIB sections, brushes, pens, selection and deletion.
 #include "gdi_internal.h"
 
+#include <sys/mman.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +96,26 @@ Fmt FormatFor(int bpp, bool rgb555) {
 constexpr int kMaxSide = 32767;
 constexpr uint64_t kMaxBytes = uint64_t(256) << 20;
 
+}  // namespace
+
+// Pixels of screen-sized bitmaps are mapped with their pages made present at once: a
+// program touches all of them anyway (a picture is drawn whole), and one mapping call
+// costs far less than a page fault for each page on its first touch.
+uint8_t* AllocPixels(size_t bytes) {
+  if (bytes < kPopulatedPixels) return static_cast<uint8_t*>(calloc(1, bytes));
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+}
+
+void FreePixels(uint8_t* pixels, size_t bytes) {
+  if (bytes < kPopulatedPixels)
+    free(pixels);
+  else if (pixels)
+    munmap(pixels, bytes);
+}
+
+namespace {
+
 // Allocates zeroed pixels for a bitmap of the given size and depth.
 std::unique_ptr<Bitmap> NewBitmap(int width, int height, int bpp, bool rgb555, bool topDown) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
@@ -107,7 +129,7 @@ std::unique_ptr<Bitmap> NewBitmap(int width, int height, int bpp, bool rgb555, b
     return nullptr;
   }
   bmp->bytes = size_t(stride * uint64_t(height));
-  bmp->memory = static_cast<uint8_t*>(calloc(1, bmp->bytes));
+  bmp->memory = AllocPixels(bmp->bytes);
   if (!bmp->memory) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -208,7 +230,7 @@ void FreeDc(HDC h, Dc* dc) {
 
 }  // namespace
 
-Bitmap::~Bitmap() { free(memory); }
+Bitmap::~Bitmap() { FreePixels(memory, bytes); }
 
 std::recursive_mutex& Mutex() {
   static std::recursive_mutex* m = new std::recursive_mutex;

@@ -29,7 +29,7 @@ Surface& ScreenSurface() {
     s->bpp = bpp;
     s->fmt = bpp == 16 ? Fmt::Rgb565 : Fmt::Bgrx32;
     s->pitch = ((ptrdiff_t(w) * bpp + 31) / 32) * 4;
-    s->top = static_cast<uint8_t*>(calloc(size_t(s->pitch) * size_t(h), 1));
+    s->top = AllocPixels(size_t(s->pitch) * size_t(h));
     if (!s->top) {
       fprintf(stderr, "screen: out of memory\n");
       abort();
