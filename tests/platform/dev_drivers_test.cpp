@@ -306,3 +306,36 @@ TEST_F(DevDrivers, PowerRequestsAreJournalledAndASuspendLastsItsTime) {
                                   "reset 0x00800000 0x00001000 -> error 5",
                               }));
 }
+
+// A capture request that changes several of the driver's values writes unit.ini once:
+// one change of the shared file (each change flushes the file and its folder).
+TEST_F(DevDrivers, CaptureRequestChangesUnitIniOnce) {
+  MakeUnit("[MDK1]\nsignal=1\nstate=idle\n");
+  auto child = [&] {
+      Enter();
+      HANDLE h = CreateFileW(u"MDK1:", GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+      if (h == INVALID_HANDLE_VALUE) exit(3);
+      // A control request: header (kind 0, the code, the block's length 56), then the block.
+      auto request = [&](DWORD code, DWORD rotation, WORD stopReason) {
+        std::vector<BYTE> in(16 + 56, 0);
+        in[4] = (BYTE)code;
+        in[8] = 56;
+        BYTE* block = &in[16];
+        block[26] = 0x20, block[27] = 0x03;  // width 800
+        block[28] = 0xE0, block[29] = 0x01;  // height 480
+        block[36] = (BYTE)rotation;
+        block[52] = (BYTE)stopReason;
+        const std::string ini = wcesim::UnitRoot() + "/unit.ini";
+        const uint64_t before = wcesim::SharedFileGeneration(ini);
+        if (!Ioctl(h, 0x88000408, in.data(), (DWORD)in.size())) return (uint64_t)99;
+        return (wcesim::SharedFileGeneration(ini) - before) / 2;
+      };
+      if (request(2, 1, 0) != 1) exit(4);  // run: rotation, mirror, width, height, state
+      if (request(4, 0, 3) != 1) exit(5);  // stop: stop_reason, state
+      exit(0);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  const std::string ini = Ini();
+  for (const char* line : {"rotation=1", "mirror=0", "width=800", "height=480", "stop_reason=3", "state=stopped"})
+    EXPECT_NE(ini.find(std::string("\n") + line + "\n"), std::string::npos) << line;
+}

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wcesim {
@@ -47,6 +48,8 @@ void IniReportValue(const std::string& section, const std::string& key, const st
 // Changes one value and writes unit.ini back (under a lock, replaced atomically);
 // the other lines, comments and their order are kept.
 void IniSet(const std::string& section, const std::string& key, const std::string& value);
+// Changes several values of one section (key, value) in one write of unit.ini.
+void IniSet(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);
 
 // The text of an INI file, kept line by line so that an edit leaves the rest as it was.
 // Lines: "[section]", "key=value" (blanks around both trimmed), comments starting with

@@ -115,18 +115,17 @@ class CaptureDriver : public Driver {
         if (Number("signal", 0, 0, 1) != 1) return Fail(ERROR_NOT_READY);
         DWORD rotation = GetLe32(block + 36), mirror = GetLe32(block + 40);
         if (rotation > 3 || mirror > 1) return Fail(ERROR_INVALID_PARAMETER);
-        Set("rotation", std::to_string(rotation));
-        Set("mirror", std::to_string(mirror));
-        Set("width", std::to_string(Le16(block + 26)));
-        Set("height", std::to_string(Le16(block + 28)));
-        Set("state", "running");
+        Set({{"rotation", std::to_string(rotation)},
+             {"mirror", std::to_string(mirror)},
+             {"width", std::to_string(Le16(block + 26))},
+             {"height", std::to_string(Le16(block + 28))},
+             {"state", "running"}});
         PaintCard((int)rotation, mirror != 0);
         return true;
       }
       case kStop:
         Uncover();
-        Set("stop_reason", std::to_string(Le16(block + 52)));
-        Set("state", "stopped");
+        Set({{"stop_reason", std::to_string(Le16(block + 52))}, {"state", "stopped"}});
         return true;
       default:
         return Fail(ERROR_NOT_SUPPORTED);

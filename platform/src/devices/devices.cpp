@@ -159,9 +159,14 @@ int64_t Driver::Number(const std::string& key, int64_t def, int64_t lo, int64_t 
   return IniGetNumber(Section(), key, def, lo, hi);
 }
 
-void Driver::Set(const std::string& key, const std::string& value) const {
+void Driver::Set(const std::string& key, const std::string& value) const { Set({{key, value}}); }
+
+void Driver::Set(const std::vector<std::pair<std::string, std::string>>& values) const {
   const std::string kMissing = std::string("\x01missing");
-  if (IniGet(Section(), key, kMissing) != value) IniSet(Section(), key, value);
+  std::vector<std::pair<std::string, std::string>> changed;
+  for (const auto& kv : values)
+    if (IniGet(Section(), kv.first, kMissing) != kv.second) changed.push_back(kv);
+  IniSet(Section(), changed);
 }
 
 bool GetLeText(const std::vector<BYTE>& block, size_t maxChars, std::u16string& text) {

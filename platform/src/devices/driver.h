@@ -34,6 +34,8 @@ class Driver {
   int64_t Number(const std::string& key, int64_t def, int64_t lo, int64_t hi) const;
   // Writes the value back only when it differs from what unit.ini holds.
   void Set(const std::string& key, const std::string& value) const;
+  // The same for several values (key, value), written back in one change.
+  void Set(const std::vector<std::pair<std::string, std::string>>& values) const;
 
  protected:
   // The failed answer of IoControl: sets err and gives false.

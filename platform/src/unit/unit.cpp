@@ -287,11 +287,16 @@ void IniReportValue(const std::string& section, const std::string& key, const st
 }
 
 void IniSet(const std::string& section, const std::string& key, const std::string& value) {
+  IniSet(section, {{key, value}});
+}
+
+void IniSet(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values) {
+  if (values.empty()) return;
   UnitIni& ini = Ini();
   std::lock_guard<std::mutex> lock(ini.mutex);
   UpdateFileLocked(UnitRoot() + "/unit.ini", [&](std::string& text) {
     IniText t(text);
-    t.Set(section, key, value);
+    for (const auto& kv : values) t.Set(section, kv.first, kv.second);
     text = t.Text();
     return true;
   });
