@@ -10,17 +10,25 @@
 //                  processor time; the counter pack_over_folder is the first's
 //                  time over the second's
 //   ProgramStartUp vantor started in a unit of its own, up to its first wait for input,
-//                  on a 16-bit and on a 32-bit screen (with the datasets of its depth)
+//                  on a 16-bit and on a 32-bit screen (with the datasets of its depth),
+//                  beside an empty program with the same libraries (counter x_empty)
 //   EditBoxLines   the system information box breaking a text of 10 times its own
 //                  length into lines (text extents measured with its font)
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "QZGVar.h"
 #include "QZGlobalData.h"
@@ -123,8 +131,47 @@ void BM_PageCreatePackOverFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_PageCreatePackOverFolder)->Unit(benchmark::kMicrosecond);
 
+// One run of a program in the unit with the script, its output dropped; the wall
+// time and the page faults of the process. False when it did not end with exit code 0.
+struct ProgramRun {
+  double seconds = 0;
+  double cpuSeconds = 0;  // user and system time
+  long faults = 0;
+};
+bool RunProgramOnce(const fs::path& unit, const std::string& script, const std::vector<std::string>& argv,
+                    ProgramRun& run) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (chdir(unit.c_str()) != 0 || null < 0) _exit(127);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("WCE_UNIT", unit.c_str(), 1);
+    setenv("WCE_SCRIPT", script.c_str(), 1);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage;
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return false;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.faults = usage.ru_minflt + usage.ru_majflt;
+  run.cpuSeconds = (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A whole program start: process, platform, dataset, first page drawn. The
-// script ends the run at the first wait for input.
+// script ends the run at the first wait for input. Each start of vantor is paired
+// with one of an empty program linked with the same libraries: the counter
+// "x_empty" is vantor's time over the empty program's, "x_empty_cpu" the same for
+// their processor time (user and system; it holds better on a busy machine), both
+// medians of the pairs' ratios; "faults" and "faults_empty" the page faults of one
+// start of each (pages made present at once count too).
 void BM_ProgramStartUp(benchmark::State& state) {
   const fs::path unit = fs::temp_directory_path() / ("wce_bench_unit_" + std::to_string(getpid()));
   const std::string make = std::string(WCE_BENCH_NEWUNIT) + " --template " + WCE_BENCH_UNIT_DIR + " --depth " +
@@ -133,20 +180,51 @@ void BM_ProgramStartUp(benchmark::State& state) {
     state.SkipWithError("no unit for the program");
     return;
   }
+  // Another build of vantor (WCE_BENCH_VANTOR, say of an earlier commit) for a comparison.
+  std::error_code ec;
+  if (const char* other = std::getenv("WCE_BENCH_VANTOR"))
+    fs::copy_file(other, unit / "vantor", fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    state.SkipWithError("cannot copy WCE_BENCH_VANTOR into the unit");
+    return;
+  }
   const std::string script = (unit / "exit.txt").string();
   std::ofstream(script) << "exit\n";
-  const std::string run = "cd " + unit.string() + " && WCE_UNIT=" + unit.string() + " WCE_SCRIPT=" + script +
-                          " ./vantor usb >/dev/null 2>&1";
+  std::vector<double> ratios, cpuRatios;
+  ProgramRun vantor, empty;
   for (auto _ : state) {
-    if (std::system(run.c_str()) != 0) {
+    if (!RunProgramOnce(unit, script, {(unit / "vantor").string(), "usb"}, vantor)) {
       state.SkipWithError("vantor did not end cleanly");
       break;
     }
+    state.SetIterationTime(vantor.seconds);
+    state.PauseTiming();
+    const bool ended = RunProgramOnce(unit, script, {WCE_BENCH_EMPTY_PROGRAM}, empty);
+    state.ResumeTiming();
+    if (!ended) {
+      state.SkipWithError("the empty program did not end cleanly");
+      break;
+    }
+    ratios.push_back(vantor.seconds / empty.seconds);
+    cpuRatios.push_back(vantor.cpuSeconds / empty.cpuSeconds);
   }
-  std::error_code ec;
+  if (!ratios.empty()) {
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(cpuRatios.begin(), cpuRatios.end());
+    state.counters["x_empty"] = ratios[ratios.size() / 2];
+    state.counters["x_empty_cpu"] = cpuRatios[cpuRatios.size() / 2];
+    state.counters["faults"] = (double)vantor.faults;
+    state.counters["faults_empty"] = (double)empty.faults;
+  }
   fs::remove_all(unit, ec);
 }
-BENCHMARK(BM_ProgramStartUp)->ArgName("bpp")->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ProgramStartUp)
+    ->ArgName("bpp")
+    ->Arg(16)
+    ->Arg(32)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->UseManualTime();
 
 void BM_EditBoxLines(benchmark::State& state) {
   if (!PrepareDatasets(state)) return;
