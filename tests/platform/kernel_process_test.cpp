@@ -17,11 +17,6 @@ class KernelProcess : public UnitFolderTest {
     WriteHostFile(Host("App/tool.exe"), "MZ");
     m_journalStart = ReadHostFile(wcesim::UnitRoot() + "/journal.log").size();
   }
-  void TearDown() override {
-    wcesim::IniSet("launch", "fail", "");
-    wcesim::IniSet("launch", "run_ms", "");
-    UnitFolderTest::TearDown();
-  }
   // The journal's launch lines of this run that name this test's folder.
   std::vector<std::string> Launches() {
     std::vector<std::string> lines;
@@ -108,30 +103,42 @@ TEST_F(KernelProcess, HandlesAreSignalledWhenTheProgramEnds) {
 }
 
 // unit.ini can refuse a program that exists, with the error it names (else 193), and
-// give the started programs a run time on the unit's clock. (One case: the values
-// hold for the whole unit.)
-TEST_F(KernelProcess, UnitIniRefusesAProgramOrGivesItARunTime) {
-  wcesim::IniSet("launch", "fail", "\\Elsewhere\\x.exe, " + Ce8(u"APP\\radar.exe"));
-  PROCESS_INFORMATION pi = {};
-  EXPECT_FALSE(CreateProcessW(Ce(u"App\\Radar.exe").c_str(), NULL, NULL, NULL, FALSE, 0, NULL, NULL, NULL, &pi));
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_BAD_EXE_FORMAT);
-  ASSERT_TRUE(CreateProcessW(Ce(u"App\\tool.exe").c_str(), NULL, NULL, NULL, FALSE, 0, NULL, NULL, NULL, &pi));
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  std::vector<std::string> lines = Launches();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "\"" + Ce8(u"App\\Radar.exe") + "\" \"\" error 193");
+// give the started programs a run time on the unit's clock, counted from the launch.
+// The values hold for the whole unit, so the case runs in a unit of its own: in the
+// shared test unit, other test processes would see them (and change them) meanwhile.
+class LaunchSettings : public ForkedUnitTest {};
 
-  wcesim::IniSet("launch", "run_ms", "1500");
-  ASSERT_TRUE(CreateProcessW(Ce(u"App\\tool.exe").c_str(), NULL, NULL, NULL, FALSE, 0, NULL, NULL, NULL, &pi));
-  DWORD start = GetTickCount();
-  EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), (DWORD)WAIT_OBJECT_0);
-  EXPECT_EQ(GetTickCount() - start, 1500u);
-  DWORD code = STILL_ACTIVE;
-  EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
-  EXPECT_EQ(code, 0u);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+TEST_F(LaunchSettings, UnitIniRefusesAProgramOrGivesItARunTime) {
+  MakeUnit("[launch]\nfail=\\Elsewhere\\x.exe, \\APP\\radar.exe\n");
+  WriteHostFile(m_unit + "/App/Radar.exe", "MZ");
+  WriteHostFile(m_unit + "/App/tool.exe", "MZ");
+  auto child = [&] {
+    Enter();
+    PROCESS_INFORMATION pi = {};
+    if (CreateProcessW(u"\\App\\Radar.exe", NULL, NULL, NULL, FALSE, 0, NULL, NULL, NULL, &pi)) exit(3);
+    if (GetLastError() != ERROR_BAD_EXE_FORMAT) exit(4);
+    if (!CreateProcessW(u"\\App\\tool.exe", NULL, NULL, NULL, FALSE, 0, NULL, NULL, NULL, &pi)) exit(5);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    // Read at each launch. The clock may move on as soon as the program is started
+    // (this thread is none the scheduler knows of until it waits), so the time is
+    // taken before.
+    wcesim::IniSet("launch", "run_ms", "1500");
+    DWORD start = GetTickCount();
+    if (!CreateProcessW(u"\\App\\tool.exe", NULL, NULL, NULL, FALSE, 0, NULL, NULL, NULL, &pi)) exit(6);
+    if (WaitForSingleObject(pi.hProcess, INFINITE) != WAIT_OBJECT_0) exit(7);
+    if (GetTickCount() - start != 1500) exit(8);
+    DWORD code = STILL_ACTIVE;
+    if (!GetExitCodeProcess(pi.hProcess, &code) || code != 0) exit(9);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    exit(0);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  std::vector<std::string> lines = Journal("launch");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "\"\\App\\Radar.exe\" \"\" error 193");
+  for (size_t i : {1, 2}) EXPECT_EQ(lines[i].rfind("\"\\App\\tool.exe\" \"\" pid ", 0), 0u) << lines[i];
 }
 
 }  // namespace
