@@ -1,5 +1,9 @@
 #include "unit_fixture.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <vector>
 
 namespace {
@@ -201,33 +205,36 @@ TEST_F(FsFiles, TwoHandlesOnOneFileHaveTheirOwnPositions) {
   EXPECT_TRUE(CloseHandle(b));
 }
 
+// A handle open on a file (first) and a second handle asked for on it.
+struct ShareCase {
+  DWORD firstAccess, firstShare;
+  DWORD access, share, creation;
+  bool opens;
+};
+constexpr DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
+const ShareCase kShareCases[] = {
+    {W, SR, R, SR | SW, OPEN_EXISTING, true},      // a log open for writing, read by another
+    {W, SR, R, SR, OPEN_EXISTING, false},          // ... but the reader must let the writer write
+    {W, SR, W, SR | SW, OPEN_EXISTING, false},     // the first does not share writing
+    {R, SR, R, SR, OPEN_EXISTING, true},           // two readers
+    {R, 0, R, SR | SW, OPEN_EXISTING, false},      // the first shares nothing
+    {0, 0, R | W, 0, OPEN_EXISTING, true},         // a handle without data access shares all
+    {R, SR, W, SR, TRUNCATE_EXISTING, false},      // refused before it empties the file
+    {R, SR, W, SR, CREATE_ALWAYS, false},          // the same
+    {R, SR | SW, W, SR | SW, CREATE_ALWAYS, true},
+};
+
 // The share modes of the handles open on a file decide whether another handle may
 // open it, and whether it may be deleted, moved or copied over (error 32, as on the
 // device); a refused open leaves the file as it was, also when it would empty it.
 TEST_F(FsFiles, ShareModesDecideBetweenHandles) {
-  const DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
-  struct Case {
-    DWORD firstAccess, firstShare;
-    DWORD access, share, creation;
-    bool opens;
-  } cases[] = {
-      {W, SR, R, SR | SW, OPEN_EXISTING, true},      // a log open for writing, read by another
-      {W, SR, R, SR, OPEN_EXISTING, false},          // ... but the reader must let the writer write
-      {W, SR, W, SR | SW, OPEN_EXISTING, false},     // the first does not share writing
-      {R, SR, R, SR, OPEN_EXISTING, true},           // two readers
-      {R, 0, R, SR | SW, OPEN_EXISTING, false},      // the first shares nothing
-      {0, 0, R | W, 0, OPEN_EXISTING, true},         // a handle without data access shares all
-      {R, SR, W, SR, TRUNCATE_EXISTING, false},      // refused before it empties the file
-      {R, SR, W, SR, CREATE_ALWAYS, false},          // the same
-      {R, SR | SW, W, SR | SW, CREATE_ALWAYS, true},
-  };
-  for (const Case& c : cases) {
+  for (const ShareCase& c : kShareCases) {
     WriteHostFile(Host("f.txt"), "kept");
     HANDLE first = Open(u"f.txt", c.firstAccess, OPEN_EXISTING, c.firstShare);
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
     SetLastError(0);
     HANDLE second = Open(u"F.TXT", c.access, c.creation, c.share);
-    std::string what = std::to_string(&c - cases);
+    std::string what = std::to_string(&c - kShareCases);
     EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.opens) << "case " << what;
     if (second == INVALID_HANDLE_VALUE) {
       EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION) << "case " << what;
@@ -253,6 +260,50 @@ TEST_F(FsFiles, ShareModesDecideBetweenHandles) {
   EXPECT_TRUE(CloseHandle(h));
   EXPECT_TRUE(MoveFileW(Ce(u"f.txt").c_str(), Ce(u"g.txt").c_str()));
   EXPECT_TRUE(DeleteFileW(Ce(u"g.txt").c_str()));
+}
+
+// The first handle held by another program of the unit: its share mode decides as
+// one of this program's does, and it keeps the file from being deleted or moved. A
+// program killed with the file open leaves nothing behind: the file opens without
+// sharing and goes.
+TEST_F(FsFiles, ShareModesHoldBetweenProgramsAndEndWithAKilledOne) {
+  for (const ShareCase& c : kShareCases) {
+    std::string what = "case " + std::to_string(&c - kShareCases);
+    WriteHostFile(Host("f.txt"), "kept");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t other = fork();
+    if (other == 0) {
+      char opened = Open(u"f.txt", c.firstAccess, OPEN_EXISTING, c.firstShare) != INVALID_HANDLE_VALUE;
+      if (write(ready[1], &opened, 1) != 1) _exit(1);
+      for (;;) pause();
+    }
+    char opened = 0;
+    ASSERT_EQ(read(ready[0], &opened, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_TRUE(opened) << what;
+    SetLastError(0);
+    HANDLE second = Open(u"F.TXT", c.access, c.creation, c.share);
+    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.opens) << what;
+    if (second == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION) << what;
+      EXPECT_EQ(Content("f.txt"), "kept") << what;
+    } else {
+      CloseHandle(second);
+    }
+    if (c.firstAccess) {
+      EXPECT_FALSE(DeleteFileW(Ce(u"f.txt").c_str())) << what;
+      EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION) << what;
+      EXPECT_FALSE(MoveFileW(Ce(u"f.txt").c_str(), Ce(u"g.txt").c_str())) << what;
+    }
+    kill(other, SIGKILL);
+    ASSERT_EQ(waitpid(other, nullptr, 0), other);
+    HANDLE alone = Open(u"f.txt", R | W, OPEN_EXISTING, 0);
+    EXPECT_NE(alone, INVALID_HANDLE_VALUE) << what;
+    CloseHandle(alone);
+    EXPECT_TRUE(DeleteFileW(Ce(u"f.txt").c_str())) << what;
+  }
 }
 
 }  // namespace

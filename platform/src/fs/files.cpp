@@ -6,10 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <utility>
 
 #include "fs/fs_internal.h"
 #include "fs/stream.h"
@@ -17,50 +14,13 @@
 namespace wcesim {
 namespace {
 
-// The share modes of the program's open files: for each file (device and inode), the
-// access and share mode of every handle open on it.
-struct OpenFiles {
-  struct Use {
-    DWORD access, share;
-  };
-  using Key = std::pair<dev_t, ino_t>;
-  std::mutex mutex;
-  std::multimap<Key, Use> uses;
-};
-
-OpenFiles& Opened() {
-  static OpenFiles* files = new OpenFiles;  // kept to the end: handles may close during exit
-  return *files;
-}
-
-constexpr DWORD kDataAccess = GENERIC_READ | GENERIC_WRITE;
-
-// Whether a handle asking for access with share may join the handles open on key.
-// A handle without data access (attributes only) neither asks nor refuses anything.
-bool SharesWith(const OpenFiles& f, const OpenFiles::Key& key, DWORD access, DWORD share) {
-  if (!access) return true;
-  auto range = f.uses.equal_range(key);
-  for (auto it = range.first; it != range.second; ++it) {
-    const OpenFiles::Use& u = it->second;
-    if (!u.access) continue;
-    if (((access & GENERIC_READ) && !(u.share & FILE_SHARE_READ)) ||
-        ((access & GENERIC_WRITE) && !(u.share & FILE_SHARE_WRITE)) ||
-        ((u.access & GENERIC_READ) && !(share & FILE_SHARE_READ)) ||
-        ((u.access & GENERIC_WRITE) && !(share & FILE_SHARE_WRITE)))
-      return false;
-  }
-  return true;
-}
-
 class FileObject : public StreamObject {
  public:
-  FileObject(int fd, bool canRead, bool canWrite, std::multimap<OpenFiles::Key, OpenFiles::Use>::iterator use)
+  FileObject(int fd, bool canRead, bool canWrite, uint64_t use)
       : m_fd(fd), m_canRead(canRead), m_canWrite(canWrite), m_use(use) {}
   ~FileObject() override {
     close(m_fd);
-    OpenFiles& f = Opened();
-    std::lock_guard<std::mutex> lock(f.mutex);
-    f.uses.erase(m_use);
+    ShareClose(m_use);
   }
 
   bool Read(void* buf, DWORD toRead, DWORD& read) override {
@@ -143,7 +103,7 @@ class FileObject : public StreamObject {
   int m_fd;
   bool m_canRead;
   bool m_canWrite;
-  std::multimap<OpenFiles::Key, OpenFiles::Use>::iterator m_use;
+  uint64_t m_use;  // the handle's share record
 };
 
 std::shared_ptr<StreamObject> Stream(HANDLE h) {
@@ -153,12 +113,6 @@ std::shared_ptr<StreamObject> Stream(HANDLE h) {
 }
 
 }  // namespace
-
-bool FileIsOpen(const struct stat& st) {
-  OpenFiles& f = Opened();
-  std::lock_guard<std::mutex> lock(f.mutex);
-  return f.uses.count(OpenFiles::Key(st.st_dev, st.st_ino)) != 0;
-}
 
 }  // namespace wcesim
 
@@ -241,38 +195,32 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
     }
     return INVALID_HANDLE_VALUE;
   }
-  // The share modes of the handles already open on the file decide, before the file
-  // is emptied.
-  std::shared_ptr<FileObject> file;
-  {
-    struct stat opened;
-    OpenFiles& f = Opened();
-    std::lock_guard<std::mutex> lock(f.mutex);
-    if (fstat(fd, &opened) != 0) {
-      close(fd);
-      SetLastError(ERROR_GEN_FAILURE);
-      return INVALID_HANDLE_VALUE;
-    }
-    if (S_ISDIR(opened.st_mode)) {
-      close(fd);
-      SetLastError(ERROR_ACCESS_DENIED);
-      return INVALID_HANDLE_VALUE;
-    }
-    OpenFiles::Key key(opened.st_dev, opened.st_ino);
-    if (!SharesWith(f, key, access & kDataAccess, share)) {
-      close(fd);
-      SetLastError(ERROR_SHARING_VIOLATION);
-      return INVALID_HANDLE_VALUE;
-    }
-    if (truncates && (existed || creation == TRUNCATE_EXISTING) && ftruncate(fd, 0) != 0) {
-      int err = errno;
-      close(fd);
-      FailErrno(err, t);
-      return INVALID_HANDLE_VALUE;
-    }
-    auto use = f.uses.emplace(key, OpenFiles::Use{access & kDataAccess, share});
-    file = std::make_shared<FileObject>(fd, canRead, canWrite, use);
+  // The share modes of the handles already open on the file in every program of the
+  // unit decide, before the file is emptied.
+  struct stat opened;
+  if (fstat(fd, &opened) != 0) {
+    close(fd);
+    SetLastError(ERROR_GEN_FAILURE);
+    return INVALID_HANDLE_VALUE;
   }
+  if (S_ISDIR(opened.st_mode)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  uint64_t use = 0;
+  bool shared = ShareOpen(opened, access, share, [&] {
+    if (truncates && (existed || creation == TRUNCATE_EXISTING) && ftruncate(fd, 0) != 0) {
+      FailErrno(errno, t);
+      return false;
+    }
+    return true;
+  }, use);
+  if (!shared) {
+    close(fd);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto file = std::make_shared<FileObject>(fd, canRead, canWrite, use);
   HANDLE h = HandleInsert(file);
   if (!h) return INVALID_HANDLE_VALUE;
   // Opening or replacing a file that was there succeeds, and says so.

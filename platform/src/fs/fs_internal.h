@@ -2,6 +2,8 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include <windows.h>
@@ -35,9 +37,17 @@ BOOL FailErrno(int err, const CeTarget& target);
 // FILE_ATTRIBUTE_* of a host file.
 DWORD AttributesOf(const struct stat& st);
 
-// Whether a file handle of the program is open on the host file: such a file can be
-// neither deleted nor moved (ERROR_SHARING_VIOLATION), as on the device.
+// Whether a file handle of any program of the unit is open on the host file: such a
+// file can be neither deleted nor moved (ERROR_SHARING_VIOLATION), as on the device.
 bool FileIsOpen(const struct stat& st);
+
+// The share modes of the unit's open files (shares.cpp). ShareOpen: when the handles
+// that every program of the unit holds open on the file let a handle asking for
+// access with share join them, runs then() (which may empty the file; false from it,
+// with the error set, adds nothing) and records the handle's use under the number id;
+// false with ERROR_SHARING_VIOLATION when they refuse. ShareClose ends the use.
+bool ShareOpen(const struct stat& st, DWORD access, DWORD share, const std::function<bool()>& then, uint64_t& id);
+void ShareClose(uint64_t id);
 
 // A host file time as a FILETIME (100 ns since 1601-01-01).
 FILETIME FileTimeOf(const struct timespec& t);
