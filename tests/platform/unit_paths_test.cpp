@@ -1,4 +1,7 @@
 #include "unit_fixture.h"
+#include <unistd.h>
+#include <filesystem>
+#include <string>
 
 using wcesim::HostPathFromCe;
 
@@ -64,10 +67,18 @@ TEST_F(UnitPaths, LinksThatLeadOutOfTheUnitAreRefused) {
   fs::create_directory_symlink("/tmp", Host("ToHost"));
   fs::create_symlink("/nonexistent_wce_target", Host("Dangling"));
   fs::create_directory_symlink(Host("Data"), Host("ToData"));
+  // A folder outside with a file in it: the link's names spelt exactly lead to an
+  // existing file, which is refused all the same.
+  const fs::path outside = fs::temp_directory_path() / ("wce_paths_outside_" + std::to_string(getpid()));
+  WriteHostFile((outside / "x.txt").string(), "x");
+  fs::create_directory_symlink(outside, Host("Out"));
   std::string host;
-  for (const char16_t* rel : {u"ToHost", u"tohost\\x.txt", u"dangling"})
+  for (const char16_t* rel : {u"ToHost", u"tohost\\x.txt", u"dangling", u"Dangling", u"Out", u"Out\\x.txt", u"out\\X.TXT"})
     EXPECT_FALSE(HostPathFromCe(Ce(rel), host)) << wcesim::ToUtf8(rel);
-  EXPECT_EQ(Resolve(Ce(u"todata\\sub\\FILE.bin")), "ToData/Sub/file.bin");  // a link within the unit is fine
+  // A link within the unit is fine, spelt exactly or not.
+  EXPECT_EQ(Resolve(Ce(u"todata\\sub\\FILE.bin")), "ToData/Sub/file.bin");
+  EXPECT_EQ(Resolve(Ce(u"ToData\\Sub\\file.bin")), "ToData/Sub/file.bin");
+  fs::remove_all(outside);
   // The file functions refuse them with an error, and create nothing outside.
   SetLastError(0);
   HANDLE h = CreateFileW(Ce(u"ToHost\\wce_escape.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

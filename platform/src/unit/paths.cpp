@@ -2,9 +2,15 @@
 #include <wcesim/unit.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 
 namespace wcesim {
@@ -54,6 +60,34 @@ bool LinkStaysInUnit(const std::string& path) {
                             target[root.size()] == '/');
 }
 
+// Whether the names as given, joined below root, lead to an existing entry with no
+// symbolic link on the way: one look-up of the whole path in place of one lstat per
+// name. Then every name is its own exact match and no link leads anywhere, which is
+// what the walk name by name would find. FALSE when the kernel cannot tell (no
+// openat2) or the root's own path holds a link; then the walk decides.
+bool WholePathIsPlain(const std::string& root, const std::string& path) {
+  // 1 yes, 0 not yet known, -1 no: openat2 is missing or the root is no plain path.
+  static std::atomic<int> s_usable{0};
+  int usable = s_usable.load(std::memory_order_relaxed);
+  if (usable < 0) return false;
+  struct open_how how = {};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  if (usable == 0) {
+    long fd = syscall(SYS_openat2, AT_FDCWD, root.c_str(), &how, sizeof how);
+    if (fd >= 0) close((int)fd);
+    usable = fd >= 0 ? 1 : -1;
+    s_usable.store(usable, std::memory_order_relaxed);
+    if (usable < 0) return false;
+  }
+  int err = errno;
+  long fd = syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+  errno = err;
+  if (fd < 0) return false;
+  close((int)fd);
+  return true;
+}
+
 }  // namespace
 
 bool IsDeviceName(const std::u16string& name) {
@@ -79,7 +113,16 @@ bool HostPathFromCe(const std::u16string& cePath, std::string& hostPath) {
     }
     i = j + 1;
   }
-  std::string host = UnitRoot();
+  const std::string& root = UnitRoot();
+  if (!parts.empty()) {
+    std::string whole = root;
+    for (const std::u16string& part : parts) whole += "/" + ToUtf8(part);
+    if (WholePathIsPlain(root, whole)) {
+      hostPath = std::move(whole);
+      return true;
+    }
+  }
+  std::string host = root;
   bool exists = true;  // whether host names an existing folder entry so far
   for (const std::u16string& part : parts) {
     std::string given = ToUtf8(part);
