@@ -63,6 +63,7 @@ TEST_P(LinkprobeRun, TrayTapTestRadioOffAndExit) {
   for (int y = 122; y < 136; ++y)
     for (int x = 86; x < 91; ++x) ink += (dialog.Px(x, y) & 0xFF) < 0xB0;
   EXPECT_GT(ink, 8) << "the first digit of the Pattern list";
+  if (!HasFailure()) fs::remove_all(unit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LinkprobeRun, ::testing::Values("800x480", "480x272"),
@@ -168,6 +169,7 @@ TEST(Linkprobe, NoIconRunsWithoutTrayAndEndsOnActivate) {
   EXPECT_FALSE(Has(journal, " tray ")) << journal;
   EXPECT_TRUE(Has(journal, "linkprobe debug ----[BTPower] is Running"));
   EXPECT_FALSE(Has(journal, "exit idle"));
+  if (!::testing::Test::HasFailure()) fs::remove_all(unit);
 }
 
 }  // namespace
