@@ -123,7 +123,9 @@ TEST_F(UnitIniValues, BadNumbersGiveTheDefaultAndAreReportedOnce) {
       "[GPIO]\nbank1=zz\nbank2=100000020\n"
       "[HAL]\nbt_pin=4294967333\n"
       "[wave]\nvolume=0x1FFFFFFFF\n"
-      "[power]\nsuspend_ms=-7\n");
+      "[power]\nsuspend_ms=-7\n"
+      "[coredll]\npresent=no\n"
+      "[windows]\nnames=taskbar\n[window.taskbar]\nclass=HHTaskBar\nvisible=hidden\n");
   auto child = [&] {
     Enter();
     for (int round = 0; round < 2; ++round) {
@@ -150,6 +152,10 @@ TEST_F(UnitIniValues, BadNumbersGiveTheDefaultAndAreReportedOnce) {
       DWORD before = GetTickCount();
       if (SetSystemPowerState(NULL, POWER_STATE_SUSPEND, POWER_FORCE) != ERROR_SUCCESS) exit(8);
       if (GetTickCount() - before != 5000) exit(9);
+      HMODULE core = LoadLibraryW(u"coredll.dll");
+      if (!core) exit(10);
+      FreeLibrary(core);
+      if (!IsWindowVisible(FindWindowW(u"HHTaskBar", NULL))) exit(11);
     }
     exit(0);
   };
@@ -165,7 +171,9 @@ TEST_F(UnitIniValues, BadNumbersGiveTheDefaultAndAreReportedOnce) {
                   p + "\\[GPIO\\] bank2=100000020 is out of range 0\\.\\.4294967295; using 0\n" +
                   p + "\\[HAL\\] bt_pin=4294967333 is out of range 0\\.\\.127; using 37\n" +
                   p + "\\[wave\\] volume=0x1FFFFFFFF is out of range 0\\.\\.4294967295; using 4294967295\n" +
-                  p + "\\[power\\] suspend_ms=-7 is out of range 0\\.\\.2147483647; using 5000\n$");
+                  p + "\\[power\\] suspend_ms=-7 is out of range 0\\.\\.2147483647; using 5000\n" +
+                  p + "\\[coredll\\] present=no is not a number; using 1\n" +
+                  p + "\\[window\\.taskbar\\] visible=hidden is not a number; using 1\n$");
 }
 
 class UnitIniFile : public UnitFolderTest {};

@@ -222,7 +222,7 @@ HMODULE LoadBuiltIn(const std::u16string& name) {
   std::u16string file = ModuleFileName(name);
   for (const BuiltIn& b : BuiltIns()) {
     if (file != b.name) continue;
-    if (wcesim::IniGet(b.section, "present", "1") == "0") {
+    if (wcesim::IniGetNumber(b.section, "present", 1, 0, 1) == 0) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return NULL;
     }

@@ -58,7 +58,7 @@ const Standin* Of(HWND hwnd) {
   return nullptr;
 }
 
-bool VisibleLocked(const Standin& st) { return wcesim::IniGet("window." + st.key, "visible", "1") != "0"; }
+bool VisibleLocked(const Standin& st) { return wcesim::IniGetNumber("window." + st.key, "visible", 1, 0, 1) != 0; }
 
 }  // namespace
 
