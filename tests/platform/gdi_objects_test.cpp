@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "gdi_test_util.h"
@@ -96,6 +97,29 @@ TEST(DibSection, RefusesBadHeaders) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   }
   EXPECT_EQ(CreateDIBSection(nullptr, nullptr, DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
+}
+
+// A new section is all zero, at every size (screen-sized pixels are mapped apart from
+// the heap), also where the pixels of a deleted one were.
+TEST(DibSection, NewSectionsAreZeroAtEverySize) {
+  const struct {
+    LONG width, height;
+    WORD bpp;
+  } cases[] = {{4, 4, 16}, {255, 255, 32}, {256, 256, 32}, {800, 480, 16}, {800, 480, 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " bpp " << c.bpp);
+    BITMAPINFOHEADER info = {sizeof(BITMAPINFOHEADER), c.width, c.height, 1, c.bpp, BI_RGB, 0, 0, 0, 0, 0};
+    const size_t bytes = size_t(((c.width * c.bpp + 31) / 32) * 4) * size_t(c.height);
+    for (int round = 0; round < 2; ++round) {
+      void* bits = nullptr;
+      HBITMAP bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+      ASSERT_NE(bmp, nullptr);
+      const uint8_t* p = static_cast<const uint8_t*>(bits);
+      EXPECT_EQ(std::count(p, p + bytes, 0), (long)bytes);
+      memset(bits, 0xA5, bytes);
+      EXPECT_TRUE(DeleteObject(bmp));
+    }
+  }
 }
 
 TEST(DibSection, PalettisedSourceKeepsItsColourTable) {
