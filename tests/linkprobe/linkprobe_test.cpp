@@ -2,6 +2,7 @@
 // request, and the radio test dialog with the exact blocks it sends to "HCE8:". The
 // cases share the test unit's Bluetooth sections, so CTest runs them one at a time.
 #include <gtest/gtest.h>
+#include <wcesim/script.h>
 #include <wcesim/unit.h>
 
 #include <malloc.h>
@@ -439,6 +440,23 @@ TEST_F(RadioDialog, RepeatedDropDownsAndTestsLeaveNothingBehind) {
   constexpr int kCycles = 100;
   for (int i = 0; i < kCycles; ++i) cycle();
   EXPECT_LT(g_liveBytes - before, 4096) << double(g_liveBytes - before) / kCycles << " bytes kept per cycle";
+}
+
+// A long script of pen input, as a test of many cycles plays it, holds only the steps
+// still to come: what was played is let go, so a longer run keeps no more.
+TEST_F(RadioDialog, PlayedScriptStepsAreLetGo) {
+  constexpr UINT kDone = WM_APP + 77;
+  std::string script;
+  for (int i = 0; i < 500; ++i) script += "tap 790 470\n";
+  script += "post \"Bluetooth Test\" " + std::to_string(kDone) + " 0 0\n";
+  const long long before = g_liveBytes;
+  ASSERT_EQ(wcesim::ScriptStart(script), 0);
+  const long long loaded = g_liveBytes;
+  MSG msg;
+  while (GetMessageW(&msg, NULL, 0, 0) > 0 && msg.message != kDone) DispatchMessageW(&msg);
+  EXPECT_EQ(msg.message, kDone);
+  EXPECT_GT(loaded - before, 500 * 64) << "the script's steps are held until played";
+  EXPECT_LT(g_liveBytes - before, 4096) << double(g_liveBytes - before) / 500 << " bytes kept per played step";
 }
 
 TEST_F(RadioDialog, ExitRestoresTheModeFoundAtTheStart) {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
@@ -226,8 +227,7 @@ struct PenStep {
 // The script's state; guarded by the window manager's lock.
 struct Player {
   bool loaded = false;
-  std::vector<wcesim::ScriptStep> steps;
-  size_t next = 0;
+  std::deque<wcesim::ScriptStep> steps;  // those still to play: a played step is let go
   uint64_t nextAt = 0;          // when the next step may run
   std::vector<PenStep> pen;     // the rest of a drag
   size_t penNext = 0;
@@ -257,7 +257,6 @@ namespace {
 int Load(Player& p, const std::string& text, const std::string& name) {
   p.loaded = true;
   p.steps.clear();
-  p.next = 0;
   p.pen.clear();
   p.penNext = 0;
   p.nextAt = wcesim::ClockElapsedMs();
@@ -286,8 +285,8 @@ int Load(Player& p, const std::string& text, const std::string& name) {
 // The steps of the script that do something (not the waits) and were not played.
 size_t StepsNotPlayed(const Player& p) {
   size_t n = 0;
-  for (size_t i = p.next; i < p.steps.size(); ++i)
-    if (p.steps[i].kind != wcesim::ScriptStep::Wait) ++n;
+  for (const wcesim::ScriptStep& step : p.steps)
+    if (step.kind != wcesim::ScriptStep::Wait) ++n;
   return n;
 }
 
@@ -479,18 +478,19 @@ bool ScriptPlayDue(Lock& lk) {
       if (p.penNext == p.pen.size()) {
         p.pen.clear();
         p.penNext = 0;
-        if (p.next >= p.steps.size()) p.endedAt = ps.at;
+        if (p.steps.empty()) p.endedAt = ps.at;
       }
       return PlayUnlocked(lk, [&] {
         PenInput(ps.msg, ps.x, ps.y, ps.at);
         return true;
       });
     }
-    if (p.next >= p.steps.size() || p.nextAt > now) return released;
+    if (p.steps.empty() || p.nextAt > now) return released;
     // Each step falls due at its own time, counted from the step before it, however
     // late the program comes to take it.
     uint64_t at = p.nextAt;
-    wcesim::ScriptStep st = p.steps[p.next++];
+    wcesim::ScriptStep st = std::move(p.steps.front());
+    p.steps.pop_front();
     if (st.kind == wcesim::ScriptStep::Wait) p.nextAt = at + st.ms;
     if (st.kind == wcesim::ScriptStep::Drag) {
       auto point = [&](uint64_t t, int a, int b) { return st.ms ? a + (int)((int64_t)(b - a) * (int64_t)t / st.ms) : b; };
@@ -501,7 +501,7 @@ bool ScriptPlayDue(Lock& lk) {
       p.penNext = 0;
       p.nextAt = at + st.ms;
     }
-    if (p.next >= p.steps.size() && p.pen.empty()) p.endedAt = std::max(at, p.nextAt);
+    if (p.steps.empty() && p.pen.empty()) p.endedAt = std::max(at, p.nextAt);
     if (st.kind == wcesim::ScriptStep::Wait) continue;
     released = true;
     if (PlayUnlocked(lk, [&] { return Perform(p, st, at); })) return true;
@@ -512,7 +512,7 @@ uint64_t ScriptNextStep() {
   Player& p = P();
   if (!p.loaded) LoadFromEnvironment(p);
   if (p.penNext < p.pen.size()) return p.pen[p.penNext].at;
-  if (p.next < p.steps.size()) return p.nextAt;
+  if (!p.steps.empty()) return p.nextAt;
   return kNever;
 }
 
@@ -522,7 +522,7 @@ bool ScriptActive(uint64_t* endMs) {
   *endMs = p.endedAt;
   // A wait after the last step is part of the end time, not a step still to come:
   // nothing falls due at its end, so the idle limit counts from there.
-  return p.next < p.steps.size() || p.penNext < p.pen.size();
+  return !p.steps.empty() || p.penNext < p.pen.size();
 }
 
 }  // namespace user
