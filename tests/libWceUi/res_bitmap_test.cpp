@@ -105,11 +105,13 @@ TEST(ResBitmap, SharedByIdWithBothSeparators) {
 }
 
 TEST(ResBitmap, WithoutResourceFolder) {
-  LogCapture log;
-  CWceUiLoadBitmap handle(u"a.conf");
-  EXPECT_EQ(handle.GetBitmap(), nullptr);
-  EXPECT_TRUE(log.Contains(u"please set the resource directory use WceUiInit or WceUiChangeResDir"));
-  EXPECT_TRUE(log.Contains(u"In CWceUiLoadBitmap::GetBitmap, load bitmap id a.conf failed"));
+  WCEUI_IN_A_FRESH_LIBRARY({
+    LogCapture log;
+    CWceUiLoadBitmap handle(u"a.conf");
+    EXPECT_EQ(handle.GetBitmap(), nullptr);
+    EXPECT_TRUE(log.Contains(u"please set the resource directory use WceUiInit or WceUiChangeResDir"));
+    EXPECT_TRUE(log.Contains(u"In CWceUiLoadBitmap::GetBitmap, load bitmap id a.conf failed"));
+  });
 }
 
 TEST(ResBitmap, HandleByIdIsLazyAndHoldsOneReference) {

@@ -166,10 +166,12 @@ TEST(ResColor, SharedByIdFallbackAndRetry) {
 }
 
 TEST(ResColor, WithoutResourceFolderGivesBlack) {
-  LogCapture log;
-  CWceUiLoadColor h(u"red");
-  EXPECT_EQ(h.GetColor(), 0u);
-  EXPECT_TRUE(log.Contains(u"please set the resource directory use WceUiInit or WceUiChangeResDir"));
+  WCEUI_IN_A_FRESH_LIBRARY({
+    LogCapture log;
+    CWceUiLoadColor h(u"red");
+    EXPECT_EQ(h.GetColor(), 0u);
+    EXPECT_TRUE(log.Contains(u"please set the resource directory use WceUiInit or WceUiChangeResDir"));
+  });
 }
 
 TEST(ResColor, SkinChangeWithMissingId) {
@@ -177,7 +179,9 @@ TEST(ResColor, SkinChangeWithMissingId) {
   const std::u16string dir = Dir();
   WriteText(dir + u"s1\\color\\wceui.color", u"a=010203\nb=040506");
   WriteText(dir + u"s2\\color\\wceui.color", u"a=0A0B0C");
-  ResDir res(dir + u"s1\\");
+  // A skin change to the first folder: it also drops a colour file that an earlier
+  // case of a whole run left loaded.
+  ASSERT_TRUE(WceUiChangeResDir((dir + u"s1\\").c_str()));
   CWceUiLoadColor a(u"a"), b(u"b");
   EXPECT_EQ(a.GetColor(), 0x030201u);
   EXPECT_EQ(b.GetColor(), 0x060504u);

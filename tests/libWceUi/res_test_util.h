@@ -3,6 +3,7 @@
 // setting.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <windows.h>
 #include <string>
 #include <vector>
@@ -84,6 +85,20 @@ inline void WriteBmp(const std::u16string& path, int w, int h, int bits, bool al
 }
 
 inline CQzGlobalData* Global() { return QzGetGVar()->GetGlobalData(); }
+
+// Runs the statements in a fresh process of this test executable: the resource
+// folder and the colour file are the process's own, set once, so a case about a library
+// that has none must not see what earlier cases of a whole run left set.
+#define WCEUI_IN_A_FRESH_LIBRARY(statements)                                            \
+  do {                                                                                 \
+    GTEST_FLAG_SET(death_test_style, "threadsafe");                                    \
+    EXPECT_EXIT(                                                                       \
+        {                                                                              \
+          statements;                                                                  \
+          _exit(::testing::Test::HasFailure() ? 1 : 0);                                \
+        },                                                                             \
+        ::testing::ExitedWithCode(0), "");                                             \
+  } while (0)
 
 // Sets the resource folder (each test runs in its own process).
 class ResDir {
