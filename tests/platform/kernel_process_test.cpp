@@ -1,6 +1,8 @@
 // Starting programs: a launch succeeds only for an existing program file, is
 // journalled either way, and hands out handles that are signalled when the program
 // ends (never on its own, unless unit.ini gives it a run time).
+#include <unistd.h>
+
 #include <sstream>
 #include <vector>
 
@@ -128,12 +130,14 @@ TEST_F(LaunchSettings, UnitIniRefusesAProgramOrGivesItARunTime) {
     if (!CreateProcessW(u"\\App\\tool.exe", NULL, NULL, NULL, FALSE, 0, NULL, NULL, NULL, &pi)) exit(5);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    // Read at each launch. The clock may move on as soon as the program is started
-    // (this thread is none the scheduler knows of until it waits), so the time is
-    // taken before.
+    // Read at each launch. The launching thread counts with the scheduler from then
+    // on, though it has never waited: however long it takes to wait (here real time
+    // it gives the program to end in), no unit time passes until it does.
     wcesim::IniSet("launch", "run_ms", "1500");
-    DWORD start = GetTickCount();
     if (!CreateProcessW(u"\\App\\tool.exe", NULL, NULL, NULL, FALSE, 0, NULL, NULL, NULL, &pi)) exit(6);
+    DWORD start = GetTickCount();
+    for (int i = 0; i < 30 && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; ++i) usleep(10000);
+    if (GetTickCount() != start) exit(10);
     if (WaitForSingleObject(pi.hProcess, INFINITE) != WAIT_OBJECT_0) exit(7);
     if (GetTickCount() - start != 1500) exit(8);
     DWORD code = STILL_ACTIVE;

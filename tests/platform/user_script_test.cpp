@@ -176,10 +176,6 @@ TEST(ScriptTiming, AStepBeingPlayedHoldsTheClock) {
   std::mutex mu;
   std::vector<std::string> seen;
   std::atomic<bool> resumed{false};
-  // This thread counts with the scheduler from the start: else, until it first waits,
-  // the two below would be all the threads there are, and with no step due yet the
-  // platform would end the program as idle once this thread lagged behind them.
-  wcesim::SchedThreadBegin();
   uint64_t start = wcesim::ClockElapsedMs();
   auto note = [&](const std::string& what) {
     std::lock_guard<std::mutex> g(mu);
@@ -213,7 +209,6 @@ TEST(ScriptTiming, AStepBeingPlayedHoldsTheClock) {
   wcesim::SchedNotify();
   for (std::thread& t : others) t.join();
   wcesim::SetScriptPowerHandler(nullptr);
-  wcesim::SchedThreadEnd();
   EXPECT_EQ(seen, (std::vector<std::string>{"suspend 100", "suspended 100", "resume 200"}));
 }
 

@@ -72,7 +72,8 @@ void SetProgramEndHandler(std::function<void()> handler);
 // Scheduler of the virtual clock. The clock jumps only when every thread the platform
 // knows of waits. A thread with a message queue is known; other threads are made known
 // by their creator and themselves:
-//   creator: SchedThreadAnnounce() before the thread starts;
+//   creator: SchedThreadAnnounce() before the thread starts (the creator is known
+//            from then on too);
 //   thread:  SchedThreadBegin() first, SchedThreadEnd() last.
 void SchedThreadAnnounce();
 void SchedThreadBegin();

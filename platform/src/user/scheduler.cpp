@@ -130,6 +130,10 @@ void SchedThreadAnnounce() {
   State& s = S();
   Lock lk(s.mu);
   s.announced++;
+  // The creator runs: it counts from now on too. A thread the platform did not know
+  // of yet (a program's first thread before its first wait) would else let the new
+  // thread move the clock under it, as far as the real time it takes to wait allows.
+  CountThisThreadLocked();
 }
 
 void SchedThreadBegin() {
