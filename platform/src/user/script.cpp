@@ -294,9 +294,11 @@ size_t StepsNotPlayed(const Player& p) {
 // never opened is no silent success.
 void ReportStepsNotPlayed() {
   State& s = S();
-  // Another thread may be in the middle of a step; it is not waited for long.
+  // Another thread may be in the middle of a step; it is not waited for long, and
+  // while it holds the steps they are not looked at.
   Lock lk(s.mu, std::defer_lock);
   for (int i = 0; i < 100 && !lk.try_lock(); ++i) usleep(1000);
+  if (!lk.owns_lock()) return;
   size_t n = StepsNotPlayed(P());
   if (n == 0) return;
   std::string msg = "script: " + std::to_string(n) + " steps not played";
