@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -204,6 +205,24 @@ TEST(SharedFilesDeath, ThePartOfALineAKilledWriterLeftIsRemoved) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Whether the process waits for a lock of a file (the kernel's table of locks).
+bool WaitsForAFileLock(pid_t pid) {
+  std::istringstream locks(ReadHostFile("/proc/locks"));
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line.substr(line.find(':') + 1));
+    std::string arrow, type, mode, access;
+    long holder = 0;
+    if (fields >> arrow >> type >> mode >> access >> holder && arrow == "->" && holder == pid) return true;
+  }
+  return false;
+}
+
+// Whether the child has ended (it is left to be waited for).
+bool HasEnded(pid_t child) {
+  siginfo_t info = {};
+  return waitid(P_PID, (id_t)child, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+}
+
 // A program ended by a signal writes its exit line as every line is written: after
 // the part of a line a killed writer left is removed, and under the journal's lock,
 // so a line another program is writing is finished first.
@@ -214,9 +233,9 @@ TEST(SharedFilesDeath, TheExitLineOfASignalIsWrittenAsEveryLine) {
         std::string unit = MakeUnit("ExitSignal", "");
         const std::string path = unit + "/journal.log";
         wcesim::JournalExitSignals();
-        // A child that has readied its end by a signal; the signal is sent once
-        // during() has run, and the child's status comes back.
-        auto end = [&](const std::function<void()>& during) {
+        // A child that has readied its end by a signal; the signal is sent, then
+        // during(child) runs, and the child's status comes back.
+        auto end = [&](const std::function<void(pid_t)>& during) {
           int ready[2];
           if (pipe(ready) != 0) return -1;
           pid_t child = fork();
@@ -230,19 +249,21 @@ TEST(SharedFilesDeath, TheExitLineOfASignalIsWrittenAsEveryLine) {
           close(ready[0]);
           close(ready[1]);
           kill(child, SIGTERM);
-          during();
+          during(child);
           int status = 0;
           return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         };
         const std::string exitLine = "0 test_platform exit signal 15\n";
         WriteHostFile(path, "5 linkprobe post one\n12 vantor ioctl BKL1: 0x0000");
-        bool ok = end([] {}) == 128 + SIGTERM && ReadHostFile(path) == "5 linkprobe post one\n" + exitLine;
+        bool ok = end([](pid_t) {}) == 128 + SIGTERM && ReadHostFile(path) == "5 linkprobe post one\n" + exitLine;
         // Another program holds the lock in the middle of its line.
         int other = open(path.c_str(), O_RDWR | O_APPEND);
         flock(other, LOCK_EX);
         ok = ok && write(other, "20 scopeview post two", 21) == 21;
-        ok = ok && end([&] {
-          usleep(20000);
+        ok = ok && end([&](pid_t child) {
+          // The line is finished only once the child waits for the lock (or has
+          // ended without waiting, having written its line into this one).
+          while (!WaitsForAFileLock(child) && !HasEnded(child)) sched_yield();
           if (write(other, " halves\n", 8) != 8) ok = false;
           flock(other, LOCK_UN);
         }) == 128 + SIGTERM;
