@@ -11,6 +11,16 @@
 //                           timed in this thread's processor time; the counter
 //                           step_over_full is a step's time over a full
 //                           repaint's (at most 1/3 is what the cache is for)
+// A step writes the whole list twice: the rows kept, from the cache's ring into
+// the window bitmap, and then the window bitmap's list onto the screen (about
+// 33% and 44% of a bare step's time, the rest being the strip's rows). Both
+// pictures, the window bitmap and the screen, change all over the list at each
+// step, so each takes the list's pixels written once, whatever they are taken
+// from (the ring, the window bitmap's own rows shifted in place, or the
+// screen's): the two writes are the least a step can do while the two are
+// separate pictures. A full repaint writes the list twice too (into the ring
+// and onto the screen), so the counter stays near (2 writes + strip) /
+// (2 writes + all rows).
 #include <benchmark/benchmark.h>
 #include <windows.h>
 

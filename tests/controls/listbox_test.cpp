@@ -1,8 +1,12 @@
 // The list box: rows and their scroll range, taps and drags on rows, the
 // single check, item data and images, bad properties, and the pictures of a
 // drag drawn through the cache against the same rows drawn whole.
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 #include "QZGVar.h"
 #include "QZGlobalData.h"
@@ -10,6 +14,7 @@
 #include "WceUi565Bitmap.h"
 #include "WceUiListBox.h"
 #include "host_fixture.h"
+#include "wcesim/screen.h"
 
 using namespace ctltest;
 
@@ -322,6 +327,43 @@ INSTANTIATE_TEST_SUITE_P(Depths, ListBoxDepthTest, ::testing::Values(16, 32));
 
 namespace {
 
+// Shaded row pictures (normal and pressed), a check mark and a scrollbar piece
+// in the test's resource folder, which becomes the resource folder: a row a
+// pixel off shows.
+void WriteShadedPictures() {
+  const std::u16string res = TestDir() + u"\\res\\";
+  struct Picture {
+    const char16_t* name;
+    int cx, cy;
+    BOOL alpha;
+    DWORD (*at)(int x, int y);
+  };
+  const Picture pictures[] = {
+      {u"line", 300, 23, FALSE, [](int x, int y) { return 0xFF000000u | (DWORD)(y * 11) << 16 | (DWORD)(x / 3) << 8; }},
+      {u"sel", 300, 23, FALSE, [](int x, int y) { return 0xFF0000C0u | (DWORD)(255 - y * 11) << 16 | (DWORD)x / 2; }},
+      {u"check", 16, 16, TRUE, [](int x, int y) { return (DWORD)(x * 16) << 24 | 0x00FFFF00u | (DWORD)y * 8; }},
+      {u"bar", 6, 7, TRUE, [](int x, int y) { return 0xC0FF00FFu ^ (DWORD)(x + y) << 8; }},
+  };
+  for (const Picture& pic : pictures) {
+    std::vector<DWORD> px((size_t)pic.cx * pic.cy);
+    for (int y = 0; y < pic.cy; ++y)
+      for (int x = 0; x < pic.cx; ++x) px[(size_t)y * pic.cx + x] = pic.at(x, y);
+    CWceUi32Bitmap bmp;
+    ASSERT_TRUE(bmp.CreateDIB32(pic.cx, pic.cy, px.data(), pic.alpha));
+    std::u16string name(pic.name);
+    WriteUtf16File(res + u"bitmap\\" + name + u".conf",
+                   u"src=" + name + u".bmp\n" + (pic.alpha ? u"pa=true\n" : u""));
+    ASSERT_TRUE(bmp.SaveFile((res + u"bitmap\\" + name + u".bmp").c_str()));
+  }
+  ASSERT_TRUE(QzGetGVar()->GetGlobalData()->SetResDir(res.c_str()));
+}
+
+// The list's attributes that use those pictures.
+const char16_t kShadedList[] =
+    u"item_height=\"23\" extra_scroll=\"40\" linebg_normal=\"line.conf\" "
+    u"linebg_select=\"sel.conf\" item_check=\"check.conf\" scrollbar_top=\"bar.conf\" "
+    u"scrollbar_middle=\"bar.conf\" scrollbar_bottom=\"bar.conf\" textcolor_select=\"FF0000\"";
+
 // The ring the cache keeps is only ever refreshed in strips, so a wrong row
 // offset would pile up over many cached steps: a sequence of steps, presses
 // and check changes with the cache on gives after every single step the very
@@ -331,40 +373,13 @@ class ListBoxRingTest : public ListBoxDepthTest {
  protected:
   void SetUp() override {
     ListBoxDepthTest::SetUp();
-    const std::u16string res = TestDir() + u"\\res\\";
-    struct Picture {
-      const char16_t* name;
-      int cx, cy;
-      BOOL alpha;
-      DWORD (*at)(int x, int y);
-    };
-    const Picture pictures[] = {
-        {u"line", 300, 23, FALSE, [](int x, int y) { return 0xFF000000u | (DWORD)(y * 11) << 16 | (DWORD)(x / 3) << 8; }},
-        {u"sel", 300, 23, FALSE, [](int x, int y) { return 0xFF0000C0u | (DWORD)(255 - y * 11) << 16 | (DWORD)x / 2; }},
-        {u"check", 16, 16, TRUE, [](int x, int y) { return (DWORD)(x * 16) << 24 | 0x00FFFF00u | (DWORD)y * 8; }},
-        {u"bar", 6, 7, TRUE, [](int x, int y) { return 0xC0FF00FFu ^ (DWORD)(x + y) << 8; }},
-    };
-    for (const Picture& pic : pictures) {
-      std::vector<DWORD> px((size_t)pic.cx * pic.cy);
-      for (int y = 0; y < pic.cy; ++y)
-        for (int x = 0; x < pic.cx; ++x) px[(size_t)y * pic.cx + x] = pic.at(x, y);
-      CWceUi32Bitmap bmp;
-      ASSERT_TRUE(bmp.CreateDIB32(pic.cx, pic.cy, px.data(), pic.alpha));
-      std::u16string name(pic.name);
-      WriteUtf16File(res + u"bitmap\\" + name + u".conf",
-                     u"src=" + name + u".bmp\n" + (pic.alpha ? u"pa=true\n" : u""));
-      ASSERT_TRUE(bmp.SaveFile((res + u"bitmap\\" + name + u".bmp").c_str()));
-    }
-    ASSERT_TRUE(QzGetGVar()->GetGlobalData()->SetResDir(res.c_str()));
+    WriteShadedPictures();
   }
 
   // Runs the sequence on a fresh list and returns the picture after each step:
   // as painted through the cache, or (bWhole) drawn whole again after it.
   std::vector<std::string> Run(BOOL bWhole) {
-    CWceUiListBox* p = Make(30,
-                            u"item_height=\"23\" extra_scroll=\"40\" linebg_normal=\"line.conf\" "
-                            u"linebg_select=\"sel.conf\" item_check=\"check.conf\" scrollbar_top=\"bar.conf\" "
-                            u"scrollbar_middle=\"bar.conf\" scrollbar_bottom=\"bar.conf\" textcolor_select=\"FF0000\"");
+    CWceUiListBox* p = Make(30, kShadedList);
     std::vector<std::string> shots;
     if (p == nullptr) return shots;
     p->SetUseCache(!bWhole);
@@ -433,5 +448,118 @@ TEST_P(ListBoxRingTest, StepsThroughTheCacheMatchWholeRedraws) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ListBoxRingTest, ::testing::Values(16, 32));
+
+}  // namespace
+
+namespace {
+
+// Random drags, with check marks changed and steps of more than a view among
+// them, painted through the cache give on the screen and in the window bitmap
+// after every step the very pictures the same drags give with the whole list
+// drawn again after each step: in a plain look (background colour and text)
+// and in a shaded one (row pictures, check marks, scrollbar), at both depths.
+enum class Look { kPlain, kShaded };
+
+class ListBoxRandomDragTest : public ListBoxTest, public ::testing::WithParamInterface<std::tuple<int, Look>> {
+ protected:
+  void SetUp() override {
+    QzGetGVar()->GetGlobalData()->SetBitsPixel(std::get<0>(GetParam()));
+    ListBoxTest::SetUp();
+    if (std::get<1>(GetParam()) == Look::kShaded) WriteShadedPictures();
+  }
+  void TearDown() override {
+    ListBoxTest::TearDown();
+    QzGetGVar()->GetGlobalData()->SetBitsPixel(16);
+  }
+
+  // The window's part of the screen.
+  std::string ScreenPixels() {
+    RECT rc;
+    GetClientRect(m_hWnd, &rc);
+    POINT org = {0, 0};
+    ClientToScreen(m_hWnd, &org);
+    const wcesim::Framebuffer& fb = wcesim::Screen();
+    const int nBytes = fb.bitsPerPixel / 8;
+    std::string s;
+    for (int y = org.y; y < org.y + rc.bottom && y < fb.height; ++y)
+      s.append((const char*)fb.pixels + (size_t)y * fb.stride + (size_t)org.x * nBytes,
+               (size_t)std::min<int>(rc.right, fb.width - org.x) * nBytes);
+    return s;
+  }
+
+  // One action of the drag: the pen moved to y, or (nCheck >= 0) the check
+  // mark of the row under y turned over.
+  struct Action {
+    int y;
+    int nCheck;
+  };
+
+  // The window bitmap and the screen after each action, as painted through
+  // the cache or (bWhole) drawn whole again after it.
+  std::vector<std::pair<std::string, std::string>> Run(const std::vector<Action>& actions, BOOL bWhole) {
+    CWceUiListBox* p = std::get<1>(GetParam()) == Look::kShaded
+                           ? Make(30, kShadedList)
+                           : Make(30, u"item_height=\"23\" extra_scroll=\"40\"");
+    std::vector<std::pair<std::string, std::string>> shots;
+    if (p == nullptr) return shots;
+    p->SetUseCache(!bWhole);
+    for (int i = 0; i < 30; i += 3) p->SetItemState(i, WCEUI_LBS_CHECK, FALSE);
+    Pen(WM_LBUTTONDOWN, 200, 100);
+    for (const Action& a : actions) {
+      if (a.nCheck >= 0) {
+        int nRow = p->RowFromPoint(POINT{200, a.y});
+        DWORD dwState = 0;
+        if (p->GetItemState(nRow, &dwState)) p->SetItemState(nRow, dwState ^ WCEUI_LBS_CHECK, TRUE);
+      } else {
+        Pen(WM_MOUSEMOVE, 200, a.y);
+      }
+      if (bWhole) p->InvalidateRect(NULL);
+      std::string wnd = Pixels();
+      shots.emplace_back(wnd, ScreenPixels());
+    }
+    Pen(WM_LBUTTONUP, 200, actions.empty() ? 100 : actions.back().y);
+    Settle(p);
+    Ctrl()->DeleteLayer(p);
+    return shots;
+  }
+};
+
+TEST_P(ListBoxRandomDragTest, CachedStepsMatchWholeRepaintsOnScreenAndInTheWindowBitmap) {
+  std::mt19937 rng(20261217u + (unsigned)std::get<0>(GetParam()));
+  std::vector<Action> actions;
+  int y = 100;
+  actions.push_back({y = 130, -1});  // past the drag threshold
+  for (int i = 0; i < 60; ++i) {
+    int nKind = (int)(rng() % 10);
+    if (nKind == 0) {
+      actions.push_back({50 + (int)(rng() % 100), 1});
+      continue;
+    }
+    // Mostly small steps, sometimes more than the 100-pixel view at once.
+    int d = nKind == 1 ? 101 + (int)(rng() % 80) : 1 + (int)(rng() % 30);
+    if (rng() % 2) d = -d;
+    if (y + d < 0 || y + d > 470) d = -d;
+    y += d;
+    actions.push_back({y, -1});
+  }
+  const auto cached = Run(actions, FALSE);
+  const auto whole = Run(actions, TRUE);
+  ASSERT_EQ(cached.size(), actions.size());
+  ASSERT_EQ(whole.size(), actions.size());
+  for (size_t i = 0; i < actions.size(); ++i) {
+    EXPECT_TRUE(cached[i].first == whole[i].first) << "window bitmap, step " << i;
+    EXPECT_TRUE(cached[i].second == whole[i].second) << "screen, step " << i;
+  }
+  // The pictures compared were real ones: the list moved on the screen.
+  EXPECT_NE(cached[0].second, cached[1].second);
+  EXPECT_NE(cached[1].second, cached[2].second);
+}
+
+INSTANTIATE_TEST_SUITE_P(DepthsAndLooks, ListBoxRandomDragTest,
+                         ::testing::Combine(::testing::Values(16, 32), ::testing::Values(Look::kPlain, Look::kShaded)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, Look>>& info) {
+                           return (std::get<1>(info.param) == Look::kPlain ? "Plain" : "Shaded") +
+                                  std::to_string(std::get<0>(info.param));
+                         });
 
 }  // namespace
