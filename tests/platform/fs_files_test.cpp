@@ -306,4 +306,55 @@ TEST_F(FsFiles, ShareModesHoldBetweenProgramsAndEndWithAKilledOne) {
   }
 }
 
+// The table of open files damaged by hand (cut short, or garbage), also while a
+// program has it in use: the share modes go on deciding, the damage counting for
+// nothing, and the table is whole records again. In a unit of its own, since the
+// damage would wipe the records of the other tests' programs; the child is started
+// afresh, so that it finds that unit also where this process has used the shared one.
+class FsFilesTable : public ForkedUnitTest {
+ protected:
+  void SetUp() override {
+    ForkedUnitTest::SetUp();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+  }
+};
+
+TEST_F(FsFilesTable, ADamagedTableCountsForNothing) {
+  MakeUnit("");
+  const std::string table = m_unit + "/open_files.tab";
+  std::string garbage(4099, '\0');
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = (char)(i * 131 + 7);
+  const std::string cases[] = {"", "abc", garbage, std::string(48 * 3 + 5, '\xff')};
+  auto child = [&] {
+    Enter();
+    auto open = [](const char16_t* name, DWORD access, DWORD creation, DWORD share) {
+      return CreateFileW(name, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    for (int c = 0; c < 4; ++c) {
+      // The step that failed, as the exit code: 10 * case + step.
+      auto fail = [c](int step) { exit(10 * c + step); };
+      WriteHostFile(m_unit + "/f.txt", "kept");
+      HANDLE held = open(u"\\f.txt", R, OPEN_EXISTING, SR);  // the table in use when it is damaged
+      if (held == INVALID_HANDLE_VALUE) fail(1);
+      WriteHostFile(table, cases[c]);
+      HANDLE other = open(u"\\other.txt", R | W, CREATE_ALWAYS, 0);
+      if (other == INVALID_HANDLE_VALUE) fail(2);
+      CloseHandle(other);
+      CloseHandle(held);
+      HANDLE first = open(u"\\f.txt", R | W, OPEN_EXISTING, 0);
+      if (first == INVALID_HANDLE_VALUE) fail(3);
+      SetLastError(0);
+      if (open(u"\\f.txt", R, OPEN_EXISTING, SR | SW) != INVALID_HANDLE_VALUE ||
+          GetLastError() != ERROR_SHARING_VIOLATION)
+        fail(4);
+      if (DeleteFileW(u"\\f.txt")) fail(5);
+      CloseHandle(first);
+      if (!DeleteFileW(u"\\f.txt")) fail(6);
+      if (std::filesystem::file_size(table) % 48 != 0) fail(7);
+    }
+    exit(0);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

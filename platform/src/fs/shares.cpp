@@ -2,20 +2,27 @@
 // unit file "open_files.tab", so that every program of the unit sees every other's:
 // one fixed-size record a handle (the file's device and inode, the handle's data
 // access and share mode, the process and its start time, the handle's number), a
-// record whose process id is 0 is free. The table is read and changed under an
-// exclusive flock on it. A record of a process that no longer runs (killed, or its
-// id given to another process since: its start time differs) counts for nothing and
-// its slot is freed by the next change. A unit whose folder cannot be written keeps
-// the table in the program's memory: its share modes hold between its own handles.
+// record whose process id is 0 is free. Each program maps the file and reads and
+// changes it under an exclusive flock on it (the file only grows, by 64 free records
+// or more at a time; a part of a record at its end is cut off). A
+// record of a process that no longer runs (killed, or its id given to another
+// process since: its start time differs) counts for nothing; its slot is freed when
+// it would refuse a handle or when the table has no free slot left. A unit whose
+// folder cannot be written keeps the table in the program's memory: its share modes
+// hold between its own handles.
 #include <wcesim/unit.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -56,50 +63,61 @@ uint64_t StartTime(pid_t pid) {
   return p ? strtoull(p + 1, nullptr, 10) : 0;
 }
 
+// This process's id, asked of the system once and again in a child made by fork.
+std::atomic<pid_t> s_pid{0};
+pid_t Pid() {
+  pid_t pid = s_pid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    static const bool registered = pthread_atfork(nullptr, nullptr, [] { s_pid = 0; }) == 0;
+    (void)registered;
+    s_pid = pid = getpid();
+  }
+  return pid;
+}
+
 class Table {
  public:
   std::mutex mutex;  // the process's threads; the flock orders the processes
 
-  // Locks the table (caller holds mutex) and reads its records.
+  // Locks the table (caller holds mutex) and maps its records anew when another
+  // program has grown it (or its file was cut short) since.
   void Begin() {
     Open();
-    if (m_fd >= 0)
-      while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-      }
-    m_records.clear();
-    if (m_fd < 0) {
-      m_records = m_memory;
-      return;
+    if (m_fd < 0) return;
+    while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
     }
     struct stat st;
-    if (fstat(m_fd, &st) != 0) return;
-    m_records.resize((size_t)st.st_size / sizeof(Record));
-    if (!m_records.empty() &&
-        pread(m_fd, m_records.data(), m_records.size() * sizeof(Record), 0) != (ssize_t)(m_records.size() * sizeof(Record)))
-      m_records.clear();
+    if (fstat(m_fd, &st) != 0) st.st_size = 0;
+    if (st.st_size % sizeof(Record)) (void)!ftruncate(m_fd, st.st_size - st.st_size % sizeof(Record));  // damaged
+    Map((size_t)st.st_size / sizeof(Record));
   }
   void End() {
     if (m_fd >= 0) flock(m_fd, LOCK_UN);
   }
 
-  std::vector<Record>& Records() { return m_records; }
+  size_t Size() const { return m_count; }
+  const Record& operator[](size_t i) const { return m_records[i]; }
 
-  // Writes record i back (one write of one record: a writer killed meanwhile leaves
-  // either the old record or the new one).
+  // Writes record i, the process id last (and first to 0): a writer killed meanwhile
+  // leaves a free slot or the whole record.
   void Put(size_t i, const Record& r) {
-    if (i >= m_records.size()) m_records.resize(i + 1, Record{});
-    m_records[i] = r;
-    if (m_fd < 0) {
-      m_memory = m_records;
-      return;
-    }
-    (void)!pwrite(m_fd, &r, sizeof r, (off_t)(i * sizeof r));
+    if (i >= m_count && !Grow(i + 1)) return;
+    Record& slot = m_records[i];
+    __atomic_store_n(&slot.pid, 0, __ATOMIC_RELEASE);
+    slot.dev = r.dev;
+    slot.ino = r.ino;
+    slot.access = r.access;
+    slot.share = r.share;
+    slot.unused = r.unused;
+    slot.start = r.start;
+    slot.id = r.id;
+    __atomic_store_n(&slot.pid, r.pid, __ATOMIC_RELEASE);
   }
 
   // Whether the record's process runs (this process always does).
   bool Live(const Record& r) {
     if (r.pid == 0) return false;
-    if (r.pid == getpid()) return r.start == MyStart();
+    if (r.pid == Pid()) return r.start == MyStart();
     auto it = m_live.find(r.pid);
     if (it == m_live.end()) it = m_live.emplace(r.pid, StartTime(r.pid)).first;
     return it->second != 0 && it->second == r.start;
@@ -107,8 +125,8 @@ class Table {
   void ForgetLiveness() { m_live.clear(); }
 
   uint64_t MyStart() {
-    if (m_startPid != getpid()) {
-      m_startPid = getpid();
+    if (m_startPid != Pid()) {
+      m_startPid = Pid();
       m_start = StartTime(m_startPid);
     }
     return m_start;
@@ -118,10 +136,13 @@ class Table {
   // The table, opened by this process (a child made by fork opens its own, so that
   // its lock is its own).
   void Open() {
-    if (m_opener == getpid()) return;
+    if (m_opener == Pid()) return;
+    Unmap();
     if (m_fd >= 0) close(m_fd);
-    m_opener = getpid();
+    m_opener = Pid();
     m_memory.clear();
+    m_records = nullptr;
+    m_count = 0;
     std::string path = UnitRoot() + "/open_files.tab";
     m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (m_fd < 0 && !UnitCannotBeWritten())
@@ -129,9 +150,40 @@ class Table {
               ProgramName().c_str(), path.c_str(), strerror(errno));
   }
 
+  // Maps the first count records of the file (none when it cannot be mapped).
+  void Map(size_t count) {
+    if (count == m_count && (m_records || !count)) return;
+    Unmap();
+    if (!count) return;
+    void* p = mmap(nullptr, count * sizeof(Record), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+    if (p == MAP_FAILED) return;
+    m_records = static_cast<Record*>(p);
+    m_count = count;
+  }
+  void Unmap() {
+    if (m_fd >= 0 && m_records) munmap(m_records, m_count * sizeof(Record));
+    m_records = nullptr;
+    m_count = 0;
+  }
+
+  // Makes room for at least count records (free ones: all zero), ahead for more.
+  bool Grow(size_t count) {
+    size_t want = std::max({count, m_count * 2, (size_t)64});
+    if (m_fd < 0) {
+      m_memory.resize(want, Record{});
+      m_records = m_memory.data();
+      m_count = m_memory.size();
+      return true;
+    }
+    if (ftruncate(m_fd, (off_t)(want * sizeof(Record))) != 0) return false;
+    Map(want);
+    return m_count >= count;
+  }
+
   int m_fd = -1;
   pid_t m_opener = 0;
-  std::vector<Record> m_records;
+  Record* m_records = nullptr;  // the file mapped, or m_memory's
+  size_t m_count = 0;
   std::vector<Record> m_memory;  // the table when the file cannot be opened
   std::map<pid_t, uint64_t> m_live;
   pid_t m_startPid = 0;
@@ -172,32 +224,43 @@ bool ShareOpen(const struct stat& st, DWORD access, DWORD share, const std::func
   static std::atomic<uint64_t> s_next{1};
   access &= kDataAccess;
   return Locked([&](Table& t) {
-    std::vector<Record>& records = t.Records();
-    size_t free = records.size();
-    for (size_t i = 0; i < records.size(); ++i) {
-      Record r = records[i];
-      if (!t.Live(r)) {
-        if (r.pid != 0) t.Put(i, Record{});  // a program that no longer runs
-        if (free == records.size()) free = i;
+    // Only a record that would refuse is asked whether its process still runs.
+    constexpr size_t kNone = SIZE_MAX;
+    size_t free = kNone;
+    for (size_t i = 0; i < t.Size(); ++i) {
+      const Record& r = t[i];
+      if (r.pid == 0) {
+        if (free == kNone) free = i;
         continue;
       }
       if (r.dev == (uint64_t)st.st_dev && r.ino == (uint64_t)st.st_ino && !Compatible(r, access, share)) {
-        SetLastError(ERROR_SHARING_VIOLATION);
-        return false;
+        if (t.Live(r)) {
+          SetLastError(ERROR_SHARING_VIOLATION);
+          return false;
+        }
+        t.Put(i, Record{});  // a program that no longer runs
+        if (free == kNone) free = i;
       }
     }
     if (!then()) return false;
+    if (free == kNone)  // the table is full: the slots of programs that no longer run are freed
+      for (size_t i = 0; i < t.Size(); ++i)
+        if (!t.Live(t[i])) {
+          t.Put(i, Record{});
+          if (free == kNone) free = i;
+        }
+    if (free == kNone) free = t.Size();
     id = s_next++;
-    t.Put(free, Record{(uint64_t)st.st_dev, (uint64_t)st.st_ino, (int32_t)getpid(), access, share, 0, t.MyStart(), id});
+    t.Put(free, Record{(uint64_t)st.st_dev, (uint64_t)st.st_ino, (int32_t)Pid(), access, share, 0, t.MyStart(), id});
     return true;
   });
 }
 
 void ShareClose(uint64_t id) {
   Locked([&](Table& t) {
-    std::vector<Record>& records = t.Records();
-    for (size_t i = 0; i < records.size(); ++i)
-      if (records[i].id == id && records[i].pid == getpid()) {
+    const pid_t pid = Pid();
+    for (size_t i = 0; i < t.Size(); ++i)
+      if (t[i].id == id && t[i].pid == pid) {
         t.Put(i, Record{});
         break;
       }
@@ -207,8 +270,10 @@ void ShareClose(uint64_t id) {
 
 bool FileIsOpen(const struct stat& st) {
   return Locked([&](Table& t) {
-    for (const Record& r : t.Records())
-      if (r.dev == (uint64_t)st.st_dev && r.ino == (uint64_t)st.st_ino && t.Live(r)) return true;
+    for (size_t i = 0; i < t.Size(); ++i) {
+      const Record& r = t[i];
+      if (r.pid != 0 && r.dev == (uint64_t)st.st_dev && r.ino == (uint64_t)st.st_ino && t.Live(r)) return true;
+    }
     return false;
   });
 }
