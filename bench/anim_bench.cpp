@@ -1,7 +1,8 @@
 // One middle frame of each window animation on a full 800 x 480 16-bit window
 // bitmap (the unit's screen), beside a memcpy of the mixed bitmap's pixel bytes:
-// the counter "x_memcpy" is our mean frame time / memcpy's mean (a frame writes
-// each pixel of the rectangle once; the blend reads both pictures for it).
+// the counter "x_memcpy" is our mean frame time / memcpy's mean, run in turn
+// (bench_ratio.h); a frame writes each pixel of the rectangle once, the blend
+// reading both pictures for it.
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
@@ -17,6 +18,7 @@
 #include "WceUiComeAni.h"
 #include "WceUiGoAni.h"
 #include "WceUiSliderAni.h"
+#include "bench_ratio.h"
 
 namespace {
 
@@ -30,9 +32,8 @@ std::unique_ptr<CWceUi565Bitmap> Picture(WORD wSeed) {
   return p;
 }
 
-// The middle frame played in the benchmark's loop, then as many memcpys of the
-// mixed bitmap's pixel bytes: the ratio is of two means over the same number of
-// runs, both with warm caches.
+// The middle frame played and the mixed bitmap's pixel bytes copied with memcpy
+// in turn (bench_ratio.h). The benchmark's time is the frame's (manual time).
 void BenchFrame(benchmark::State& state, CWceUiWndAnimate* pAni) {
   std::unique_ptr<CWceUiWndAnimate> ani(pAni);
   auto from = Picture(0x1234), to = Picture(0x5678), mixed = Picture(0x1234);
@@ -40,25 +41,18 @@ void BenchFrame(benchmark::State& state, CWceUiWndAnimate* pAni) {
     state.SkipWithError("ReStart failed");
     return;
   }
-  DWORD dwTime = 0;
-  const auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    ani->Play(mixed.get(), from.get(), to.get(), 5, &dwTime);
-    benchmark::ClobberMemory();
-  }
-  const double dOurs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  const size_t nRuns = (size_t)state.iterations();
-  if (nRuns == 0) return;
   std::vector<WORD> a((size_t)W * H, 1), b((size_t)W * H, 2);
-  memcpy(b.data(), a.data(), a.size() * sizeof(WORD));
-  const auto t1 = std::chrono::steady_clock::now();
-  for (size_t i = 0; i < nRuns; ++i) {
-    memcpy(b.data(), a.data(), a.size() * sizeof(WORD));
-    benchmark::ClobberMemory();
+  DWORD dwTime = 0;
+  double dOurs = 0, dMemcpy = 0;
+  for (auto _ : state) {
+    const double d = benchratio::BlockSeconds([&] { ani->Play(mixed.get(), from.get(), to.get(), 5, &dwTime); });
+    dOurs += d;
+    dMemcpy += benchratio::BlockSeconds([&] { memcpy(b.data(), a.data(), a.size() * sizeof(WORD)); });
+    state.SetIterationTime(d);
   }
-  const double dMemcpy = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+  if (state.iterations() == 0) return;
   state.counters["x_memcpy"] = dOurs / dMemcpy;
-  state.counters["Mpix_s"] = (double)W * H / 1e6 / (dOurs / (double)nRuns);
+  state.counters["Mpix_s"] = (double)W * H / 1e6 / (dOurs / (double)state.iterations());
 }
 
 template <class T>
@@ -75,11 +69,11 @@ void BM_AnimBarnLrMid(benchmark::State& s) { BenchFrame(s, Make<CWceUiBarnAni>(W
 void BM_AnimComeLeft(benchmark::State& s) { BenchFrame(s, Make<CWceUiComeAni>(WCEUI_ANI_LEFT)); }
 void BM_AnimGoMidUd(benchmark::State& s) { BenchFrame(s, Make<CWceUiGoAni>(WCEUI_ANI_MID_UD)); }
 
-BENCHMARK(BM_AnimSlideRight)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AnimSlideUp)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AnimBlend)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AnimBarnLrMid)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AnimComeLeft)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AnimGoMidUd)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimSlideRight)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(0.1);
+BENCHMARK(BM_AnimSlideUp)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(0.1);
+BENCHMARK(BM_AnimBlend)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(0.1);
+BENCHMARK(BM_AnimBarnLrMid)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(0.1);
+BENCHMARK(BM_AnimComeLeft)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(0.1);
+BENCHMARK(BM_AnimGoMidUd)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(0.1);
 
 }  // namespace

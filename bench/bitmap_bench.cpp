@@ -1,7 +1,8 @@
 // The bitmap kernels on a full 800 x 480 surface, beside the same operation
-// through pixman and a memcpy of the destination's bytes. Each of our
-// benchmarks reports the counters "x_pixman" (our mean time / pixman's mean) and
-// "x_memcpy" (our mean time / memcpy's mean); below 1 means faster.
+// through pixman and a memcpy of the destination's bytes, run in turn with ours
+// (bench_ratio.h). Each of our benchmarks reports the counters "x_pixman" (our
+// mean time / pixman's mean) and "x_memcpy" (our mean time / memcpy's mean);
+// below 1 means faster.
 //
 // Pixman equivalents: the per-pixel blends are OVER of a premultiplied
 // a8r8g8b8 source onto r5g6b5 (16 bits) or a8r8g8b8 (32 bits); the
@@ -20,6 +21,7 @@
 #include "QZBmp565.h"
 #include "WceUi32Bitmap.h"
 #include "WceUi565Bitmap.h"
+#include "bench_ratio.h"
 
 #ifdef WCE_BENCH_PIXMAN
 #include <pixman.h>
@@ -95,41 +97,30 @@ struct PixmanRef {
 };
 #endif
 
-// Runs our operation in the benchmark's loop, then its references as many
-// times each: a memcpy of nMemcpyBytes and pixman's composite (when given).
-// Each ratio is of two means over the same number of runs, all with warm caches.
+// Runs our operation and its references in turn (see bench_ratio.h): a memcpy of
+// nMemcpyBytes and pixman's composite (when given). The benchmark's time is
+// ours alone (manual time).
 class Ratio {
  public:
   Ratio(benchmark::State& state, size_t nMemcpyBytes, PixmanRef* pPixman)
       : m_state(state), m_from(nMemcpyBytes, 1), m_to(nMemcpyBytes, 2), m_pPixman(pPixman) {}
   template <class F>
   void Run(F&& ours) {
-    const auto t0 = std::chrono::steady_clock::now();
+    double dOurs = 0, dMemcpy = 0, dPixman = 0;
     for (auto _ : m_state) {
-      ours();
-      benchmark::ClobberMemory();
+      const double d = benchratio::BlockSeconds(ours);
+      dOurs += d;
+      dMemcpy += benchratio::BlockSeconds([&] { memcpy(m_to.data(), m_from.data(), m_to.size()); });
+      if (m_pPixman) dPixman += benchratio::BlockSeconds([&] { m_pPixman->Run(); });
+      m_state.SetIterationTime(d);
     }
-    const double dOurs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const size_t nRuns = (size_t)m_state.iterations();
-    if (nRuns == 0) return;
-    const double dMemcpy = MeanSeconds(nRuns, [&] { memcpy(m_to.data(), m_from.data(), m_to.size()); });
-    if (m_pPixman) m_state.counters["x_pixman"] = dOurs / (double)nRuns / MeanSeconds(nRuns, [&] { m_pPixman->Run(); });
-    m_state.counters["x_memcpy"] = dOurs / (double)nRuns / dMemcpy;
-    m_state.counters["Mpix_s"] = (double)W * H / 1e6 / (dOurs / (double)nRuns);
+    if (m_state.iterations() == 0) return;
+    if (m_pPixman) m_state.counters["x_pixman"] = dOurs / dPixman;
+    m_state.counters["x_memcpy"] = dOurs / dMemcpy;
+    m_state.counters["Mpix_s"] = (double)W * H / 1e6 / (dOurs / (double)m_state.iterations());
   }
 
  private:
-  template <class F>
-  static double MeanSeconds(size_t nRuns, F&& run) {
-    run();  // the caches warmed, as ours were by the benchmark's first runs
-    const auto t0 = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < nRuns; ++i) {
-      run();
-      benchmark::ClobberMemory();
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / (double)nRuns;
-  }
-
   benchmark::State& m_state;
   std::vector<BYTE> m_from, m_to;
   PixmanRef* m_pPixman;
@@ -158,7 +149,12 @@ void BM_BitmapBlend565PerPixel(benchmark::State& state) {
   const BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   Ratio(state, (size_t)W * H * 2, pPixman).Run([&] { bmpDst.AlphaBlend(0, 0, W, H, &bmpSrc, 0, 0, bf); });
 }
-BENCHMARK(BM_BitmapBlend565PerPixel)->Arg(ALPHA_RANDOM)->Arg(ALPHA_UI)->ArgName("ui_alpha");
+BENCHMARK(BM_BitmapBlend565PerPixel)
+    ->Arg(ALPHA_RANDOM)
+    ->Arg(ALPHA_UI)
+    ->ArgName("ui_alpha")
+    ->UseManualTime()
+    ->MinTime(0.1);
 
 void BM_BitmapBlend565Constant(benchmark::State& state) {
   const int nAlpha = (int)state.range(0);
@@ -188,7 +184,8 @@ BENCHMARK(BM_BitmapBlend565Constant)
     ->Arg(192)
     ->Arg(255)
     ->Arg(100)
-    ;
+    ->UseManualTime()
+    ->MinTime(0.1);
 
 void BM_BitmapBlend32PerPixel(benchmark::State& state) {
   const auto alpha = MakeAlpha(ALPHA_RANDOM);
@@ -213,7 +210,7 @@ void BM_BitmapBlend32PerPixel(benchmark::State& state) {
   const BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   Ratio(state, (size_t)W * H * 4, pPixman).Run([&] { bmpDst.AlphaBlend(0, 0, W, H, &bmpSrc, 0, 0, bf); });
 }
-BENCHMARK(BM_BitmapBlend32PerPixel);
+BENCHMARK(BM_BitmapBlend32PerPixel)->UseManualTime()->MinTime(0.1);
 
 void BM_BitmapBlend32Constant(benchmark::State& state) {
   const int nAlpha = (int)state.range(0);
@@ -233,7 +230,13 @@ void BM_BitmapBlend32Constant(benchmark::State& state) {
   const BLENDFUNCTION bf = {AC_SRC_OVER, 0, (BYTE)nAlpha, 0};
   Ratio(state, (size_t)W * H * 4, pPixman).Run([&] { bmpDst.AlphaBlend(0, 0, W, H, &bmpSrc, 0, 0, bf); });
 }
-BENCHMARK(BM_BitmapBlend32Constant)->ArgName("alpha")->Arg(128)->Arg(100)->Arg(255);
+BENCHMARK(BM_BitmapBlend32Constant)
+    ->ArgName("alpha")
+    ->Arg(128)
+    ->Arg(100)
+    ->Arg(255)
+    ->UseManualTime()
+    ->MinTime(0.1);
 
 // The plain reference rows, to show what the wide paths gain.
 void BM_BitmapBlend565PerPixelPlainRows(benchmark::State& state) {
