@@ -202,10 +202,28 @@ void CWceUiWndAnimate::DrawFrameParts(LPCWSTR pClassName, CWceUiGenericBitmap* p
   }
 }
 
-BOOL CWceUiWndAnimate::DrawFramePartsDirect(CWceUiGenericBitmap* pMixedBmp, const CFramePart* pParts, int nParts) {
+bool CWceUiWndAnimate::JoinParts(CFramePart& a, const CFramePart& b) {
+  const LONG nHeight = a.rcSrc.bottom - a.rcSrc.top;
+  if (a.pSrcBmp != b.pSrcBmp || a.y != b.y || a.rcSrc.top != b.rcSrc.top || b.rcSrc.bottom - b.rcSrc.top != nHeight ||
+      nHeight <= 0 || a.rcSrc.right <= a.rcSrc.left || b.rcSrc.right <= b.rcSrc.left || a.rcSrc.right != b.rcSrc.left ||
+      a.x + (a.rcSrc.right - a.rcSrc.left) != b.x)
+    return false;
+  a.rcSrc.right = b.rcSrc.right;
+  return true;
+}
+
+BOOL CWceUiWndAnimate::DrawFramePartsDirect(CWceUiGenericBitmap* pMixedBmp, const CFramePart* pGivenParts,
+                                            int nGivenParts) {
   CWceUiGenericBitmap* pictures[4];
   RECT destinations[4];
-  if (nParts < 1 || nParts > 4) return FALSE;
+  if (nGivenParts < 1 || nGivenParts > 4) return FALSE;
+  CFramePart pParts[4];
+  int nParts = 0;
+  for (int i = 0; i < nGivenParts; ++i) {
+    bool bJoined = false;
+    for (int j = 0; j < nParts && !bJoined; ++j) bJoined = JoinParts(pParts[j], pGivenParts[i]);
+    if (!bJoined) pParts[nParts++] = pGivenParts[i];
+  }
   const int W = pMixedBmp->GetData()->bmInfo.bmWidth, H = pMixedBmp->GetData()->bmInfo.bmHeight;
   int yTop = H, yBottom = 0;
   for (int i = 0; i < nParts; ++i) {

@@ -130,7 +130,10 @@ class CWceUiWndAnimate : public CWceUiObject {
 
   // DrawFrameParts as one pass over each row of pMixedBmp, when the bitmaps
   // allow it (every part inside them); FALSE, with nothing drawn, otherwise.
-  static BOOL DrawFramePartsDirect(CWceUiGenericBitmap* pMixedBmp, const CFramePart* pParts, int nParts);
+  static BOOL DrawFramePartsDirect(CWceUiGenericBitmap* pMixedBmp, const CFramePart* pGivenParts, int nGivenParts);
+  // Joins part b to part a when b continues a to the right, in the source and in
+  // the frame alike (the two halves of a barn's from picture): one copy a row.
+  static bool JoinParts(CFramePart& a, const CFramePart& b);
 
   BOOL m_bEnabled;
   RECT m_rcAnimate;
