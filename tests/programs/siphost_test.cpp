@@ -174,9 +174,12 @@ TEST_F(SipHost, TheTypedTextIsJournalledHoweverTheHostEnds) {
     ASSERT_FALSE(sip.empty()) << c.ending;
     EXPECT_EQ(sip.back(), "text \"q\"") << c.ending;
     std::string j = Journal();
-    size_t text = j.find("siphost sip text ");
+    const size_t text = j.find("siphost sip text ");
+    ASSERT_NE(text, std::string::npos) << j;
     if (*c.exitLine) {
-      EXPECT_GT(j.find(std::string("siphost ") + c.exitLine), text) << j;
+      const size_t exitAt = j.find(std::string("siphost ") + c.exitLine);
+      ASSERT_NE(exitAt, std::string::npos) << c.exitLine << "\n" << j;
+      EXPECT_GT(exitAt, text) << j;
     }
     if (c.deselected) {
       ASSERT_GE(sip.size(), 2u);
