@@ -18,9 +18,18 @@ using namespace progtest;
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
+// The process id an X server wrote into the lock file of display n, -1 for none.
+pid_t LockOwner(int n) {
+  std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+  long pid = -1;
+  return lock >> pid ? (pid_t)pid : -1;
+}
+
 // A private X server and a connection to it; the server is stopped with the object.
 // Display numbers are tried from one of the process's own until a server starts
-// there (a number in use makes Xvfb end at once).
+// there (a number in use makes Xvfb end at once). A connection counts only when the
+// server that answers is this one: while it is still ending, the server that holds
+// the number answers on its socket too.
 class Xvfb {
  public:
   ::Display* Start() {
@@ -35,7 +44,14 @@ class Xvfb {
       if (m_pid < 0) return nullptr;
       // Waits for the server to answer, or to end (then the next number).
       for (int wait = 0; wait < 2000; ++wait) {
-        if (::Display* dpy = XOpenDisplay(m_display.c_str())) return dpy;
+        if (::Display* dpy = XOpenDisplay(m_display.c_str())) {
+          if (LockOwner(n) == m_pid) return dpy;
+          XCloseDisplay(dpy);  // another's server: this one ends, or is ended here
+          kill(m_pid, SIGTERM);
+          waitpid(m_pid, nullptr, 0);
+          m_pid = -1;
+          break;
+        }
         if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
           m_pid = -1;
           break;
@@ -53,6 +69,7 @@ class Xvfb {
     }
   }
   const std::string& Display() const { return m_display; }
+  pid_t Pid() const { return m_pid; }
 
  private:
   pid_t m_pid = -1;
@@ -87,6 +104,21 @@ class WindowDisplay : public ::testing::Test {
   }
   fs::path m_unit;
 };
+
+// A display number held by another server is passed over: the connection is to a
+// server of the test's own, on a number of its own.
+TEST(WindowDisplayServer, ANumberInUseIsPassedOver) {
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+  Xvfb other, own;
+  ::Display* pOther = other.Start();  // on the number the next server tries first
+  ASSERT_NE(pOther, nullptr);
+  ::Display* pOwn = own.Start();
+  ASSERT_NE(pOwn, nullptr);
+  EXPECT_NE(own.Display(), other.Display());
+  EXPECT_EQ(LockOwner(std::stoi(own.Display().substr(1))), own.Pid());
+  XCloseDisplay(pOwn);
+  XCloseDisplay(pOther);
+}
 
 // The page comes up in one window, mapped once, showing what the unit's screen shows.
 TEST_F(WindowDisplay, PageShowsInOneWindowMappedOnce) {
