@@ -186,6 +186,7 @@ void BM_ProgramStartUp(benchmark::State& state) {
     fs::copy_file(other, unit / "vantor", fs::copy_options::overwrite_existing, ec);
   if (ec) {
     state.SkipWithError("cannot copy WCE_BENCH_VANTOR into the unit");
+    fs::remove_all(unit, ec);
     return;
   }
   const std::string script = (unit / "exit.txt").string();
