@@ -142,7 +142,9 @@ TEST(ResColor, SharedByIdFallbackAndRetry) {
   LogCapture log;
   const std::u16string dir = Dir();
   WriteText(dir + u"color\\wceui.color", u"red=FF0000\nblue=0x0000FF\n");
-  ResDir res(dir);
+  // A skin change to the folder: it also drops a colour file that an earlier case of
+  // a whole run left loaded.
+  WceUiChangeResDir(dir.c_str());
   CWceUiLoadColor h1(u"red"), h2(u"red");
   EXPECT_EQ(h1.GetColor(), 0x000000FFu);
   EXPECT_EQ(h2.GetColor(), 0x000000FFu);
