@@ -102,6 +102,31 @@ class WindowDisplay : public ::testing::Test {
   void TearDown() override {
     if (!HasFailure() && !m_unit.empty()) fs::remove_all(m_unit);
   }
+  // Makes the test's window unit on the real clock.
+  void MakeUnit() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_unit = fs::path(WCE_PROGRAM_TEST_DIR) / (std::string(info->test_suite_name()) + "_" + info->name());
+    const std::string make = std::string(WCE_NEWUNIT) + " --template " + WCE_UNIT_TEMPLATE +
+                             " --backend window --clock real " + m_unit.string() + " >/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  }
+  // Starts the unit's PROGRAM (with ARG, or none) on the server's display with the
+  // script; its output goes to PROGRAM.out in the unit.
+  pid_t Launch(const Xvfb& server, const std::string& program, const char* arg, const std::string& script) {
+    std::ofstream(m_unit / "script.txt") << script;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(m_unit.c_str()) != 0) _exit(127);
+      setenv("DISPLAY", server.Display().c_str(), 1);
+      setenv("WCE_UNIT", m_unit.c_str(), 1);
+      setenv("WCE_SCRIPT", (m_unit / "script.txt").c_str(), 1);
+      const std::string out = program + ".out", path = "./" + program;
+      if (!freopen(out.c_str(), "w", stdout) || !freopen(out.c_str(), "a", stderr)) _exit(127);
+      execl(path.c_str(), path.c_str(), arg, (char*)nullptr);
+      _exit(127);
+    }
+    return pid;
+  }
   fs::path m_unit;
 };
 
@@ -131,23 +156,9 @@ TEST_F(WindowDisplay, PageShowsInOneWindowMappedOnce) {
   XSelectInput(dpy, root, SubstructureNotifyMask);
   XSync(dpy, False);
 
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  m_unit = fs::path(WCE_PROGRAM_TEST_DIR) / (std::string(info->test_suite_name()) + "_" + info->name());
-  const std::string make = std::string(WCE_NEWUNIT) + " --template " + WCE_UNIT_TEMPLATE +
-                           " --backend window --clock real " + m_unit.string() + " >/dev/null";
-  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  ASSERT_NO_FATAL_FAILURE(MakeUnit());
   // The script holds the program on its page until the test ends it.
-  std::ofstream(m_unit / "script.txt") << "shot page.png\nwait 600000\n";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(m_unit.c_str()) != 0) _exit(127);
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("WCE_UNIT", m_unit.c_str(), 1);
-    setenv("WCE_SCRIPT", (m_unit / "script.txt").c_str(), 1);
-    if (!freopen("vantor.out", "w", stdout) || !freopen("vantor.out", "a", stderr)) _exit(127);
-    execl("./vantor", "./vantor", "usb", (char*)nullptr);
-    _exit(127);
-  }
+  const pid_t pid = Launch(server, "vantor", "usb", "shot page.png\nwait 600000\n");
   ASSERT_GT(pid, 0);
 
   std::vector<Window> mapped;
@@ -177,6 +188,66 @@ TEST_F(WindowDisplay, PageShowsInOneWindowMappedOnce) {
 
   EXPECT_LE(distance, 7) << ReadFile(m_unit / "vantor.out");
   EXPECT_EQ(mapped.size(), 1u);
+}
+
+// Closing the input panel's display window ends the host as its other ends do: what
+// was typed is journalled before the end.
+TEST_F(WindowDisplay, ClosingTheWindowJournalsTheTypedText) {
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+  Xvfb server;
+  ::Display* dpy = server.Start();
+  ASSERT_NE(dpy, nullptr) << "no X server started";
+  XSetErrorHandler(IgnoreXError);
+  const Window root = DefaultRootWindow(dpy);
+  XSelectInput(dpy, root, SubstructureNotifyMask);
+  XSync(dpy, False);
+  ASSERT_NO_FATAL_FAILURE(MakeUnit());
+  // "q" on the keyboard at the bottom of the 800x480 screen, then the host waits.
+  const pid_t pid = Launch(server, "siphost", nullptr, "wait 200\ntap 258 396\nwait 600000\n");
+  ASSERT_GT(pid, 0);
+
+  std::vector<Window> mapped;
+  auto typed = [&] { return ReadFile(m_unit / "journal.log").find(" sip SendCharEvents ") != std::string::npos; };
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while ((mapped.empty() || !typed()) && std::chrono::steady_clock::now() < giveUp &&
+         waitpid(pid, nullptr, WNOHANG) == 0) {
+    while (XPending(dpy)) {
+      XEvent e;
+      XNextEvent(dpy, &e);
+      if (e.type == MapNotify && e.xmap.event == root) mapped.push_back(e.xmap.window);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  int status = -1;
+  if (!mapped.empty()) {
+    // What a window manager sends when the user closes the window.
+    XEvent close = {};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = mapped.back();
+    close.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, mapped.back(), False, NoEventMask, &close);
+    XFlush(dpy);
+    const auto endBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < endBy)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (waitpid(pid, nullptr, WNOHANG) == 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  XCloseDisplay(dpy);
+
+  ASSERT_FALSE(mapped.empty()) << ReadFile(m_unit / "siphost.out");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ReadFile(m_unit / "siphost.out");
+  const std::string j = ReadFile(m_unit / "journal.log");
+  const size_t text = j.find("siphost sip text \"q\"");
+  const size_t closed = j.find("siphost exit window closed");
+  ASSERT_NE(text, std::string::npos) << j;
+  ASSERT_NE(closed, std::string::npos) << j;
+  EXPECT_LT(text, closed) << j;
 }
 
 }  // namespace

@@ -62,10 +62,10 @@ void SetScriptEventHandler(std::function<void(const std::string& name)> handler)
 void SetScriptPowerHandler(std::function<void(bool suspend)> handler);
 // What the script's "camera" line does: the capture driver sets it.
 void SetScriptCameraHandler(std::function<void(const std::string& change)> handler);
-// What a program does before the platform ends it, for the script's "exit" or the
-// idle limit (siphost journals the typed text): runs once, before the "exit" journal
-// line, on the thread that ends the program, which may hold the window manager's
-// lock: it must not call the window manager.
+// What a program does before the platform ends it, for the script's "exit", the idle
+// limit or its display window closed (siphost journals the typed text): runs once,
+// before the "exit" journal line, on the thread that ends the program, which may hold
+// the window manager's lock: it must not call the window manager.
 void SetProgramEndHandler(std::function<void()> handler);
 
 // ---------------------------------------------------------------------------

@@ -65,6 +65,7 @@ void Run(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture) {
     while (sdl.SDL_PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT:
+          ProgramEnds();
           wcesim::Journal("exit", "window closed");
           fflush(stdout);
           fflush(stderr);

@@ -190,8 +190,8 @@ uint64_t ScriptNextStep();
 // step included (for the idle limit).
 bool ScriptActive(uint64_t* endMs);
 
-// The program is about to be ended by the script's "exit" or the idle limit: runs the
-// program's end handler, once.
+// The program is about to be ended by the script's "exit", the idle limit or its
+// display window closed: runs the program's end handler, once.
 void ProgramEnds();
 
 // The display backend (SDL): started with the first window when unit.ini asks for it.
