@@ -102,6 +102,21 @@ class WindowDisplay : public ::testing::Test {
   void TearDown() override {
     if (!HasFailure() && !m_unit.empty()) fs::remove_all(m_unit);
   }
+  // Ignores X errors (a window gone meanwhile) and reports the windows mapped on the
+  // screen from now on.
+  static void WatchMaps(::Display* dpy) {
+    XSetErrorHandler(IgnoreXError);
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+    XSync(dpy, False);
+  }
+  // Adds the windows mapped since the last look to MAPPED.
+  static void TakeMaps(::Display* dpy, std::vector<Window>& mapped) {
+    while (XPending(dpy)) {
+      XEvent e;
+      XNextEvent(dpy, &e);
+      if (e.type == MapNotify && e.xmap.event == DefaultRootWindow(dpy)) mapped.push_back(e.xmap.window);
+    }
+  }
   // Makes the test's window unit on the real clock.
   void MakeUnit() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -151,10 +166,7 @@ TEST_F(WindowDisplay, PageShowsInOneWindowMappedOnce) {
   Xvfb server;
   ::Display* dpy = server.Start();
   ASSERT_NE(dpy, nullptr) << "no X server started";
-  XSetErrorHandler(IgnoreXError);
-  const Window root = DefaultRootWindow(dpy);
-  XSelectInput(dpy, root, SubstructureNotifyMask);
-  XSync(dpy, False);
+  WatchMaps(dpy);
 
   ASSERT_NO_FATAL_FAILURE(MakeUnit());
   // The script holds the program on its page until the test ends it.
@@ -167,11 +179,7 @@ TEST_F(WindowDisplay, PageShowsInOneWindowMappedOnce) {
   // Watches until the window shows the page (or, to stop a broken run, a minute passes).
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (distance > 7 && std::chrono::steady_clock::now() < giveUp && waitpid(pid, nullptr, WNOHANG) == 0) {
-    while (XPending(dpy)) {
-      XEvent e;
-      XNextEvent(dpy, &e);
-      if (e.type == MapNotify && e.xmap.event == root) mapped.push_back(e.xmap.window);
-    }
+    TakeMaps(dpy, mapped);
     if (shot.rgb.empty() && !shot.Load(m_unit / "page.png")) shot = Shot();
     if (!shot.rgb.empty() && !mapped.empty()) distance = WindowDistance(dpy, mapped.back(), shot);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -179,11 +187,7 @@ TEST_F(WindowDisplay, PageShowsInOneWindowMappedOnce) {
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   XSync(dpy, False);
-  while (XPending(dpy)) {
-    XEvent e;
-    XNextEvent(dpy, &e);
-    if (e.type == MapNotify && e.xmap.event == root) mapped.push_back(e.xmap.window);
-  }
+  TakeMaps(dpy, mapped);
   XCloseDisplay(dpy);
 
   EXPECT_LE(distance, 7) << ReadFile(m_unit / "vantor.out");
@@ -197,10 +201,7 @@ TEST_F(WindowDisplay, ClosingTheWindowJournalsTheTypedText) {
   Xvfb server;
   ::Display* dpy = server.Start();
   ASSERT_NE(dpy, nullptr) << "no X server started";
-  XSetErrorHandler(IgnoreXError);
-  const Window root = DefaultRootWindow(dpy);
-  XSelectInput(dpy, root, SubstructureNotifyMask);
-  XSync(dpy, False);
+  WatchMaps(dpy);
   ASSERT_NO_FATAL_FAILURE(MakeUnit());
   // "q" on the keyboard at the bottom of the 800x480 screen, then the host waits.
   const pid_t pid = Launch(server, "siphost", nullptr, "wait 200\ntap 258 396\nwait 600000\n");
@@ -211,11 +212,7 @@ TEST_F(WindowDisplay, ClosingTheWindowJournalsTheTypedText) {
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while ((mapped.empty() || !typed()) && std::chrono::steady_clock::now() < giveUp &&
          waitpid(pid, nullptr, WNOHANG) == 0) {
-    while (XPending(dpy)) {
-      XEvent e;
-      XNextEvent(dpy, &e);
-      if (e.type == MapNotify && e.xmap.event == root) mapped.push_back(e.xmap.window);
-    }
+    TakeMaps(dpy, mapped);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   int status = -1;
