@@ -97,27 +97,31 @@ int WindowDistance(::Display* dpy, Window w, const Shot& shot) {
   return worst;
 }
 
+// A private X server whose mapped windows the test watches (X errors of a window gone
+// meanwhile are ignored), and a window unit on the real clock for the program.
 class WindowDisplay : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+    m_dpy = m_server.Start();
+    ASSERT_NE(m_dpy, nullptr) << "no X server started";
+    XSetErrorHandler(IgnoreXError);
+    XSelectInput(m_dpy, DefaultRootWindow(m_dpy), SubstructureNotifyMask);
+    XSync(m_dpy, False);
+    ASSERT_NO_FATAL_FAILURE(MakeUnit());
+  }
   void TearDown() override {
+    if (m_dpy) XCloseDisplay(m_dpy);
     if (!HasFailure() && !m_unit.empty()) fs::remove_all(m_unit);
   }
-  // Ignores X errors (a window gone meanwhile) and reports the windows mapped on the
-  // screen from now on.
-  static void WatchMaps(::Display* dpy) {
-    XSetErrorHandler(IgnoreXError);
-    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
-    XSync(dpy, False);
-  }
   // Adds the windows mapped since the last look to MAPPED.
-  static void TakeMaps(::Display* dpy, std::vector<Window>& mapped) {
-    while (XPending(dpy)) {
+  void TakeMaps(std::vector<Window>& mapped) {
+    while (XPending(m_dpy)) {
       XEvent e;
-      XNextEvent(dpy, &e);
-      if (e.type == MapNotify && e.xmap.event == DefaultRootWindow(dpy)) mapped.push_back(e.xmap.window);
+      XNextEvent(m_dpy, &e);
+      if (e.type == MapNotify && e.xmap.event == DefaultRootWindow(m_dpy)) mapped.push_back(e.xmap.window);
     }
   }
-  // Makes the test's window unit on the real clock.
   void MakeUnit() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     m_unit = fs::path(WCE_PROGRAM_TEST_DIR) / (std::string(info->test_suite_name()) + "_" + info->name());
@@ -127,12 +131,12 @@ class WindowDisplay : public ::testing::Test {
   }
   // Starts the unit's PROGRAM (with ARG, or none) on the server's display with the
   // script; its output goes to PROGRAM.out in the unit.
-  pid_t Launch(const Xvfb& server, const std::string& program, const char* arg, const std::string& script) {
+  pid_t Launch(const std::string& program, const char* arg, const std::string& script) {
     std::ofstream(m_unit / "script.txt") << script;
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(m_unit.c_str()) != 0) _exit(127);
-      setenv("DISPLAY", server.Display().c_str(), 1);
+      setenv("DISPLAY", m_server.Display().c_str(), 1);
       setenv("WCE_UNIT", m_unit.c_str(), 1);
       setenv("WCE_SCRIPT", (m_unit / "script.txt").c_str(), 1);
       const std::string out = program + ".out", path = "./" + program;
@@ -142,6 +146,8 @@ class WindowDisplay : public ::testing::Test {
     }
     return pid;
   }
+  Xvfb m_server;
+  ::Display* m_dpy = nullptr;
   fs::path m_unit;
 };
 
@@ -162,15 +168,8 @@ TEST(WindowDisplayServer, ANumberInUseIsPassedOver) {
 
 // The page comes up in one window, mapped once, showing what the unit's screen shows.
 TEST_F(WindowDisplay, PageShowsInOneWindowMappedOnce) {
-  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
-  Xvfb server;
-  ::Display* dpy = server.Start();
-  ASSERT_NE(dpy, nullptr) << "no X server started";
-  WatchMaps(dpy);
-
-  ASSERT_NO_FATAL_FAILURE(MakeUnit());
   // The script holds the program on its page until the test ends it.
-  const pid_t pid = Launch(server, "vantor", "usb", "shot page.png\nwait 600000\n");
+  const pid_t pid = Launch("vantor", "usb", "shot page.png\nwait 600000\n");
   ASSERT_GT(pid, 0);
 
   std::vector<Window> mapped;
@@ -179,16 +178,15 @@ TEST_F(WindowDisplay, PageShowsInOneWindowMappedOnce) {
   // Watches until the window shows the page (or, to stop a broken run, a minute passes).
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (distance > 7 && std::chrono::steady_clock::now() < giveUp && waitpid(pid, nullptr, WNOHANG) == 0) {
-    TakeMaps(dpy, mapped);
+    TakeMaps(mapped);
     if (shot.rgb.empty() && !shot.Load(m_unit / "page.png")) shot = Shot();
-    if (!shot.rgb.empty() && !mapped.empty()) distance = WindowDistance(dpy, mapped.back(), shot);
+    if (!shot.rgb.empty() && !mapped.empty()) distance = WindowDistance(m_dpy, mapped.back(), shot);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
-  XSync(dpy, False);
-  TakeMaps(dpy, mapped);
-  XCloseDisplay(dpy);
+  XSync(m_dpy, False);
+  TakeMaps(mapped);
 
   EXPECT_LE(distance, 7) << ReadFile(m_unit / "vantor.out");
   EXPECT_EQ(mapped.size(), 1u);
@@ -197,14 +195,8 @@ TEST_F(WindowDisplay, PageShowsInOneWindowMappedOnce) {
 // Closing the input panel's display window ends the host as its other ends do: what
 // was typed is journalled before the end.
 TEST_F(WindowDisplay, ClosingTheWindowJournalsTheTypedText) {
-  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
-  Xvfb server;
-  ::Display* dpy = server.Start();
-  ASSERT_NE(dpy, nullptr) << "no X server started";
-  WatchMaps(dpy);
-  ASSERT_NO_FATAL_FAILURE(MakeUnit());
   // "q" on the keyboard at the bottom of the 800x480 screen, then the host waits.
-  const pid_t pid = Launch(server, "siphost", nullptr, "wait 200\ntap 258 396\nwait 600000\n");
+  const pid_t pid = Launch("siphost", nullptr, "wait 200\ntap 258 396\nwait 600000\n");
   ASSERT_GT(pid, 0);
 
   std::vector<Window> mapped;
@@ -212,7 +204,7 @@ TEST_F(WindowDisplay, ClosingTheWindowJournalsTheTypedText) {
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while ((mapped.empty() || !typed()) && std::chrono::steady_clock::now() < giveUp &&
          waitpid(pid, nullptr, WNOHANG) == 0) {
-    TakeMaps(dpy, mapped);
+    TakeMaps(mapped);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   int status = -1;
@@ -221,12 +213,12 @@ TEST_F(WindowDisplay, ClosingTheWindowJournalsTheTypedText) {
     XEvent close = {};
     close.xclient.type = ClientMessage;
     close.xclient.window = mapped.back();
-    close.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    close.xclient.message_type = XInternAtom(m_dpy, "WM_PROTOCOLS", False);
     close.xclient.format = 32;
-    close.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    close.xclient.data.l[0] = (long)XInternAtom(m_dpy, "WM_DELETE_WINDOW", False);
     close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, mapped.back(), False, NoEventMask, &close);
-    XFlush(dpy);
+    XSendEvent(m_dpy, mapped.back(), False, NoEventMask, &close);
+    XFlush(m_dpy);
     const auto endBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < endBy)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -235,7 +227,6 @@ TEST_F(WindowDisplay, ClosingTheWindowJournalsTheTypedText) {
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
   }
-  XCloseDisplay(dpy);
 
   ASSERT_FALSE(mapped.empty()) << ReadFile(m_unit / "siphost.out");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ReadFile(m_unit / "siphost.out");
