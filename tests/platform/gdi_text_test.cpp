@@ -1,6 +1,10 @@
 // Text: fonts from the unit's \Windows folder, DrawTextW layout and drawing in
 // both depths, metrics and extents.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
 #include <gtest/gtest.h>
+#include <wcesim/unit.h>
 #include <windows.h>
 
 #include <cstring>
@@ -305,4 +309,59 @@ TEST(GdiTextKernel, GlyphBlend565MatchesThePlainPath) {
     gdi::BlendGlyphRow565Plain(plain.data(), cov.data(), n, argb, raw);
     ASSERT_EQ(row, plain) << "round " << round << ", " << n << " pixels, colour " << std::hex << argb;
   }
+}
+
+// Every size of a font file is drawn from the one face the catalogue opened. Glyphs
+// of random characters at random sizes, weights and slants, in a random order (so
+// that the face goes from size to size between glyphs), are drawn exactly as a face
+// opened for that size alone draws them: each glyph of FreeType's light hinting,
+// black on white, at the pen position and baseline the GDI gives.
+TEST(Fonts, SizesOfOneFaceDrawAsAFaceOfTheirOwn) {
+  FT_Library lib = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+  const char16_t pool[] = u"AaBbgjQxyz0123456789&@%?WMil.,;ÄéßñøДжЫяЮΩβλπΣ";
+  std::mt19937 rng(2026);
+  for (int round = 0; round < 60; ++round) {
+    const LONG em = 8 + LONG(rng() % 33);
+    const bool bold = rng() % 2 == 0, italic = rng() % 4 == 0;
+    const char16_t ch = pool[rng() % (std::size(pool) - 1)];
+    SCOPED_TRACE(testing::Message() << "round " << round << ": U+" << std::hex << int(ch) << std::dec << " at " << em
+                                    << (bold ? " bold" : "") << (italic ? " italic" : ""));
+    const int w = 120, h = 100, penX = 30;
+    TestDib dib(w, h, 32);
+    dib.Fill(0xFFFFFF);
+    HFONT font = MakeFont(-em, bold ? FW_BOLD : FW_NORMAL, u"DejaVu Sans", italic ? 1 : 0);
+    HGDIOBJ old = SelectObject(dib.dc, font);
+    SetTextColor(dib.dc, RGB(0, 0, 0));
+    SetBkMode(dib.dc, TRANSPARENT);
+    TEXTMETRICW tm;
+    ASSERT_TRUE(GetTextMetricsW(dib.dc, &tm));
+    ASSERT_TRUE(ExtTextOutW(dib.dc, penX, 0, 0, nullptr, &ch, 1, nullptr));
+    SelectObject(dib.dc, old);
+    DeleteObject(font);
+
+    // The same glyph from a face of its own, as the coverage blended over white.
+    const std::string path = wcesim::UnitRoot() + (bold ? "/Windows/DejaVuSans-Bold.ttf" : "/Windows/DejaVuSans.ttf");
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(lib, path.c_str(), 0, &face), 0);
+    ASSERT_EQ(FT_Set_Char_Size(face, 0, em * 64, 72, 72), 0);
+    ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, ch), FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT), 0);
+    if (italic) FT_GlyphSlot_Oblique(face->glyph);
+    ASSERT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
+    std::vector<uint32_t> expected(size_t(w) * size_t(h), 0xFFFFFF);
+    const FT_Bitmap& b = face->glyph->bitmap;
+    for (int y = 0; y < int(b.rows); ++y)
+      for (int x = 0; x < int(b.width); ++x) {
+        const int px = penX + face->glyph->bitmap_left + x, py = tm.tmAscent - face->glyph->bitmap_top + y;
+        const uint32_t c = b.buffer[y * b.pitch + x];
+        if (c == 0 || px < 0 || py < 0 || px >= w || py >= h) continue;
+        const uint32_t v = (255 * (255 - c) + 127) / 255;
+        expected[size_t(py) * size_t(w) + size_t(px)] = (v << 16) | (v << 8) | v;
+      }
+    FT_Done_Face(face);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(dib.Raw(x, y) & 0xFFFFFF, expected[size_t(y) * size_t(w) + size_t(x)]) << "at " << x << "," << y;
+  }
+  FT_Done_FreeType(lib);
 }

@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SFNT_NAMES_H
+#include FT_SIZES_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_IDS_H
@@ -39,6 +40,10 @@ std::u16string Fold(std::u16string s) {
 struct CatalogEntry {
   std::string path;
   long index = 0;
+  // The face as the catalogue opened it, kept open for the process: every size of
+  // it is a size object of this one face, so the face's tables, character map and
+  // the hinter's analysis of its glyphs are made once, not once a size.
+  FT_Face face = nullptr;
   std::vector<std::u16string> families;  // folded
   bool bold = false;
   bool italic = false;
@@ -123,7 +128,7 @@ const Catalog& TheCatalog() {
         entry.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
         entry.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
         FamiliesOf(face, &entry.families);
-        FT_Done_Face(face);
+        entry.face = face;
         c->entries.push_back(std::move(entry));
       }
     }
@@ -155,9 +160,11 @@ struct Glyph {
   std::vector<uint8_t> coverage;  // width x height, 0..255
 };
 
-// One face at one size, with its glyphs.
+// One face at one size, with its glyphs. The face belongs to the catalogue; the size
+// is this object's own and is made the face's active size before each use.
 struct FontFace {
   FT_Face face = nullptr;
+  FT_Size size = nullptr;
   bool synthBold = false, synthItalic = false;
   int ascent = 0, descent = 0, internalLeading = 0, externalLeading = 0;
   int aveCharWidth = 0, maxCharWidth = 0;
@@ -165,7 +172,7 @@ struct FontFace {
   std::unordered_map<uint32_t, std::unique_ptr<Glyph>> high;
 
   ~FontFace() {
-    if (face) FT_Done_Face(face);
+    if (size) FT_Done_Size(size);
   }
   int Height() const { return ascent + descent; }
 
@@ -183,6 +190,7 @@ struct FontFace {
   std::unique_ptr<Glyph> Load(uint32_t cp) {
     auto g = std::make_unique<Glyph>();
     if (!face || cp < 0x20) return g;  // control characters take no room
+    FT_Activate_Size(size);
     FT_UInt index = FT_Get_Char_Index(face, cp);
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT)) return g;
     FT_GlyphSlot slot = face->glyph;
@@ -243,14 +251,17 @@ FontFace* Resolve(const LOGFONTW& lf) {
                     (synthBold ? "b" : "") + (synthItalic ? "i" : "");
   auto& slot = FaceCache()[key];
   if (slot) return slot.get();
-  FT_Face face;
-  if (FT_New_Face(Library(), e->path.c_str(), e->index, &face)) {
+  FT_Face face = e->face;
+  FT_Size size = nullptr;
+  if (FT_New_Size(face, &size)) {
     fprintf(stderr, "gdi: cannot open font %s\n", e->path.c_str());
     FaceCache().erase(key);
     return EmptyFace(h < 0 ? -h : h);
   }
+  FT_Activate_Size(size);
   auto f = std::make_unique<FontFace>();
   f->face = face;
+  f->size = size;
   f->synthBold = synthBold;
   f->synthItalic = synthItalic;
   double upem = face->units_per_EM ? face->units_per_EM : 2048;
