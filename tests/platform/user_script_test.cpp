@@ -213,16 +213,20 @@ TEST(ScriptTiming, AStepBeingPlayedHoldsTheClock) {
 }
 
 // A program that only waits is ended by the platform at the idle limit, counted from
-// the end of the script: its last step, or the wait after it.
+// the end of the script: its last step, or the wait after it. Time the program spends
+// sleeping (an animation) is not idle time, however long it sleeps.
 TEST_F(WindowTest, IdleProgramEndsWithExitIdle) {
   const struct {
     const char* script;
     bool timer;        // a timer far off: it does not keep a program alive past the limit
+    DWORD sleep;       // the program sleeps first, the script playing meanwhile
     uint64_t end;      // the journal line's time, after the script's start: its end plus the limit
   } cases[] = {
-      {"wait 1000\ntap 5 5", true, 61000},
-      {"tap 5 5\nwait 1000", false, 61000},
-      {"wait 1000\ntap 5 5\nwait 500", true, 61500},
+      {"wait 1000\ntap 5 5", true, 0, 61000},
+      {"tap 5 5\nwait 1000", false, 0, 61000},
+      {"wait 1000\ntap 5 5\nwait 500", true, 0, 61500},
+      {"wait 1000\ntap 5 5", true, 70000, 130000},
+      {"wait 1000\ntap 5 5", false, 30000, 90000},
   };
   for (const auto& c : cases) {
     size_t before = JournalText().size();  // the lines of the cases before
@@ -235,6 +239,7 @@ TEST_F(WindowTest, IdleProgramEndsWithExitIdle) {
       HWND h = Make(0, 0, 10, 10);
       if (c.timer) SetTimer(h, 1, 30000, nullptr);
       wcesim::ScriptStart(c.script);
+      Sleep(c.sleep);
       MSG msg;
       while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
       _exit(0);

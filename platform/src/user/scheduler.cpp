@@ -65,14 +65,20 @@ void JumpLocked(Lock& lk, Queue& self) {
     if (q->blocked) target = std::min(target, q->deadline);
   // The script's next step falls due at its own time, whatever the program waits for.
   target = std::min(target, ScriptNextStep());
+  // The program idles from the script's end (or the wait after it) on, but only while
+  // every thread waits: the clock a thread moved by sleeping meanwhile (an animation)
+  // is not idle time.
   uint64_t scriptEnd = 0;
-  uint64_t idleEnd = ScriptActive(&scriptEnd) ? kNever : scriptEnd + IdleLimit();
+  const bool scriptActive = ScriptActive(&scriptEnd);
+  const uint64_t idleFrom = std::max(scriptEnd, wcesim::ClockElapsedMs());
+  const uint64_t idleEnd = scriptActive ? kNever : idleFrom + (IdleLimit() - std::min(s.idleMs, IdleLimit()));
   if (target == kNever || target > idleEnd) {
     // Give threads the platform does not know of a moment of real time to speak up.
     s.cv.wait_for(lk, std::chrono::milliseconds(200));
     if (!self.blocked || !AllWaitLocked()) return;
     ExitIdle(std::max<uint64_t>(idleEnd, wcesim::ClockElapsedMs()));
   }
+  if (!scriptActive && target > idleFrom) s.idleMs += target - idleFrom;
   wcesim::ClockAdvanceTo(target);
   ScriptPlayDue(lk);
   uint64_t now = wcesim::ClockElapsedMs();

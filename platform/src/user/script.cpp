@@ -535,6 +535,7 @@ int ScriptStart(const std::string& text, const std::string& name) {
   user::State& s = user::S();
   user::Lock lk(s.mu);
   int bad = user::Load(user::P(), text, name);
+  s.idleMs = 0;
   s.cv.notify_all();
   return bad;
 }

@@ -104,6 +104,9 @@ struct State {
   int announced = 0;  // threads announced by their creator that have not begun yet
   std::vector<Queue*> waiters;  // waits outside the window manager (SchedWait)
   int playing = 0;  // script steps being played outside the lock: the clock stays
+  // Unit time the clock jumped while every thread waited after the script's end (a
+  // new script starts it afresh); time a thread sleeps is busy time and not counted.
+  uint64_t idleMs = 0;
   POINT cursor = {0, 0};  // the last pen position (screen)
   bool penDown = false;
   uint8_t keys[256] = {};
