@@ -309,15 +309,8 @@ TEST_F(FsFiles, ShareModesHoldBetweenProgramsAndEndWithAKilledOne) {
 // The table of open files damaged by hand (cut short, or garbage), also while a
 // program has it in use: the share modes go on deciding, the damage counting for
 // nothing, and the table is whole records again. In a unit of its own, since the
-// damage would wipe the records of the other tests' programs; the child is started
-// afresh, so that it finds that unit also where this process has used the shared one.
-class FsFilesTable : public ForkedUnitTest {
- protected:
-  void SetUp() override {
-    ForkedUnitTest::SetUp();
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-  }
-};
+// damage would wipe the records of the other tests' programs.
+class FsFilesTable : public ForkedUnitTest {};
 
 TEST_F(FsFilesTable, ADamagedTableCountsForNothing) {
   MakeUnit("");

@@ -108,15 +108,7 @@ TEST_F(KernelProcess, HandlesAreSignalledWhenTheProgramEnds) {
 // give the started programs a run time on the unit's clock, counted from the launch.
 // The values hold for the whole unit, so the case runs in a unit of its own: in the
 // shared test unit, other test processes would see them (and change them) meanwhile.
-// The child is started afresh ("threadsafe"), so that it finds that unit even where
-// this process has used the shared one before (the whole executable run at once).
-class LaunchSettings : public ForkedUnitTest {
- protected:
-  void SetUp() override {
-    ForkedUnitTest::SetUp();
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-  }
-};
+class LaunchSettings : public ForkedUnitTest {};
 
 TEST_F(LaunchSettings, UnitIniRefusesAProgramOrGivesItARunTime) {
   MakeUnit("[launch]\nfail=\\Elsewhere\\x.exe, \\APP\\radar.exe\n");

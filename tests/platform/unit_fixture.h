@@ -53,25 +53,39 @@ class UnitFolderTest : public ::testing::Test {
 
 // A unit of the test's own ("tmp/<Suite>_<Test>" beside the test unit) for cases whose
 // platform state lives in the unit's files (drivers in unit.ini, the registry): the
-// case runs in forked children (EXPECT_EXIT), each finding the unit afresh; the
-// parent only makes the unit's files and reads them afterwards, and never uses the
-// platform itself. The unit is removed afterwards, whatever the outcome.
+// case runs in children (EXPECT_EXIT), each finding the unit afresh; the parent only
+// makes the unit's files and reads them afterwards, and never uses the platform itself.
+// Where the process runs other cases too (the whole executable at once), a forked child
+// would inherit what they left of the platform (the unit found, its clock, caches): the
+// child then runs the executable anew for this case alone ("threadsafe", which that
+// run keeps too); a process that runs only this case (as ctest runs them) forks it.
+// The unit is removed afterwards, whatever the outcome.
 class ForkedUnitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "fast");
+    m_style = GTEST_FLAG_GET(death_test_style);
+    const bool alone = ::testing::UnitTest::GetInstance()->test_to_run_count() == 1 && !InRunAnew();
+    GTEST_FLAG_SET(death_test_style, alone ? "fast" : "threadsafe");
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
       if (c == '/') c = '_';
     m_unit = HostTestUnit() + "/tmp/" + name;
   }
-  void TearDown() override { std::filesystem::remove_all(m_unit); }
+  void TearDown() override {
+    std::filesystem::remove_all(m_unit);
+    GTEST_FLAG_SET(death_test_style, m_style);
+  }
+
+  // The executable run anew for one child: it goes through the case up to that child,
+  // whose unit the parent has made and earlier children may have changed.
+  static bool InRunAnew() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
 
   // Makes the unit (in the parent only): unit.ini on the virtual clock, with these
   // lines after "[clock]\nmode=virtual\n" (further clock keys may come first), and
   // registry.reg with these keys when given.
   void MakeUnit(const std::string& ini, const std::string& reg = "") {
+    if (InRunAnew()) return;
     std::filesystem::remove_all(m_unit);
     WriteHostFile(m_unit + "/unit.ini", "[clock]\nmode=virtual\n" + ini);
     if (!reg.empty()) WriteHostFile(m_unit + "/registry.reg", "REGEDIT4\n\n" + reg);
@@ -94,4 +108,5 @@ class ForkedUnitTest : public ::testing::Test {
   }
 
   std::string m_unit;
+  std::string m_style;  // the death test style before the case
 };
