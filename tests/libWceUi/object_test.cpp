@@ -1,6 +1,7 @@
 // The object model: class names, kind tests, creation by name and the registry.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <list>
 #include <memory>
 #include <string>
 #include "QZDyc.h"
@@ -51,6 +52,12 @@ CQzHandleDycInfo* Registry() { return QzGetGVar()->GetHandleDycInfo(); }
 CWceUiObject* CreateMarkerA() { return NULL; }
 CWceUiObject* CreateMarkerB() { return NULL; }
 CWceUiObject* CreateLateBase() { return new CTestOther; }
+
+std::u16string WideNumber(int n) {
+  std::u16string text;
+  for (char c : std::to_string(n)) text += (char16_t)c;
+  return text;
+}
 
 }  // namespace
 
@@ -136,21 +143,28 @@ TEST(WceUiCreateObject, RefusalsAreLogged) {
 }
 
 TEST(ClassRegistry, BaseNamedBeforeItRegisters) {
+  // The registry keeps its records (and the name pointers) for the whole process: the
+  // names are new in each run of the case (--gtest_repeat).
+  static int runs = 0;
+  static std::list<std::u16string> names;
+  const std::u16string run = WideNumber(++runs);
+  const WCHAR* base = names.emplace_back(u"CTestLateBase" + run).c_str();
+  const WCHAR* derived = names.emplace_back(u"CTestLateDerived" + run).c_str();
   LogCapture log;
-  WceUiRegisterDycClass(&CreateMarkerA, u"CTestLateDerived", u"CTestLateBase");
+  WceUiRegisterDycClass(&CreateMarkerA, derived, base);
   // The base is known only by name: no creation function yet, nothing logged.
-  CQzDycInfo* pBase = Registry()->GetDycInfo(u"CTestLateBase");
+  CQzDycInfo* pBase = Registry()->GetDycInfo(base);
   ASSERT_NE(pBase, nullptr);
   EXPECT_EQ(pBase->m_pfnCreateObject, nullptr);
-  EXPECT_EQ(WceUiCreateObject(u"CTestLateBase"), nullptr);
+  EXPECT_EQ(WceUiCreateObject(base), nullptr);
   EXPECT_EQ(log.Text(), u"");
 
-  WceUiRegisterDycClass(&CreateLateBase, u"CTestLateBase", u"CWceUiObject");
-  std::unique_ptr<CWceUiObject> p(WceUiCreateObject(u"CTestLateBase"));
+  WceUiRegisterDycClass(&CreateLateBase, base, u"CWceUiObject");
+  std::unique_ptr<CWceUiObject> p(WceUiCreateObject(base));
   EXPECT_NE(p, nullptr);
-  EXPECT_EQ(Registry()->GetDycInfo(u"CTestLateBase"), pBase);
-  EXPECT_EQ(Registry()->GetDycInfo(u"CTestLateDerived")->m_pBaseDycInfo, pBase);
-  EXPECT_TRUE(Registry()->IsKindOf(u"CTestLateDerived", u"CWceUiObject"));
+  EXPECT_EQ(Registry()->GetDycInfo(base), pBase);
+  EXPECT_EQ(Registry()->GetDycInfo(derived)->m_pBaseDycInfo, pBase);
+  EXPECT_TRUE(Registry()->IsKindOf(derived, u"CWceUiObject"));
 }
 
 TEST(ClassRegistry, RepeatedNamePointerIsDroppedEqualTextIsNot) {

@@ -20,6 +20,9 @@ TEST(Screen, DisplayDcsShowTheFramebuffer) {
   EXPECT_EQ(GetDeviceCaps(screen, HORZRES), 800);
   EXPECT_EQ(GetDeviceCaps(screen, VERTRES), 480);
   EXPECT_EQ(GetDeviceCaps(screen, PLANES), 1);
+  // The corner starts black, whatever earlier cases of this process left on the screen.
+  RECT corner = {780, 460, 800, 480};
+  EXPECT_TRUE(FillRect(screen, &corner, (HBRUSH)GetStockObject(BLACK_BRUSH)));
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
   RECT rc = {790, 470, 900, 900};
   EXPECT_TRUE(FillRect(screen, &rc, red));

@@ -22,8 +22,12 @@ std::string AfterTime(const std::string& line) {
   return line.substr(digits + 1);
 }
 
+// Unique to one run of a case, also when the cases run again in the same process
+// (--gtest_repeat).
 std::string Marker() {
-  return "m" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  static int runs = 0;
+  return "m" + std::to_string(getpid()) + "_" + std::to_string(++runs) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 
 TEST(KernelJournal, LineFormat) {
