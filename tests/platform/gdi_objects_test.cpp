@@ -4,7 +4,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "gdi_test_util.h"
 
@@ -119,6 +122,50 @@ TEST(DibSection, NewSectionsAreZeroAtEverySize) {
       memset(bits, 0xA5, bytes);
       EXPECT_TRUE(DeleteObject(bmp));
     }
+  }
+}
+
+// Screen-sized sections made and deleted in a random order share the pages they are
+// cut from: each new one is all zero, also where deleted ones were, and each keeps its
+// own pixels however its neighbours are written, until it is deleted.
+TEST(DibSection, ScreenSizedSectionsMadeAndDeletedInAnyOrderKeepApart) {
+  struct Live {
+    HBITMAP bmp;
+    uint8_t* bits;
+    size_t bytes;
+    uint8_t mark;
+  };
+  const struct {
+    LONG width, height;
+    WORD bpp;
+  } sizes[] = {{800, 480, 16}, {800, 480, 32}, {480, 272, 16}, {480, 272, 32}, {256, 256, 32}, {1024, 600, 32}, {3000, 3000, 32}};
+  std::mt19937 rng(480);
+  std::vector<Live> live;
+  uint8_t nextMark = 1;
+  for (int step = 0; step < 120; ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    if (!live.empty() && (live.size() >= 8 || rng() % 3 == 0)) {
+      const size_t i = rng() % live.size();
+      const Live gone = live[i];
+      EXPECT_EQ(std::count(gone.bits, gone.bits + gone.bytes, gone.mark), (long)gone.bytes) << "its pixels were overwritten";
+      EXPECT_TRUE(DeleteObject(gone.bmp));
+      live.erase(live.begin() + long(i));
+      continue;
+    }
+    const auto& c = sizes[rng() % (sizeof sizes / sizeof sizes[0])];
+    BITMAPINFOHEADER info = {sizeof(BITMAPINFOHEADER), c.width, c.height, 1, c.bpp, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bmp, nullptr);
+    Live l = {bmp, static_cast<uint8_t*>(bits), size_t(((c.width * c.bpp + 31) / 32) * 4) * size_t(c.height), nextMark};
+    nextMark = uint8_t(nextMark % 250 + 1);
+    EXPECT_EQ(std::count(l.bits, l.bits + l.bytes, 0), (long)l.bytes) << c.width << "x" << c.height << " is not all zero";
+    memset(l.bits, l.mark, l.bytes);
+    live.push_back(l);
+  }
+  for (const Live& l : live) {
+    EXPECT_EQ(std::count(l.bits, l.bits + l.bytes, l.mark), (long)l.bytes);
+    EXPECT_TRUE(DeleteObject(l.bmp));
   }
 }
 

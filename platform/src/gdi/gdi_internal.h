@@ -78,8 +78,8 @@ struct Object {
   int selected = 0;  // how many device contexts hold it
 };
 
-// Zeroed pixel memory of a surface, and its release. Blocks of kPopulatedPixels bytes
-// and more are mapped with every page present.
+// Zeroed pixel memory of a surface, and its release (pixels.cpp). Blocks of
+// kPopulatedPixels bytes and more are handed out with every page present.
 constexpr size_t kPopulatedPixels = 256 * 1024;
 uint8_t* AllocPixels(size_t bytes);
 void FreePixels(uint8_t* pixels, size_t bytes);

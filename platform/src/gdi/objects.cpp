@@ -2,7 +2,6 @@
 // DIB sections, brushes, pens, selection and deletion.
 #include "gdi_internal.h"
 
-#include <sys/mman.h>
 
 #include <climits>
 #include <cstdlib>
@@ -95,26 +94,6 @@ Fmt FormatFor(int bpp, bool rgb555) {
 // Surfaces larger than these are refused (no screen needs them).
 constexpr int kMaxSide = 32767;
 constexpr uint64_t kMaxBytes = uint64_t(256) << 20;
-
-}  // namespace
-
-// Pixels of screen-sized bitmaps are mapped with their pages made present at once: a
-// program touches all of them anyway (a picture is drawn whole), and one mapping call
-// costs far less than a page fault for each page on its first touch.
-uint8_t* AllocPixels(size_t bytes) {
-  if (bytes < kPopulatedPixels) return static_cast<uint8_t*>(calloc(1, bytes));
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
-}
-
-void FreePixels(uint8_t* pixels, size_t bytes) {
-  if (bytes < kPopulatedPixels)
-    free(pixels);
-  else if (pixels)
-    munmap(pixels, bytes);
-}
-
-namespace {
 
 // Allocates zeroed pixels for a bitmap of the given size and depth.
 std::unique_ptr<Bitmap> NewBitmap(int width, int height, int bpp, bool rgb555, bool topDown) {
