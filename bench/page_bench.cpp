@@ -1,8 +1,11 @@
 // A settings page as the unit shows it, from the built datasets of the
 // ready-made unit (copied once into the bench's unit under \bench\):
 //   PageCreate     the USB page built from its dialog and style files
-//   PagePaint      one full repaint of the page in its host window (layer tree
-//                  drawn into the window bitmap, then copied to the screen)
+//   PagePaint      one full repaint of the unchanged page in its host window (the
+//                  window bitmap, kept from the last drawing, copied to the screen);
+//                  the counter drawn_us is a repaint after the page asked for one
+//                  (layer tree drawn into the window bitmap, then copied), and
+//                  drawn_over_kept its time over the first's
 //   PackRead       a style file read out of the 480x272 pack file
 //   PageCreatePackOverFolder
 //                  the USB page built from the 480x272 pack file and from the
@@ -38,6 +41,7 @@
 #include "WceUiLayerCtrl.h"
 #include "WceUiMEditBox.h"
 #include "WceUiRealWnd.h"
+#include "bench_ratio.h"
 #include "bench_unit.h"
 
 namespace {
@@ -69,16 +73,32 @@ void BM_PagePaint(benchmark::State& state) {
     wnd.EndModeless();
     return;
   }
-  for (auto _ : state) {
+  // A repaint that the system asks for while the page is unchanged (the window's
+  // kept picture copied again), and one that the page asks for (the tree drawn
+  // again), timed in turn in warm blocks.
+  auto repaint = [&] {
     ::InvalidateRect(wnd.m_hWnd, NULL, FALSE);
     ::UpdateWindow(wnd.m_hWnd);
+  };
+  auto redraw = [&] {
+    pDlg->InvalidateRect(NULL);
+    ::UpdateWindow(wnd.m_hWnd);
+  };
+  double kept = 0, drawn = 0;
+  for (auto _ : state) {
+    const double t = benchratio::BlockSeconds(repaint);
+    state.SetIterationTime(t);
+    kept += t;
+    drawn += benchratio::BlockSeconds(redraw);
   }
   state.SetItemsProcessed(state.iterations());
+  state.counters["drawn_us"] = drawn / (double)state.iterations() * 1e6;
+  state.counters["drawn_over_kept"] = kept > 0 ? drawn / kept : 0.0;
   pDlg->EndModeless();
   wnd.GetLayerCtrl()->DeleteLayer(pDlg);
   wnd.EndModeless();
 }
-BENCHMARK(BM_PagePaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PagePaint)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_PackRead(benchmark::State& state) {
   if (!PrepareDatasets(state)) return;

@@ -1,4 +1,5 @@
 #include "WceUiSlider.h"
+#include "QZDrawStamp.h"
 #include "WceUiGenericBitmap.h"
 #include "WceUiRealWnd.h"
 #include "WceUiXml.h"
@@ -36,6 +37,7 @@ void CWceUiSlider::OnInitLayer() {
 }
 
 void CWceUiSlider::SetRange(int nMin, int nMax, BOOL bRedraw) {
+  WceUiDrawStateChanged();  // counted also when the redraw is left to the caller
   if (nMin > nMax) return;
   m_nMin = nMin;
   m_nMax = nMax;

@@ -1,5 +1,6 @@
 #include "RealGenericWnd.h"
 #include "QZCheck.h"
+#include "QZDrawStamp.h"
 #include "QZGVar.h"
 #include "QZWriteLogFile.h"
 #include "RealWnd.h"
@@ -89,6 +90,8 @@ BOOL CRealGenericWnd::SetWindowPos(HWND hWndInsertAfter, int x, int y, int cx, i
 }
 
 BOOL CRealGenericWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
+  // Asked for by the program (also while the host paints): something changed.
+  WceUiRedrawAsked();
   BOOL bLive = QZ_CHECK(::IsWindow(m_hWnd));
   if (!m_bEnableInvalidate) return bLive;
   return ::InvalidateRect(m_hWnd, lpRect, bErase);

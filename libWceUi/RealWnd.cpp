@@ -1,5 +1,6 @@
 #include "RealWnd.h"
 #include "QZCheck.h"
+#include "QZDrawStamp.h"
 #include "QZIgnoreMsg.h"
 #include "QZWriteLogFile.h"
 #include "WceUiCommon.h"
@@ -66,7 +67,9 @@ BOOL CRealWnd::DestroyWindow() {
   return ::DestroyWindow(m_hWnd);
 }
 
-LRESULT CALLBACK CRealWnd::WndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+LRESULT DispatchToWnd(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
   CJvWndHelper* pHelper = QzGetWndHelper();
   if (pHelper == NULL) return ::DefWindowProcW(hWnd, nMsg, wParam, lParam);
   QZMap<HWND, CRealWnd*>& rMap = pHelper->GetWndMap();
@@ -83,6 +86,19 @@ LRESULT CALLBACK CRealWnd::WndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM l
   CRealWnd* pWnd = NULL;
   if (rMap.Lookup(hWnd, pWnd) && pWnd != NULL) return pWnd->WindowProc(nMsg, wParam, lParam);
   return ::DefWindowProcW(hWnd, nMsg, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT CALLBACK CRealWnd::WndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+  // A handler may change what any window draws, before a paint of its own and after
+  // it: such a message counts as a change on its way in and on its way out (the
+  // draw stamp). Painting and erasing change nothing.
+  if (nMsg == WM_PAINT || nMsg == WM_ERASEBKGND) return DispatchToWnd(hWnd, nMsg, wParam, lParam);
+  WceUiDrawStateChanged();
+  LRESULT lResult = DispatchToWnd(hWnd, nMsg, wParam, lParam);
+  WceUiDrawStateChanged();
+  return lResult;
 }
 
 LRESULT CRealWnd::WindowProc(UINT nMsg, WPARAM wParam, LPARAM lParam) {
@@ -162,6 +178,7 @@ LRESULT CRealWnd::DefWindowProc(UINT nMsg, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------
 
 void WceUiInvalidateAllWnd() {
+  WceUiRedrawAsked();
   CJvWndHelper* pHelper = QzGetWndHelper();
   if (pHelper == NULL) return;
   QZMap<HWND, CRealWnd*>& rMap = pHelper->GetWndMap();

@@ -1,13 +1,16 @@
 #include "WceUiBgColorCtrl.h"
+#include "QZDrawStamp.h"
 #include "QZCheck.h"
 #include "QZWriteLogFile.h"
 
 CWceUiBgColorCtrl& CWceUiBgColorCtrl::operator=(const CWceUiBgColorCtrl& rhs) {
+  WceUiDrawStateChanged();
   if (this != &rhs) DoCopy(rhs);
   return *this;
 }
 
 void CWceUiBgColorCtrl::DoCopy(const CWceUiBgColorCtrl& rhs) {
+  WceUiDrawStateChanged();
   if (!QZ_CHECK(this != &rhs)) return;
   m_bHasBgColor = rhs.m_bHasBgColor;
   m_bTransparent = rhs.m_bTransparent;
@@ -15,6 +18,7 @@ void CWceUiBgColorCtrl::DoCopy(const CWceUiBgColorCtrl& rhs) {
 }
 
 void CWceUiBgColorCtrl::SetColor(LPCWSTR pColorID) {
+  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != pColorID) || !QZ_CHECK(*pColorID)) return;
   m_bHasBgColor = TRUE;
   m_bTransparent = FALSE;
@@ -22,12 +26,14 @@ void CWceUiBgColorCtrl::SetColor(LPCWSTR pColorID) {
 }
 
 void CWceUiBgColorCtrl::SetColor(COLORREF crColor) {
+  WceUiDrawStateChanged();
   m_bHasBgColor = TRUE;
   m_bTransparent = FALSE;
   m_Color.SetColor(crColor);
 }
 
 void CWceUiBgColorCtrl::SetTransparent(BOOL bTransparent) {
+  WceUiDrawStateChanged();
   m_bHasBgColor = TRUE;
   m_bTransparent = bTransparent;
 }

@@ -2,6 +2,7 @@
 // (by colour id or COLORREF).
 #pragma once
 #include <windows.h>
+#include "QZDrawStamp.h"
 #include "WceUiLoadColor.h"
 
 class CWceUiBgColorCtrl {
@@ -15,7 +16,10 @@ class CWceUiBgColorCtrl {
   void SetColor(LPCWSTR pColorID);
   void SetColor(COLORREF crColor);
   void SetTransparent(BOOL bTransparent);
-  void SetHasBgColor(BOOL bHasBgColor) { m_bHasBgColor = bHasBgColor; }
+  void SetHasBgColor(BOOL bHasBgColor) {
+    WceUiDrawStateChanged();
+    m_bHasBgColor = bHasBgColor;
+  }
   BOOL IsHasBgColor() const { return m_bHasBgColor; }
   BOOL IsTransparent() const { return m_bTransparent; }
   // The colour; logs when there is none or the background is transparent.

@@ -1,4 +1,5 @@
 #include "WceUiBgItem.h"
+#include "QZDrawStamp.h"
 #include <new>
 #include "QZCheck.h"
 
@@ -14,6 +15,7 @@ CWceUiBgItem::~CWceUiBgItem() {
 }
 
 CWceUiBgItem& CWceUiBgItem::operator=(const CWceUiBgItem& rhs) {
+  WceUiDrawStateChanged();
   if (this != &rhs) {
     ReleaseBitmap();
     CopyFrom(rhs);
@@ -22,6 +24,7 @@ CWceUiBgItem& CWceUiBgItem::operator=(const CWceUiBgItem& rhs) {
 }
 
 void CWceUiBgItem::CopyFrom(const CWceUiBgItem& rhs) {
+  WceUiDrawStateChanged();
   CWceUiBgItemData* pData = GetData();
   CWceUiBgItemData* pRhs = rhs.GetData();
   if (!pData || !pRhs) return;
@@ -34,12 +37,15 @@ void CWceUiBgItem::CopyFrom(const CWceUiBgItem& rhs) {
   pData->m_nCommonIndex = pRhs->m_nCommonIndex;
 }
 
+// Handed out to be changed in place too: each call counts as a change.
 CWceUiBgItemData* CWceUiBgItem::GetData() const {
+  WceUiDrawStateChanged();
   QZ_CHECK(NULL != m_pBgItemData);
   return m_pBgItemData;
 }
 
 void CWceUiBgItem::SetName(LPCWSTR pBgItemName) {
+  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != pBgItemName) || !GetData()) return;
   m_pBgItemData->m_strName.SetString(pBgItemName);
 }
@@ -47,11 +53,13 @@ void CWceUiBgItem::SetName(LPCWSTR pBgItemName) {
 LPCWSTR CWceUiBgItem::GetName() const { return GetData() ? m_pBgItemData->m_strName.GetString() : u""; }
 
 void CWceUiBgItem::SetBitmapFromRes(LPCWSTR pBitmapID) {
+  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != pBitmapID) || !QZ_CHECK(*pBitmapID) || !GetData()) return;
   m_pBgItemData->m_Bitmap.SetBitmapFromRes(pBitmapID);
 }
 
 void CWceUiBgItem::SetBitmap(CWceUiGenericBitmap* pBitmap) {
+  WceUiDrawStateChanged();
   if (!GetData()) return;
   m_pBgItemData->m_Bitmap.SetBitmapFromApp(pBitmap);
 }
@@ -59,14 +67,17 @@ void CWceUiBgItem::SetBitmap(CWceUiGenericBitmap* pBitmap) {
 CWceUiGenericBitmap* CWceUiBgItem::GetBitmap() { return GetData() ? m_pBgItemData->m_Bitmap.GetBitmap() : NULL; }
 
 void CWceUiBgItem::ReleaseBitmap() {
+  WceUiDrawStateChanged();
   if (GetData()) m_pBgItemData->m_Bitmap.Clean();
 }
 
 void CWceUiBgItem::FreeBmpRes() {
+  WceUiDrawStateChanged();
   if (GetData()) m_pBgItemData->m_Bitmap.FreeBmpRes();
 }
 
 void CWceUiBgItem::SetSrcRect(const RECT* lpRect) {
+  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != lpRect) || !GetData()) return;
   m_pBgItemData->m_rcSrc = *lpRect;
 }
@@ -77,6 +88,7 @@ void CWceUiBgItem::GetSrcRect(RECT* lpRect) const {
 }
 
 void CWceUiBgItem::SetDstRect(const RECT* lpRect) {
+  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != lpRect) || !GetData()) return;
   m_pBgItemData->m_rcDst = *lpRect;
 }
@@ -87,6 +99,7 @@ void CWceUiBgItem::GetDstRect(RECT* lpRect) const {
 }
 
 void CWceUiBgItem::SetAlign(UINT nFlags) {
+  WceUiDrawStateChanged();
   if (!GetData()) return;
   UINT& nAlign = m_pBgItemData->m_nAlign;
   if (nFlags & WCEUI_ALIGN_RIGHT)
@@ -102,12 +115,14 @@ void CWceUiBgItem::SetAlign(UINT nFlags) {
 UINT CWceUiBgItem::GetAlign() const { return GetData() ? m_pBgItemData->m_nAlign : 0; }
 
 void CWceUiBgItem::SetZoom(BOOL bZoom) {
+  WceUiDrawStateChanged();
   if (GetData()) m_pBgItemData->m_bZoom = bZoom;
 }
 
 BOOL CWceUiBgItem::GetZoom() const { return GetData() ? m_pBgItemData->m_bZoom : FALSE; }
 
 void CWceUiBgItem::SetCommonIndex(int nCommonIndex) {
+  WceUiDrawStateChanged();
   if (GetData()) m_pBgItemData->m_nCommonIndex = nCommonIndex;
 }
 
@@ -132,6 +147,7 @@ CWceUiBgItemCtrl::~CWceUiBgItemCtrl() {
 }
 
 CWceUiBgItemCtrl& CWceUiBgItemCtrl::operator=(const CWceUiBgItemCtrl& rhs) {
+  WceUiDrawStateChanged();
   if (this != &rhs) {
     RemoveAll();
     AddCopiesOf(rhs);
@@ -140,6 +156,7 @@ CWceUiBgItemCtrl& CWceUiBgItemCtrl::operator=(const CWceUiBgItemCtrl& rhs) {
 }
 
 void CWceUiBgItemCtrl::AddCopiesOf(const CWceUiBgItemCtrl& rhs) {
+  WceUiDrawStateChanged();
   if (!rhs.GetData()) return;
   for (CWceUiBgItem* p = rhs.m_pCtrlData->GetHead(); p; p = rhs.m_pCtrlData->GetNext(p)) AddTail(*p);
 }
@@ -176,10 +193,12 @@ CWceUiBgItem* CWceUiBgItemCtrl::GetByName(LPCWSTR pName) const {
 }
 
 CWceUiBgItem* CWceUiBgItemCtrl::AddHead(const CWceUiBgItem& bgItem) {
+  WceUiDrawStateChanged();
   return InsertBefore(NULL, bgItem);
 }
 
 CWceUiBgItem* CWceUiBgItemCtrl::AddTail(const CWceUiBgItem& bgItem) {
+  WceUiDrawStateChanged();
   return InsertAfter(NULL, bgItem);
 }
 
@@ -210,6 +229,7 @@ CWceUiBgItem* CWceUiBgItemCtrl::InsertAfter(CWceUiBgItem* pPosition, const CWceU
 }
 
 BOOL CWceUiBgItemCtrl::Remove(CWceUiBgItem* pDelBgItem) {
+  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != pDelBgItem) || !GetData()) return FALSE;
   if (!IsMine(pDelBgItem) || !m_pCtrlData->Remove(pDelBgItem)) return FALSE;
   delete pDelBgItem;
@@ -222,6 +242,7 @@ BOOL CWceUiBgItemCtrl::Remove(CWceUiBgItem* pDelBgItem) {
 BOOL CWceUiBgItemCtrl::IsMine(CWceUiBgItem* pBgItem) const { return m_pCtrlData->Find(pBgItem) != NULL; }
 
 void CWceUiBgItemCtrl::RemoveAll() {
+  WceUiDrawStateChanged();
   if (!GetData()) return;
   while (!m_pCtrlData->IsEmpty()) delete m_pCtrlData->RemoveHead();
 }

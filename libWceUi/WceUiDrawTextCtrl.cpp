@@ -1,4 +1,5 @@
 #include "WceUiDrawTextCtrl.h"
+#include "QZDrawStamp.h"
 #include "QZCheck.h"
 
 CWceUiDrawTextCtrl::CWceUiDrawTextCtrl() : m_nFormat(WCEUI_DEFAULT_DRAWTEXT_FORMAT) {
@@ -6,6 +7,7 @@ CWceUiDrawTextCtrl::CWceUiDrawTextCtrl() : m_nFormat(WCEUI_DEFAULT_DRAWTEXT_FORM
 }
 
 CWceUiDrawTextCtrl& CWceUiDrawTextCtrl::operator=(const CWceUiDrawTextCtrl& rhs) {
+  WceUiDrawStateChanged();
   if (this != &rhs) {
     m_rcText = rhs.m_rcText;
     m_nFormat = rhs.m_nFormat;
@@ -14,6 +16,7 @@ CWceUiDrawTextCtrl& CWceUiDrawTextCtrl::operator=(const CWceUiDrawTextCtrl& rhs)
 }
 
 void CWceUiDrawTextCtrl::SetRect(const RECT* lpRect) {
+  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != lpRect)) return;
   m_rcText = *lpRect;
 }

@@ -2,6 +2,7 @@
 // the layer; the unlimited rectangle when not set) and the DrawText format.
 #pragma once
 #include <windows.h>
+#include "QZDrawStamp.h"
 
 #define WCEUI_DEFAULT_DRAWTEXT_FORMAT (DT_CENTER | DT_VCENTER | DT_SINGLELINE)
 
@@ -13,7 +14,10 @@ class CWceUiDrawTextCtrl {
 
   void SetRect(const RECT* lpRect);
   void GetRect(RECT* lpRect) const;
-  void SetFormat(UINT nFormat) { m_nFormat = nFormat; }
+  void SetFormat(UINT nFormat) {
+    WceUiDrawStateChanged();
+    m_nFormat = nFormat;
+  }
   UINT GetFormat() const { return m_nFormat; }
 
  private:

@@ -1,7 +1,9 @@
 #include "WceUiFilterCtrl.h"
+#include "QZDrawStamp.h"
 #include "QZCheck.h"
 
 void CWceUiAlphaFilterCtrl::SetFilter(BOOL bEnabled, int nOpacity) {
+  WceUiDrawStateChanged();
   m_bEnabled = bEnabled;
   m_nOpacity = bEnabled ? nOpacity : -1;
 }
@@ -12,6 +14,7 @@ BOOL CWceUiAlphaFilterCtrl::GetFilter(int* pnOpacity) const {
 }
 
 CWceUiMixColorFilterCtrl& CWceUiMixColorFilterCtrl::operator=(const CWceUiMixColorFilterCtrl& rhs) {
+  WceUiDrawStateChanged();
   if (this != &rhs) {
     m_Color = rhs.m_Color;
     m_nAlpha = rhs.m_nAlpha;
@@ -21,12 +24,14 @@ CWceUiMixColorFilterCtrl& CWceUiMixColorFilterCtrl::operator=(const CWceUiMixCol
 }
 
 void CWceUiMixColorFilterCtrl::SetFilter(BOOL bEnabled, COLORREF crColor, int nAlpha) {
+  WceUiDrawStateChanged();
   m_bEnabled = bEnabled;
   m_Color.SetColor(bEnabled ? crColor : (COLORREF)0xFFFFFFFF);
   m_nAlpha = bEnabled ? nAlpha : -1;
 }
 
 void CWceUiMixColorFilterCtrl::SetFilterFromRes(BOOL bEnabled, LPCWSTR pMixColor, int nAlpha) {
+  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != pMixColor)) return;
   m_bEnabled = bEnabled;
   m_Color.SetColor(pMixColor);

@@ -3,6 +3,7 @@
 #include <optional>
 #include "IsBoolEqual.h"
 #include "QZCheck.h"
+#include "QZDrawStamp.h"
 #include "QZLayer.h"
 #include "QZWriteLogFile.h"
 #include "QZConvenientDC.h"
@@ -424,6 +425,7 @@ void CWceUiLayer::SetLayerNoInput(BOOL bNoInput) {
 }
 
 void CWceUiLayer::SetReDraw(BOOL bReDraw) {
+  WceUiRedrawAsked();
   if (!GetData()) return;
   m_pData->m_bReDraw = bReDraw;
   if (bReDraw) InvalidateRect(NULL);
@@ -652,6 +654,7 @@ void CWceUiLayer::RefreshText() {
   if (!GetData() || m_pData->m_bTextSet) return;
   LPCWSTR pTextResID = m_pData->m_Style.GetTextResID();
   if (pTextResID == NULL || *pTextResID == 0) {
+    WceUiDrawStateChanged();
     m_pData->m_strText.SetString(u"");
     return;
   }
@@ -659,7 +662,10 @@ void CWceUiLayer::RefreshText() {
   LPCWSTR pText = m_pData->m_LoadString.GetString();
   if (pText == NULL) pText = u"";
   LPCWSTR pCur = m_pData->m_strText.GetString();
-  if (wcscmp(pText, pCur ? pCur : u"") != 0) m_pData->m_strText.SetString(pText);
+  if (wcscmp(pText, pCur ? pCur : u"") != 0) {
+    m_pData->m_strText.SetString(pText);
+    WceUiDrawStateChanged();
+  }
 }
 
 LPCWSTR CWceUiLayer::GetText() {
@@ -732,6 +738,7 @@ void CWceUiLayer::ReleaseCapture() {
 // ---- invalidation and resources ----
 
 void CWceUiLayer::InvalidateRect(const RECT* lpRect) {
+  WceUiRedrawAsked();
   if (!m_pData) return;
   if (IsLayerContainer()) {
     for (CWceUiLayer* p = GetFirstChild(); p != NULL; p = NextChild(p)) p->InvalidateRect(lpRect);

@@ -1,6 +1,7 @@
 #include "WceUiLayerCtrl.h"
 #include <new>
 #include "QZCheck.h"
+#include "QZDrawStamp.h"
 #include "QZLayer.h"
 #include "QZWriteLogFile.h"
 #include "QuickStack.h"
@@ -282,6 +283,7 @@ void CWceUiLayerCtrl::SetWindow(CWceUiRealWnd* pWindow) {
 }
 
 void CWceUiLayerCtrl::ReBuildDrawList() {
+  WceUiRedrawAsked();
   if (!GetData() || !QZ_CHECK(NULL != RootLayer())) return;
   m_pData->m_DrawList.RemoveAll();
   // The need-draw list may name layers that are gone by now.
@@ -295,6 +297,7 @@ void CWceUiLayerCtrl::ReBuildDrawList() {
 }
 
 void CWceUiLayerCtrl::ReBuildInputList() {
+  WceUiRedrawAsked();
   if (!GetData() || !QZ_CHECK(NULL != RootLayer())) return;
   m_pData->m_InputList.RemoveAll();
   CWceUiLayer* pTop = RootLayer()->GetLastChild();
@@ -365,6 +368,7 @@ void CWceUiLayerCtrl::Draw(CWceUiGenericBitmap* pWndBmp, RECT rcPaint) {
 }
 
 void CWceUiLayerCtrl::FreeBmpRes() {
+  WceUiDrawStateChanged();
   if (!GetData() || RootLayer() == NULL) return;
   CQuickStack<CWceUiLayer*> tmpStack;
   BOOL bOverflow = FALSE;

@@ -1,4 +1,5 @@
 #include "WceUiLoadBitmap.h"
+#include "QZDrawStamp.h"
 #include <new>
 #include "QZCheck.h"
 #include "QZGetBitmap.h"
@@ -32,6 +33,7 @@ CWceUiLoadBitmap::~CWceUiLoadBitmap() {
 }
 
 CWceUiLoadBitmap& CWceUiLoadBitmap::operator=(const CWceUiLoadBitmap& rhs) {
+  WceUiDrawStateChanged();
   if (this != &rhs) {
     Clean();
     DoCopy(rhs);
@@ -45,6 +47,7 @@ CWceUiLoadBitmapData* CWceUiLoadBitmap::GetData() const {
 }
 
 void CWceUiLoadBitmap::Clean() {
+  WceUiDrawStateChanged();
   CWceUiLoadBitmapData* pData = GetData();
   if (!pData) return;
   if (pData->m_nType == WCEUI_RES_BY_ID)
@@ -56,6 +59,7 @@ void CWceUiLoadBitmap::Clean() {
 }
 
 void CWceUiLoadBitmap::SetBitmapFromRes(LPCTSTR pBitmapID) {
+  WceUiDrawStateChanged();
   CWceUiLoadBitmapData* pData = GetData();
   if (!pData) return;
   if (!QZ_CHECK(NULL != pBitmapID && *pBitmapID)) {
@@ -71,6 +75,7 @@ void CWceUiLoadBitmap::SetBitmapFromRes(LPCTSTR pBitmapID) {
 // The copy is made before anything is released: pBitmap may be the bitmap this
 // handle holds (its shared bitmap or its private copy).
 void CWceUiLoadBitmap::TakeCopy(CWceUiGenericBitmap* pBitmap, LPCWSTR pFailLine) {
+  WceUiDrawStateChanged();
   CWceUiLoadBitmapData* pData = GetData();
   if (!pData) return;
   CWceUiGenericBitmap* pCopy = NULL;
@@ -88,6 +93,7 @@ void CWceUiLoadBitmap::TakeCopy(CWceUiGenericBitmap* pBitmap, LPCWSTR pFailLine)
 }
 
 void CWceUiLoadBitmap::SetBitmapFromApp(CWceUiGenericBitmap* pBitmap) {
+  WceUiDrawStateChanged();
   TakeCopy(pBitmap, u"In CWceUiLoadBitmap::SetBitmapFromApp, pBitmap->MakeACopy failed");
 }
 
@@ -103,6 +109,7 @@ CWceUiGenericBitmap* CWceUiLoadBitmap::GetBitmap() {
 }
 
 void CWceUiLoadBitmap::FreeBmpRes() {
+  WceUiDrawStateChanged();
   CWceUiLoadBitmapData* pData = GetData();
   if (!pData || pData->m_nType != WCEUI_RES_BY_ID) return;
   WceUiReleaseBitmap(pData->m_pBitmap);
@@ -110,6 +117,7 @@ void CWceUiLoadBitmap::FreeBmpRes() {
 }
 
 void CWceUiLoadBitmap::DoCopy(const CWceUiLoadBitmap& rhs) {
+  WceUiDrawStateChanged();
   CWceUiLoadBitmapData* pRhs = rhs.GetData();
   if (!pRhs) return;
   if (pRhs->m_nType == WCEUI_RES_BY_ID)

@@ -1,4 +1,5 @@
 #include "WceUiLoadColor.h"
+#include "QZDrawStamp.h"
 #include <new>
 #include "QZCheck.h"
 #include "QZGetColor.h"
@@ -35,6 +36,7 @@ CWceUiLoadColor::~CWceUiLoadColor() {
 }
 
 CWceUiLoadColor& CWceUiLoadColor::operator=(const CWceUiLoadColor& rhs) {
+  WceUiDrawStateChanged();
   if (this != &rhs) {
     Clean();
     DoCopy(rhs);
@@ -48,6 +50,7 @@ CWceUiLoadColorData* CWceUiLoadColor::GetData() const {
 }
 
 void CWceUiLoadColor::Clean() {
+  WceUiDrawStateChanged();
   CWceUiLoadColorData* pData = GetData();
   if (!pData) return;
   if (pData->m_nType == WCEUI_RES_BY_ID) WceUiReleaseColor(pData->m_pColor);
@@ -57,6 +60,7 @@ void CWceUiLoadColor::Clean() {
 }
 
 void CWceUiLoadColor::SetColor(LPCTSTR pColorID) {
+  WceUiDrawStateChanged();
   CWceUiLoadColorData* pData = GetData();
   if (!pData) return;
   if (!QZ_CHECK(NULL != pColorID && *pColorID)) {
@@ -71,6 +75,7 @@ void CWceUiLoadColor::SetColor(LPCTSTR pColorID) {
 }
 
 void CWceUiLoadColor::SetColor(COLORREF crColor) {
+  WceUiDrawStateChanged();
   CWceUiLoadColorData* pData = GetData();
   if (!pData) return;
   Clean();
@@ -97,6 +102,7 @@ COLORREF CWceUiLoadColor::GetColor() {
 }
 
 void CWceUiLoadColor::DoCopy(const CWceUiLoadColor& rhs) {
+  WceUiDrawStateChanged();
   CWceUiLoadColorData* pRhs = rhs.GetData();
   if (!pRhs) return;
   if (pRhs->m_nType == WCEUI_RES_BY_ID)

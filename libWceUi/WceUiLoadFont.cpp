@@ -1,4 +1,5 @@
 #include "WceUiLoadFont.h"
+#include "QZDrawStamp.h"
 #include <new>
 #include "QZCheck.h"
 #include "QZGetFont.h"
@@ -53,6 +54,7 @@ CWceUiLoadFont::~CWceUiLoadFont() {
 }
 
 CWceUiLoadFont& CWceUiLoadFont::operator=(const CWceUiLoadFont& rhs) {
+  WceUiDrawStateChanged();
   if (this != &rhs) {
     Clean();
     DoCopy(rhs);
@@ -66,6 +68,7 @@ CWceUiLoadFontData* CWceUiLoadFont::GetData() const {
 }
 
 void CWceUiLoadFont::SetDefault() {
+  WceUiDrawStateChanged();
   CWceUiLoadFontData* pData = GetData();
   if (!pData) return;
   pData->m_OwnFont = CWceUiFont();
@@ -74,6 +77,7 @@ void CWceUiLoadFont::SetDefault() {
 }
 
 void CWceUiLoadFont::Clean() {
+  WceUiDrawStateChanged();
   CWceUiLoadFontData* pData = GetData();
   if (!pData) return;
   if (pData->m_nType == WCEUI_RES_BY_ID) WceUiReleaseFont(pData->m_pFont);
@@ -81,6 +85,7 @@ void CWceUiLoadFont::Clean() {
 }
 
 void CWceUiLoadFont::SetOwnLogFont(const LOGFONT& logFont) {
+  WceUiDrawStateChanged();
   CWceUiLoadFontData* pData = GetData();
   if (!pData) return;
   pData->m_OwnFont.SetLogFont(&logFont);
@@ -89,6 +94,7 @@ void CWceUiLoadFont::SetOwnLogFont(const LOGFONT& logFont) {
 }
 
 void CWceUiLoadFont::SetFontFromRes(LPCTSTR pFontID) {
+  WceUiDrawStateChanged();
   CWceUiLoadFontData* pData = GetData();
   if (!pData) return;
   if (!QZ_CHECK(NULL != pFontID && *pFontID)) {
@@ -105,6 +111,7 @@ void CWceUiLoadFont::SetFontFromRes(LPCTSTR pFontID) {
 // The LOGFONT is read before the handle lets go of its font: hFont may be the
 // handle of the font this object holds, which Clean deletes.
 void CWceUiLoadFont::SetFontFromHFONT(HFONT hFont) {
+  WceUiDrawStateChanged();
   LOGFONT lf;
   ReadLogFont(hFont, &lf, u"GetObject in CWceUiLoadFont::SetFontFromHFONT failed, GetLastError is %d");
   Clean();
@@ -112,6 +119,7 @@ void CWceUiLoadFont::SetFontFromHFONT(HFONT hFont) {
 }
 
 void CWceUiLoadFont::SetFontFromLOGFONT(const LOGFONT& logFont) {
+  WceUiDrawStateChanged();
   // A copy first: logFont may lie in this handle's own font.
   LOGFONT lf = logFont;
   Clean();
@@ -119,6 +127,7 @@ void CWceUiLoadFont::SetFontFromLOGFONT(const LOGFONT& logFont) {
 }
 
 void CWceUiLoadFont::DoCopy(const CWceUiLoadFont& rhs) {
+  WceUiDrawStateChanged();
   CWceUiLoadFontData* pRhs = rhs.GetData();
   if (!pRhs) return;
   if (pRhs->m_nType == WCEUI_RES_BY_ID) {

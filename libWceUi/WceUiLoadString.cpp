@@ -1,4 +1,5 @@
 #include "WceUiLoadString.h"
+#include "QZDrawStamp.h"
 #include <new>
 #include "QZCheck.h"
 #include "QZGVar.h"
@@ -19,6 +20,7 @@ void NumberToId(UINT nTextResID, WCHAR (&szId)[16]) { wsprintfW(szId, u"%u", nTe
 
 // Allocates the data record (dirty, empty id) and registers the handle.
 void CWceUiLoadString::Init() {
+  WceUiDrawStateChanged();
   m_pData = new (std::nothrow) CWceUiLoadStringData;
   if (QZ_CHECK(NULL != m_pData)) m_pData->m_bDirty = TRUE;
   if (CQzLanguage* pLanguage = Language()) pLanguage->AddLoadStringItem(this);
@@ -45,6 +47,7 @@ CWceUiLoadString::CWceUiLoadString(const CWceUiLoadString& rhs) {
 }
 
 CWceUiLoadString& CWceUiLoadString::operator=(const CWceUiLoadString& rhs) {
+  WceUiDrawStateChanged();
   if (this == &rhs || !m_pData) return *this;
   m_pData->m_TextResID.SetString(rhs.m_pData ? rhs.m_pData->m_TextResID.GetString() : u"");
   m_pData->m_bDirty = TRUE;
@@ -57,6 +60,7 @@ CWceUiLoadString::~CWceUiLoadString() {
 }
 
 void CWceUiLoadString::SetTextResID(LPCTSTR pTextResID) {
+  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != pTextResID)) return;
   CWceUiLoadStringData* pData = GetData();
   if (!pData || wcscmp(pData->m_TextResID.GetString(), pTextResID) == 0) return;
@@ -65,6 +69,7 @@ void CWceUiLoadString::SetTextResID(LPCTSTR pTextResID) {
 }
 
 void CWceUiLoadString::SetTextResID(UINT nTextResID) {
+  WceUiDrawStateChanged();
   WCHAR szId[16];
   NumberToId(nTextResID, szId);
   SetTextResID(szId);
@@ -96,6 +101,7 @@ LPCTSTR CWceUiLoadString::GetString() {
 }
 
 void CWceUiLoadString::SetDirty() {
+  WceUiDrawStateChanged();
   if (CWceUiLoadStringData* pData = GetData()) pData->m_bDirty = TRUE;
 }
 

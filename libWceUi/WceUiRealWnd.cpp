@@ -1,6 +1,7 @@
 #include "WceUiRealWnd.h"
 #include <new>
 #include "QZCheck.h"
+#include "QZDrawStamp.h"
 #include "QZIgnoreMsg.h"
 #include "QZList.h"
 #include "QZMap.h"
@@ -40,6 +41,12 @@ class CWceUiRealWndData {
   CWceUiGenericBitmap* m_pMixedBitmap = NULL;
   CWceUiMsgLayerMap m_MsgLayerMap;
   int m_nOffsetHue = 0;
+  // The window bitmap holds the whole tree composed over the whole client area, as
+  // of draw stamp m_dwKeptStamp, with the window at m_rcKeptWindow: a paint of the
+  // whole client area while nothing has changed since only copies it again.
+  BOOL m_bKept = FALSE;
+  DWORD m_dwKeptStamp = 0;
+  RECT m_rcKeptWindow = {0, 0, 0, 0};
   // Declared last so that it goes first: the layers it deletes still find the
   // capture and the message map of their window.
   CWceUiLayerCtrl m_LayerCtrl;
@@ -295,12 +302,28 @@ void CWceUiRealWnd::OnPaint(HDC hDC, RECT rcPaint) {
   if (pWndBitmap == NULL) return;
   RECT rcClient;
   ::GetClientRect(m_hWnd, &rcClient);
-  FitToClient(pWndBitmap, rcClient);
+  const BOOL bNew = FitToClient(pWndBitmap, rcClient);
   if (!pWndBitmap->IsLoaded()) QzWriteLogW(3, u"CWceUiRealWnd::OnPaint, can not create the window bitmap");
 
-  EnableInvalidate(FALSE);
-  pData->m_LayerCtrl.Draw(pWndBitmap, rcPaint);
-  EnableInvalidate(TRUE);
+  // Only a paint of the whole client area is answered from the kept picture: a
+  // smaller one draws whole layers beyond its rectangle (and not those above
+  // them), so it leaves the window bitmap as only a drawing can.
+  RECT rcWindow;
+  ::GetWindowRect(m_hWnd, &rcWindow);
+  const BOOL bWhole = ::EqualRect(&rcPaint, &rcClient) && pWndBitmap->IsLoaded();
+  if (!(bWhole && !bNew && pData->m_bKept && pData->m_dwKeptStamp == WceUiGetDrawStamp() &&
+        ::EqualRect(&pData->m_rcKeptWindow, &rcWindow))) {
+    const DWORD dwAsks = WceUiGetRedrawAsks();
+    EnableInvalidate(FALSE);
+    pData->m_LayerCtrl.Draw(pWndBitmap, rcPaint);
+    EnableInvalidate(TRUE);
+    // The stamp is taken after the drawing: the layers read their styles and texts
+    // while they draw, which counts as changes too. A drawing during which a layer
+    // asked for another one (dropped here) is not kept.
+    pData->m_bKept = bWhole && dwAsks == WceUiGetRedrawAsks();
+    pData->m_dwKeptStamp = WceUiGetDrawStamp();
+    pData->m_rcKeptWindow = rcWindow;
+  }
   OnDrawWndBmp(pWndBitmap);
 
   int cx = rcPaint.right - rcPaint.left;
@@ -553,6 +576,7 @@ BOOL CWceUiRealWnd::Play(CWceUiWndAnimate** ppWndAnimate, int nWndAnimate, BOOL 
       RECT rcClient;
       ::GetClientRect(m_hWnd, &rcClient);
       const BOOL bNew = FitToClient(pWndBitmap, rcClient);
+      pData->m_bKept = FALSE;
       if (pWndBitmap->IsLoaded()) {
         if (!bNew) pWndBitmap->FillColor(RGB(0, 0, 0), NULL);
         pData->m_LayerCtrl.Draw(pWndBitmap, rcClient);

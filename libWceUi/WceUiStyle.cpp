@@ -1,6 +1,7 @@
 #include "WceUiStyle.h"
 #include <new>
 #include "QZCheck.h"
+#include "QZDrawStamp.h"
 
 // The layer's setters and getters for an attached style. Until the layer class
 // is part of the library no style can be attached, and the fields are used.
@@ -22,7 +23,10 @@ CWceUiStyle& CWceUiStyle::operator=(const CWceUiStyle& rhs) {
   return *this;
 }
 
+// Every read and write of a style passes here: each counts as a change of what
+// layers draw (the groups are handed out to be changed in place).
 CWceUiStyleData* CWceUiStyle::GetData() const {
+  WceUiDrawStateChanged();
   QZ_CHECK(NULL != m_pData);
   return m_pData;
 }

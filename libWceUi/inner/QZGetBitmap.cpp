@@ -1,4 +1,5 @@
 #include "QZGetBitmap.h"
+#include "QZDrawStamp.h"
 #include "QZCheck.h"
 #include "QZGVar.h"
 #include "QZLoadRes.h"
@@ -26,6 +27,7 @@ void CQzBitmapResLoader::Release(CWceUiGenericBitmap* pBitmap) {
 }
 
 BOOL CQzBitmapResLoader::ReLoad() {
+  WceUiDrawStateChanged();
   WCHAR szPath[MAX_PATH];
   if (!QzMakeResPath(szPath, u"bitmap\\", u"")) return FALSE;
   BOOL bResult = TRUE;

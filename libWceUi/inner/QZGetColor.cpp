@@ -1,4 +1,5 @@
 #include "QZGetColor.h"
+#include "QZDrawStamp.h"
 #include <new>
 #include "QZCheck.h"
 #include "QZGVar.h"
@@ -38,6 +39,7 @@ void CQzColorResLoader::Release(CWceUiColor* pColor) {
 }
 
 BOOL CQzColorResLoader::ReLoad() {
+  WceUiDrawStateChanged();
   if (m_ColorDoc.IsLoaded()) m_ColorDoc.Clean();
   if (!LoadColorFile()) return FALSE;
   BOOL bResult = TRUE;

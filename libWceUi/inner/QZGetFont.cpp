@@ -1,4 +1,5 @@
 #include "QZGetFont.h"
+#include "QZDrawStamp.h"
 #include "QZCheck.h"
 #include "QZGVar.h"
 #include "QZGetBitmap.h"
@@ -26,6 +27,7 @@ void CQzFontResLoader::Release(CWceUiFont* pFont) {
 }
 
 BOOL CQzFontResLoader::ReLoad() {
+  WceUiDrawStateChanged();
   WCHAR szPath[MAX_PATH];
   if (!QzMakeResPath(szPath, u"font\\", u"")) return FALSE;
   BOOL bResult = TRUE;

@@ -1,4 +1,5 @@
 #include "QZGlobalData.h"
+#include "QZDrawStamp.h"
 #include <new>
 #include "QZCheck.h"
 #include "QZCommon.h"
@@ -28,11 +29,13 @@ BOOL CQzGlobalData::ResolveDir(LPCWSTR pDir, CQuickString<32>& rStore) {
 }
 
 BOOL CQzGlobalData::SetWndDir(LPCWSTR pWndDir) {
+  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != pWndDir)) return FALSE;
   return ResolveDir(pWndDir, m_strWndDir);
 }
 
 BOOL CQzGlobalData::SetResDir(LPCWSTR pResDir) {
+  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != pResDir)) return FALSE;
   return ResolveDir(pResDir, m_strResDir);
 }

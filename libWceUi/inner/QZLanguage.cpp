@@ -1,4 +1,5 @@
 #include "QZLanguage.h"
+#include "QZDrawStamp.h"
 #include "QZCheck.h"
 #include "QZCommon.h"
 #include "QZWriteLogFile.h"
@@ -10,6 +11,7 @@ CQzLanguage::CQzLanguage() : m_nCurDoc(0), m_LoadStrings(CWceUiLoadString::LinkO
 CQzLanguage::~CQzLanguage() { m_LoadStrings.RemoveAll(); }
 
 BOOL CQzLanguage::SetLanguage(LPCWSTR pLangeFilePath, BOOL bEscape) {
+  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != pLangeFilePath)) return FALSE;
 
   WCHAR szRealPath[MAX_PATH];
@@ -51,5 +53,6 @@ void CQzLanguage::DelLoadStringItem(CWceUiLoadString* pLoadStringItem) {
 }
 
 void CQzLanguage::SetAllDirty() {
+  WceUiDrawStateChanged();
   for (CWceUiLoadString* p = m_LoadStrings.GetHead(); p != NULL; p = m_LoadStrings.GetNext(p)) p->SetDirty();
 }

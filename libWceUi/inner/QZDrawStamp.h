@@ -1,0 +1,18 @@
+// The draw stamp: a count, for the whole program, of the changes that can alter
+// what a layer tree draws: layers and their tree, texts, styles and their parts,
+// the bitmaps, fonts and colours by id, the language, and every message that a
+// window of the library handles (its handler may change anything). A host window
+// keeps its composed picture while the stamp stays as it was after its last
+// drawing; any change, anywhere, makes it draw again.
+#pragma once
+#include <windows.h>
+
+// Counts one change.
+void WceUiDrawStateChanged();
+// The count so far.
+DWORD WceUiGetDrawStamp();
+
+// A change that asks for a drawing (an invalidation, a new draw list): counted as
+// a change and apart, so that a drawing during which one was asked for is not kept.
+void WceUiRedrawAsked();
+DWORD WceUiGetRedrawAsks();

@@ -1,0 +1,250 @@
+// The host window's kept picture: a paint of the whole window while nothing has
+// changed copies the window bitmap again without drawing the tree; after any change
+// (a layer, its text or style, a part of a style kept by pointer, a message handled
+// by the window, a move of the window) the tree is drawn again. After random changes
+// the window bitmap and the screen hold the picture of a fresh drawing of the tree.
+#include <gtest/gtest.h>
+#include <wcesim/screen.h>
+#include <windows.h>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+#include "WceUi565Bitmap.h"
+#include "WceUiBgItem.h"
+#include "WceUiDlg.h"
+#include "WceUiLayer.h"
+#include "WceUiLayerCtrl.h"
+#include "WceUiRealWnd.h"
+#include "WceUiStyle.h"
+#include "bitmap_test_util.h"
+#include "wnd_fixture.h"
+
+using namespace wceui_test;
+
+namespace {
+
+// A layer that draws a mark of its own colour over its base drawing and counts its drawings.
+class CKeptMarkLayer : public CWceUiLayer {
+  WCEUI_DYNCREATE_BEGIN(CKeptMarkLayer, CWceUiLayer)
+ public:
+  COLORREF m_cr = RGB(255, 255, 0);
+  int m_nDraws = 0;
+  bool m_bAskWhileDrawing = false;
+  void OnDraw(CWceUiGenericBitmap* pWndBitmap, RECT rcDraw) override {
+    ++m_nDraws;
+    if (m_bAskWhileDrawing) InvalidateRect(NULL);  // dropped while the window paints
+    CWceUiLayer::OnDraw(pWndBitmap, rcDraw);
+  }
+  void OnDrawForeGround(CWceUiGenericBitmap* pDrawBitmap, BOOL bLayerCoords) override {
+    RECT rc = {2, 2, 12, 12};
+    if (!bLayerCoords) ClientToWindow(&rc);
+    pDrawBitmap->FillColor(m_cr, &rc);
+  }
+  LRESULT OnMsg(UINT, WPARAM wParam, LPARAM) override {
+    m_cr = (COLORREF)wParam;  // own state: no invalidation
+    return 0;
+  }
+};
+
+}  // namespace
+
+WCEUI_DYNCREATE_END(CKeptMarkLayer)
+
+namespace {
+
+const int kW = 160, kH = 120;
+
+// A bitmap of one colour; with per-pixel alpha its alpha runs from 0 to 255 across it.
+CWceUi565Bitmap* MakeBitmap(int w, int h, COLORREF cr, bool bAlpha) {
+  CWceUi565Bitmap* p = new CWceUi565Bitmap;
+  EXPECT_TRUE(p->CreateDIB(w, h));
+  p->FillColor(cr, NULL);
+  if (bAlpha) {
+    EXPECT_TRUE(p->SetPerPixelAlpha(TRUE));
+    BYTE* pAlpha = NULL;
+    p->GetBmpData(NULL, &pAlpha);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) pAlpha[y * w + x] = (BYTE)(x * 255 / (w - 1));
+    p->Unlock();
+  }
+  return p;
+}
+
+class KeptPicture : public WndTest {
+ protected:
+  CWceUiRealWnd m_wnd;
+  CWceUiDlg* m_pDlg = nullptr;
+  CKeptMarkLayer* m_pMark = nullptr;
+  std::vector<CWceUiLayer*> m_Layers;
+  std::vector<CWceUiBgItem*> m_Items;  // kept by pointer, changed in place
+  UINT m_nMsg = 0;
+
+  void SetUp() override {
+    WndTest::SetUp();
+    RECT rc = {0, 0, kW, kH};
+    ASSERT_TRUE(m_wnd.CreateModeless(WS_VISIBLE, &rc, NULL));
+    m_pDlg = new CWceUiDlg;
+    m_pDlg->SetLayerCtrl(Ctrl());
+    Ctrl()->InitLayerInfo(m_pDlg, u"dlg");
+    ASSERT_TRUE(m_pDlg->RunModeless());
+    m_pDlg->MoveLayer(0, 0, kW, kH, FALSE);
+    m_pDlg->GetStyle()->GetBgColorCtrl()->SetColor(RGB(0, 0, 128));
+
+    static const COLORREF kColours[] = {RGB(200, 30, 30), RGB(30, 200, 30), RGB(240, 240, 240), RGB(90, 60, 200)};
+    for (int i = 0; i < 5; ++i) {
+      CWceUiLayer* p = Ctrl()->CreateLayer(m_pDlg, u"CWceUiLayer", NULL);
+      ASSERT_NE(p, nullptr);
+      p->MoveLayer(10 + 25 * i, 8 + 18 * i, 60, 40, FALSE);
+      CWceUiStyle* s = p->GetStyle();
+      if (i % 2 == 0) s->GetBgColorCtrl()->SetColor(kColours[i % 4]);
+      CWceUiGenericBitmap* pBmp = MakeBitmap(30, 20, kColours[(i + 1) % 4], i % 3 != 2);
+      CWceUiBgItem item;
+      item.SetBitmap(pBmp);
+      delete pBmp;
+      item.SetAlign(i % 2 ? WCEUI_ALIGN_CENTER | WCEUI_ALIGN_VCENTER : 0);
+      m_Items.push_back(s->GetBgItemCtrl()->AddTail(item));
+      LOGFONT lf = {};
+      lf.lfHeight = 12 + 2 * i;
+      s->GetFontCtrl()->SetFontFromLOGFONT(lf);
+      s->SetTextColor(kColours[(i + 2) % 4]);
+      p->SetText(u"Kept");
+      m_Layers.push_back(p);
+    }
+    m_pMark = (CKeptMarkLayer*)Ctrl()->CreateLayer(m_pDlg, u"CKeptMarkLayer", u"mark");
+    ASSERT_NE(m_pMark, nullptr);
+    m_pMark->MoveLayer(kW - 30, kH - 30, 24, 24, FALSE);
+    m_nMsg = RegisterWindowMessageW(u"KEPT_PICTURE_TEST_MSG");
+    m_pMark->RegisterMsg(m_nMsg);
+  }
+  void TearDown() override {
+    if (IsWindow(m_wnd.m_hWnd)) m_wnd.EndModeless();
+    WndTest::TearDown();
+  }
+  CWceUiLayerCtrl* Ctrl() { return m_wnd.GetLayerCtrl(); }
+
+  // A paint of the whole window, as the system asks for one (nothing of the program runs).
+  void PaintWhole() {
+    ::InvalidateRect(m_wnd.m_hWnd, NULL, FALSE);
+    ::UpdateWindow(m_wnd.m_hWnd);
+  }
+
+  // The window bitmap and the screen under the window hold the picture of a fresh drawing.
+  void ExpectFreshPicture(const std::string& step) {
+    CWceUiGenericBitmap* pFresh = m_wnd.GetCurWndBmp();
+    CWceUiGenericBitmap* pLast = m_wnd.GetLastWndBmp();
+    ASSERT_NE(pFresh, nullptr);
+    ASSERT_NE(pLast, nullptr);
+    RECT rcWnd;
+    ::GetWindowRect(m_wnd.m_hWnd, &rcWnd);
+    const wcesim::Framebuffer& fb = wcesim::Screen();
+    int nWndDiffs = 0, nScreenDiffs = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        WORD fresh = bmptest::Px(*(CWceUi565Bitmap*)pFresh, x, y);
+        nWndDiffs += bmptest::Px(*(CWceUi565Bitmap*)pLast, x, y) != fresh;
+        nScreenDiffs += *(const WORD*)(fb.pixels + (size_t)(rcWnd.top + y) * fb.stride +
+                                       (size_t)(rcWnd.left + x) * 2) != fresh;
+      }
+    EXPECT_EQ(nWndDiffs, 0) << "window bitmap after " << step;
+    EXPECT_EQ(nScreenDiffs, 0) << "screen after " << step;
+    delete pFresh;
+    delete pLast;
+  }
+};
+
+TEST_F(KeptPicture, RandomChangesAreDrawnAndAnUnchangedWindowIsOnlyCopied) {
+  std::mt19937 rng(20261217);
+  auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+  auto colour = [&]() { return RGB(pick(256), pick(256), pick(256)); };
+  auto layer = [&]() { return m_Layers[pick((int)m_Layers.size())]; };
+  struct Change {
+    const char* pName;
+    std::function<void()> run;
+  };
+  const std::vector<Change> changes = {
+      {"nothing", [] {}},
+      {"text", [&] { layer()->SetText(pick(2) ? u"Kept picture" : u"Changed"); }},
+      {"text colour", [&] { layer()->GetStyle()->SetTextColor(colour()); }},
+      {"background colour", [&] { layer()->GetStyle()->GetBgColorCtrl()->SetColor(colour()); }},
+      {"background made transparent", [&] { layer()->GetStyle()->GetBgColorCtrl()->SetTransparent(pick(2)); }},
+      {"source of a kept item",
+       [&] {
+         RECT rc = {pick(10), pick(8), 12 + pick(18), 10 + pick(10)};
+         m_Items[pick((int)m_Items.size())]->SetSrcRect(&rc);
+       }},
+      {"alignment of a kept item", [&] { m_Items[pick((int)m_Items.size())]->SetAlign((UINT)pick(16)); }},
+      {"bitmap of a kept item",
+       [&] {
+         CWceUiGenericBitmap* p = MakeBitmap(20 + pick(20), 10 + pick(20), colour(), pick(2));
+         m_Items[pick((int)m_Items.size())]->SetBitmap(p);
+         delete p;
+       }},
+      {"item record changed in place", [&] { m_Items[pick((int)m_Items.size())]->GetData()->m_nAlign = pick(16); }},
+      {"font",
+       [&] {
+         LOGFONT lf = {};
+         lf.lfHeight = 8 + pick(20);
+         layer()->GetStyle()->GetFontCtrl()->SetFontFromLOGFONT(lf);
+       }},
+      {"text format", [&] { layer()->GetStyle()->GetDrawTextCtrl()->SetFormat(pick(2) ? DT_SINGLELINE : DT_CENTER); }},
+      {"moved without a redraw", [&] { layer()->MoveLayer(pick(kW - 20), pick(kH - 20), 20 + pick(60), 10 + pick(50), FALSE); }},
+      {"shown or hidden", [&] { layer()->ShowLayer(pick(3) != 0, FALSE); }},
+      {"drawn or not", [&] { layer()->SetLayerNoDraw(pick(3) == 0); }},
+      {"redraw flag", [&] { layer()->SetReDraw(pick(3) != 0); }},
+      {"raised", [&] { layer()->MoveAfter(NULL); }},
+      {"lowered", [&] { layer()->MoveBefore(NULL); }},
+      {"alpha filter", [&] { layer()->GetStyle()->GetAlphaFilterCtrl()->SetFilter(pick(2), pick(256)); }},
+      {"mix filter", [&] { layer()->GetStyle()->GetMixColorFilterCtrl()->SetFilter(pick(2), colour(), pick(256)); }},
+      {"record of a style changed in place", [&] { layer()->GetStyle()->GetData()->m_bVisible = pick(3) != 0; }},
+      {"own state set by a message the window handles",
+       [&] { SendMessageW(m_wnd.m_hWnd, m_nMsg, (WPARAM)colour(), 0); }},
+      {"window moved", [&] { m_wnd.MoveWindow(pick(200), pick(200), kW, kH, FALSE); }},
+  };
+
+  for (int nStep = 0; nStep < 300; ++nStep) {
+    PaintWhole();  // the picture is kept from here
+    const Change& c = changes[pick((int)changes.size())];
+    const int nDraws = m_pMark->m_nDraws;
+    c.run();
+    PaintWhole();
+    if (std::string(c.pName) == "nothing")
+      EXPECT_EQ(m_pMark->m_nDraws, nDraws) << "step " << nStep << ": an unchanged window is drawn again";
+    else
+      EXPECT_GT(m_pMark->m_nDraws, nDraws) << "step " << nStep << ": " << c.pName << " is not drawn";
+    ExpectFreshPicture(std::to_string(nStep) + " " + c.pName);
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(KeptPicture, OnlyAPaintOfTheWholeWindowIsAnsweredFromTheKeptPicture) {
+  PaintWhole();
+  const int nDraws = m_pMark->m_nDraws;
+  RECT rc = {kW - 40, kH - 40, kW, kH};
+  ::InvalidateRect(m_wnd.m_hWnd, &rc, FALSE);
+  ::UpdateWindow(m_wnd.m_hWnd);
+  EXPECT_EQ(m_pMark->m_nDraws, nDraws + 1);
+  // After a part was drawn only that part is known to be whole: the next whole paint draws.
+  PaintWhole();
+  EXPECT_EQ(m_pMark->m_nDraws, nDraws + 2);
+  PaintWhole();
+  EXPECT_EQ(m_pMark->m_nDraws, nDraws + 2);
+  // A new size makes a new window bitmap, drawn afresh.
+  m_wnd.MoveWindow(0, 0, kW, kH - 10, FALSE);
+  PaintWhole();
+  EXPECT_EQ(m_pMark->m_nDraws, nDraws + 3);
+}
+
+TEST_F(KeptPicture, ADrawingDuringWhichALayerAskedForAnotherIsNotKept) {
+  m_pMark->m_bAskWhileDrawing = true;
+  PaintWhole();
+  const int nDraws = m_pMark->m_nDraws;
+  PaintWhole();
+  EXPECT_EQ(m_pMark->m_nDraws, nDraws + 1);
+  m_pMark->m_bAskWhileDrawing = false;
+  PaintWhole();
+  PaintWhole();
+  EXPECT_EQ(m_pMark->m_nDraws, nDraws + 2);
+}
+
+}  // namespace
