@@ -1,6 +1,10 @@
 // The text form of the registry: reading, writing back, and lines it cannot read.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+#include <random>
+
 #include "../../platform/src/registry/reg_document.h"
 
 #include <wcesim/unit.h>
@@ -193,3 +197,89 @@ TEST(RegDocument, ALastLineWithoutItsLineEndIsReportedAndRead) {
 }
 
 }  // namespace
+
+// Random documents of every line form, in either line end, with blanks around the
+// lines and hex data going on over several lines: each value reads as it was written,
+// a later line of the same value wins, and every line that cannot be read is reported
+// once and kept as it was.
+TEST(RegDocument, RandomDocumentsReadAsTheyWereWritten) {
+  std::mt19937 rng(2026);
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const std::string eol = pick(4) == 0 ? "\r\n" : "\n";
+    const std::vector<std::u16string> keys[] = {{u"HKEY_CURRENT_USER", u"OEM"}, {u"HKEY_LOCAL_MACHINE", u"A", u"B"}};
+    std::map<std::pair<int, std::u16string>, RegValue> expected;  // (key, folded name) -> value
+    std::vector<std::string> bad;
+    std::string text = (pick(8) == 0 ? "\xEF\xBB\xBF" : "") + std::string("REGEDIT4") + eol;
+    for (int line = 0; line < 30; ++line) {
+      const int key = pick(2);
+      text += (key ? "[HKEY_LOCAL_MACHINE\\A\\B]" : "[hkey_current_user\\oem]") + eol;
+      const std::string pad = pick(3) == 0 ? " \t" : "";
+      RegValue v;
+      const std::string name = std::string(1, char('a' + pick(4))) + (pick(2) ? "N" : "n");
+      v.name = wcesim::FromUtf8(name);
+      switch (pick(5)) {
+        case 0: {
+          v.type = REG_DWORD;
+          const DWORD d = DWORD(rng());
+          v.data = {BYTE(d), BYTE(d >> 8), BYTE(d >> 16), BYTE(d >> 24)};
+          char buf[16];
+          snprintf(buf, sizeof buf, pick(2) ? "%08x" : "%X", d);
+          text += pad + "\"" + name + "\"=" + (pick(2) ? "dword:" : "DWORD:") + buf + pad + eol;
+          break;
+        }
+        case 1: {
+          v.type = REG_SZ;
+          std::string s;
+          for (int i = pick(6); i > 0; --i) s += "ab\\\"\xC3\xA9 "[pick(7)];
+          std::string quoted;
+          for (char c : s) quoted += (c == '\\' || c == '"') ? std::string("\\") + c : std::string(1, c);
+          std::u16string u = wcesim::FromUtf8(s);
+          for (char16_t c : u) v.data.push_back(BYTE(c)), v.data.push_back(BYTE(c >> 8));
+          v.data.push_back(0), v.data.push_back(0);
+          text += pad + "\"" + name + "\"=\"" + quoted + "\"" + pad + eol;
+          break;
+        }
+        case 2: {
+          v.type = pick(2) ? REG_BINARY : 7;
+          text += pad + "\"" + name + "\"=" + (v.type == REG_BINARY ? "hex:" : "hex(7):");
+          for (int i = pick(9); i > 0; --i) {
+            v.data.push_back(BYTE(rng()));
+            char buf[8];
+            snprintf(buf, sizeof buf, "%02x", v.data.back());
+            text += buf;
+            if (i > 1) text += pick(3) == 0 ? ",\\" + eol + "  " : ",";
+          }
+          text += eol;
+          break;
+        }
+        case 3:
+          text += "; note " + std::to_string(line) + eol;
+          continue;
+        default: {
+          const char* const kBad[] = {"\"x\"=dword:123456789", "\"x\"=hex:zz", "\"x\"=\"open", "\"x\"", "value", "\"x\"=what"};
+          bad.push_back(kBad[pick(6)]);
+          text += bad.back() + eol;
+          continue;
+        }
+      }
+      std::string folded = name;
+      folded[1] = 'n';  // names match without case: a later line of the same name wins
+      expected[{key, wcesim::FromUtf8(folded)}] = v;
+    }
+    std::vector<std::string> problems;
+    RegDocument doc(text, &problems);
+    ASSERT_EQ(problems.size(), bad.size());
+    for (size_t i = 0; i < bad.size(); ++i) EXPECT_NE(problems[i].find(": " + bad[i] + " (kept, not read)"), std::string::npos) << problems[i];
+    for (const auto& e : expected) {
+      const RegValue* got = Value(doc, keys[e.first.first], e.first.second);
+      ASSERT_NE(got, nullptr) << wcesim::ToUtf8(e.first.second);
+      EXPECT_EQ(got->type, e.second.type);
+      EXPECT_EQ(got->data, e.second.data) << wcesim::ToUtf8(e.first.second);
+    }
+    RegDocument again(doc.Text());
+    EXPECT_EQ(again.Text(), doc.Text());
+  }
+}
+

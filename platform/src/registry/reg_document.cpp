@@ -3,19 +3,29 @@
 
 #include <wcesim/unit.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace wcesim {
 namespace {
 
 const char kHeader[] = "REGEDIT4";
 
-std::string TrimBlanks(const std::string& s) {
+// The registry's text is read through views of it: a line, a name or a value is
+// copied only where it is kept.
+std::string_view TrimBlanks(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
   while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
   return s.substr(b, e - b);
+}
+
+// Whether s starts with the lower-case word, ignoring the case of s.
+bool StartsNoCase(std::string_view s, std::string_view word) {
+  if (s.size() < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (tolower((unsigned char)s[i]) != word[i]) return false;
+  return true;
 }
 
 int HexDigit(char c) {
@@ -27,13 +37,13 @@ int HexDigit(char c) {
 
 // Whether a line (blanks trimmed) goes on in the next one: a value line ending in '\'
 // (long hex data). Any other line (a key line, a comment) never does.
-bool GoesOn(const std::string& line) {
+bool GoesOn(std::string_view line) {
   return !line.empty() && line.back() == '\\' && (line[0] == '"' || line[0] == '@');
 }
 
 // Whether a line (blanks trimmed) can go on a value line: more hex data. A key line,
 // a value line or a comment never can.
-bool GoesOnWith(const std::string& next) { return !next.empty() && HexDigit(next[0]) >= 0; }
+bool GoesOnWith(std::string_view next) { return !next.empty() && HexDigit(next[0]) >= 0; }
 
 // Writes a line kept as it was read. One that ends in '\' is followed by a blank
 // line, which ends it, so that it never takes in the line written after it.
@@ -44,7 +54,7 @@ void WriteRaw(const std::string& raw, std::string& out) {
 
 // Reads a quoted string at s[pos] (which is '"'), with \\ and \" escapes; pos ends
 // after the closing quote. Another backslash is kept as it is.
-bool ReadQuoted(const std::string& s, size_t& pos, std::string& out) {
+bool ReadQuoted(std::string_view s, size_t& pos, std::string& out) {
   if (pos >= s.size() || s[pos] != '"') return false;
   ++pos;
   out.clear();
@@ -57,12 +67,12 @@ bool ReadQuoted(const std::string& s, size_t& pos, std::string& out) {
   return false;
 }
 
-void SkipBlanks(const std::string& s, size_t& pos) {
+void SkipBlanks(std::string_view s, size_t& pos) {
   while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
 }
 
 // "01,02, ff" -> bytes.
-bool ReadHexBytes(const std::string& s, std::vector<BYTE>& out) {
+bool ReadHexBytes(std::string_view s, std::vector<BYTE>& out) {
   out.clear();
   size_t pos = 0;
   SkipBlanks(s, pos);
@@ -101,7 +111,7 @@ std::vector<BYTE> TextBytes(const std::u16string& text) {
 }
 
 // Parses one value line (continuations already joined). False with why set.
-bool ParseValueLine(const std::string& line, RegValue& value, bool& isDelete, std::string& why) {
+bool ParseValueLine(std::string_view line, RegValue& value, bool& isDelete, std::string& why) {
   size_t pos = 0;
   std::string name;
   if (line[0] == '@') {
@@ -117,7 +127,7 @@ bool ParseValueLine(const std::string& line, RegValue& value, bool& isDelete, st
   }
   ++pos;
   SkipBlanks(line, pos);
-  std::string rest = line.substr(pos);
+  std::string_view rest = line.substr(pos);
   value.name = FromUtf8(name);
   isDelete = false;
   if (rest == "-") {
@@ -140,10 +150,8 @@ bool ParseValueLine(const std::string& line, RegValue& value, bool& isDelete, st
     value.data = TextBytes(FromUtf8(text));
     return true;
   }
-  std::string lower = rest;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return (char)tolower((unsigned char)c); });
-  if (lower.compare(0, 6, "dword:") == 0) {
-    std::string digits = TrimBlanks(rest.substr(6));
+  if (StartsNoCase(rest, "dword:")) {
+    std::string_view digits = TrimBlanks(rest.substr(6));
     if (digits.empty() || digits.size() > 8) {
       why = "dword needs 1 to 8 hex digits";
       return false;
@@ -161,18 +169,18 @@ bool ParseValueLine(const std::string& line, RegValue& value, bool& isDelete, st
     value.data = {(BYTE)v, (BYTE)(v >> 8), (BYTE)(v >> 16), (BYTE)(v >> 24)};
     return true;
   }
-  if (lower.compare(0, 3, "hex") == 0) {
+  if (StartsNoCase(rest, "hex")) {
     size_t p = 3;
     DWORD type = REG_BINARY;
-    if (p < lower.size() && lower[p] == '(') {
-      size_t close = lower.find(')', p);
-      if (close == std::string::npos || close == p + 1 || close - p - 1 > 8) {
+    if (p < rest.size() && rest[p] == '(') {
+      size_t close = rest.find(')', p);
+      if (close == std::string_view::npos || close == p + 1 || close - p - 1 > 8) {
         why = "bad hex(type)";
         return false;
       }
       type = 0;
       for (size_t i = p + 1; i < close; ++i) {
-        int d = HexDigit(lower[i]);
+        int d = HexDigit(rest[i]);
         if (d < 0) {
           why = "bad hex(type)";
           return false;
@@ -181,7 +189,7 @@ bool ParseValueLine(const std::string& line, RegValue& value, bool& isDelete, st
       }
       p = close + 1;
     }
-    if (p >= lower.size() || lower[p] != ':') {
+    if (p >= rest.size() || rest[p] != ':') {
       why = "no ':' after hex";
       return false;
     }
@@ -380,13 +388,14 @@ bool RegDocument::Remove(const std::vector<std::u16string>& path) {
 
 void RegDocument::Parse(const std::string& text, std::vector<std::string>* problems) {
   // Physical lines, without a byte order mark and CRs at their ends.
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
+  lines.reserve(text.size() / 32 + 1);
   size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (start < text.size()) {
     size_t nl = text.find('\n', start);
     if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(start, nl - start);
-    while (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string_view line(text.data() + start, nl - start);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(line);
     start = nl + 1;
   }
@@ -394,36 +403,45 @@ void RegDocument::Parse(const std::string& text, std::vector<std::string>* probl
   RegKeyNode* current = nullptr;  // the key whose lines follow
   bool lost = false;              // after an unreadable key line: lines are kept, not read
   bool headerNext = true;         // nothing but comments so far: the header may come
-  auto keepRaw = [&](const std::string& raw) {
+  auto keepRaw = [&](std::string_view raw) {
     if (current) {
       RegKeyNode::Item item;
       item.isRaw = true;
       item.afterBadKey = lost;
-      item.raw = raw;
+      item.raw = std::string(raw);
       current->items.push_back(std::move(item));
     } else {
-      m_preamble.push_back(raw);
+      m_preamble.emplace_back(raw);
     }
   };
   auto report = [&](size_t n, const std::string& why) {
-    if (problems) problems->push_back("line " + std::to_string(n + 1) + ": " + why + ": " + lines[n] + " (kept, not read)");
+    if (problems)
+      problems->push_back("line " + std::to_string(n + 1) + ": " + why + ": " + std::string(lines[n]) + " (kept, not read)");
   };
   // A file written here always ends in a line end; one without it was cut off (or
   // written by hand). Its last line is read as it stands.
   if (problems && !lines.empty() && text.back() != '\n' && !TrimBlanks(lines.back()).empty())
     problems->push_back("line " + std::to_string(lines.size()) + ": no line end, the file may be cut off: " +
-                        lines.back());
+                        std::string(lines.back()));
 
+  std::string joinedRaw, joinedLine;  // a line that goes on in the next ones, joined
   for (size_t i = 0; i < lines.size(); ++i) {
     size_t first = i;
-    std::string raw = lines[i];
-    std::string line = TrimBlanks(raw);
+    std::string_view raw = lines[i];
+    std::string_view line = TrimBlanks(raw);
     // A value line ending in '\' goes on in the next one when that holds more hex data.
-    while (GoesOn(line) && i + 1 < lines.size() && GoesOnWith(TrimBlanks(lines[i + 1]))) {
-      ++i;
-      raw += "\n" + lines[i];
-      line.pop_back();
-      line += TrimBlanks(lines[i]);
+    if (GoesOn(line) && i + 1 < lines.size() && GoesOnWith(TrimBlanks(lines[i + 1]))) {
+      joinedRaw.assign(raw);
+      joinedLine.assign(line);
+      while (GoesOn(joinedLine) && i + 1 < lines.size() && GoesOnWith(TrimBlanks(lines[i + 1]))) {
+        ++i;
+        joinedRaw += '\n';
+        joinedRaw += lines[i];
+        joinedLine.pop_back();
+        joinedLine += TrimBlanks(lines[i]);
+      }
+      raw = joinedRaw;
+      line = joinedLine;
     }
     if (line.empty()) continue;
     if (line[0] == ';') {
@@ -442,7 +460,7 @@ void RegDocument::Parse(const std::string& text, std::vector<std::string>* probl
         keepRaw(raw);
         continue;
       }
-      std::u16string path = FromUtf8(line.substr(1, line.size() - 2));
+      std::u16string path = FromUtf8(std::string(line.substr(1, line.size() - 2)));
       bool remove = !path.empty() && path[0] == u'-';
       std::vector<std::u16string> names = SplitRegPath(remove ? path.substr(1) : path);
       if (names.empty()) {
