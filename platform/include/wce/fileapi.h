@@ -66,6 +66,22 @@ BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists);
 HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data);
 BOOL FindClose(HANDLE find);
+
+// Change notifications on a folder's own entries (a whole subtree is not watched:
+// ERROR_NOT_SUPPORTED). The handle is waited for with WaitForSingleObject; it is
+// signalled by the first change its filter names until FindNextChangeNotification.
+#define FILE_NOTIFY_CHANGE_FILE_NAME 0x00000001u
+#define FILE_NOTIFY_CHANGE_DIR_NAME 0x00000002u
+#define FILE_NOTIFY_CHANGE_ATTRIBUTES 0x00000004u
+#define FILE_NOTIFY_CHANGE_SIZE 0x00000008u
+#define FILE_NOTIFY_CHANGE_LAST_WRITE 0x00000010u
+#define FILE_NOTIFY_CHANGE_LAST_ACCESS 0x00000020u
+#define FILE_NOTIFY_CHANGE_CREATION 0x00000040u
+#define FILE_NOTIFY_CHANGE_SECURITY 0x00000100u
+HANDLE FindFirstChangeNotificationW(LPCWSTR path, BOOL watchSubtree, DWORD filter);
+BOOL FindNextChangeNotification(HANDLE change);
+BOOL FindCloseChangeNotification(HANDLE change);
+
 #define CreateFile CreateFileW
 #define GetFileAttributes GetFileAttributesW
 #define CreateDirectory CreateDirectoryW
@@ -75,6 +91,7 @@ BOOL FindClose(HANDLE find);
 #define CopyFile CopyFileW
 #define FindFirstFile FindFirstFileW
 #define FindNextFile FindNextFileW
+#define FindFirstChangeNotification FindFirstChangeNotificationW
 
 // The size of the volume that holds path: each folder right below the root ("\SDMMC",
 // "\ResidentFlash") is a volume of its own when unit.ini [storage] names it, every

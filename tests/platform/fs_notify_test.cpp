@@ -1,0 +1,141 @@
+// Change notifications on a folder: which changes signal a handle, and until when.
+#include "unit_fixture.h"
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+class FsNotify : public UnitFolderTest {
+ protected:
+  void SetUp() override {
+    UnitFolderTest::SetUp();
+    WriteHostFile(Host("a.txt"), "1234");
+    WriteHostFile(Host("sub/inner.txt"), "1234");
+  }
+  static bool Signalled(HANDLE h) { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }
+  // Writes text over the start of an existing file, as a program does.
+  static void Overwrite(const std::u16string& path, const char* text) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(h, text, (DWORD)strlen(text), &written, NULL));
+    EXPECT_TRUE(CloseHandle(h));
+  }
+};
+
+TEST_F(FsNotify, TheChangesItsFilterNamesSignalTheHandle) {
+  const DWORD kWrite = FILE_NOTIFY_CHANGE_LAST_WRITE;
+  const DWORD kNames = FILE_NOTIFY_CHANGE_FILE_NAME;
+  const DWORD kFolders = FILE_NOTIFY_CHANGE_DIR_NAME;
+  struct Case {
+    const char* what;
+    DWORD filter;
+    std::function<void()> change;
+    bool signalled;
+  } cases[] = {
+      {"nothing", kWrite | kNames | kFolders, [] {}, false},
+      {"a read", kWrite | kNames | kFolders,
+       [&] {
+         HANDLE h = CreateFileW(Ce(u"a.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+         char buf[4];
+         DWORD read = 0;
+         EXPECT_TRUE(ReadFile(h, buf, 4, &read, NULL));
+         CloseHandle(h);
+       },
+       false},
+      {"same size rewrite, write filter", kWrite, [&] { Overwrite(Ce(u"a.txt"), "5678"); }, true},
+      {"same size rewrite, size filter", FILE_NOTIFY_CHANGE_SIZE, [&] { Overwrite(Ce(u"a.txt"), "5678"); }, true},
+      {"same size rewrite, names filter", kNames | kFolders, [&] { Overwrite(Ce(u"a.txt"), "5678"); }, false},
+      {"new file, names filter", kNames, [&] { WriteHostFile(Host("b.txt"), "x"); }, true},
+      {"new file, folders filter", kFolders, [&] { WriteHostFile(Host("b.txt"), "x"); }, false},
+      {"new folder, folders filter", kFolders, [&] { EXPECT_TRUE(CreateDirectoryW(Ce(u"new").c_str(), NULL)); },
+       true},
+      {"new folder, names filter", kNames, [&] { EXPECT_TRUE(CreateDirectoryW(Ce(u"new").c_str(), NULL)); }, false},
+      {"deleted file", kNames, [&] { EXPECT_TRUE(DeleteFileW(Ce(u"a.txt").c_str())); }, true},
+      {"renamed file", kNames, [&] { EXPECT_TRUE(MoveFileW(Ce(u"a.txt").c_str(), Ce(u"c.txt").c_str())); }, true},
+      {"a write in a subfolder", kWrite | kNames | kFolders, [&] { Overwrite(Ce(u"sub\\inner.txt"), "5678"); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    HANDLE h = FindFirstChangeNotificationW(Ce().c_str(), FALSE, c.filter);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(Signalled(h));
+    c.change();
+    EXPECT_EQ(Signalled(h), c.signalled);
+    EXPECT_TRUE(FindCloseChangeNotification(h));
+  }
+}
+
+TEST_F(FsNotify, TheHandleStaysSignalledUntilFindNextAndALaterChangeSignalsAgain) {
+  HANDLE h = FindFirstChangeNotificationW(Ce().c_str(), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  Overwrite(Ce(u"a.txt"), "5678");
+  Overwrite(Ce(u"a.txt"), "9abc");
+  EXPECT_TRUE(Signalled(h));
+  EXPECT_TRUE(Signalled(h));
+  EXPECT_TRUE(FindNextChangeNotification(h));
+  EXPECT_FALSE(Signalled(h));
+  Overwrite(Ce(u"a.txt"), "def0");
+  EXPECT_TRUE(Signalled(h));
+  EXPECT_TRUE(FindCloseChangeNotification(h));
+}
+
+TEST_F(FsNotify, TheFolderItselfMovedOrDeletedSignals) {
+  for (bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved" : "deleted");
+    HANDLE h = FindFirstChangeNotificationW(Ce(u"sub").c_str(), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    if (moved) {
+      EXPECT_TRUE(MoveFileW(Ce(u"sub").c_str(), Ce(u"other").c_str()));
+    } else {
+      std::filesystem::remove_all(Host("sub"));
+    }
+    EXPECT_TRUE(Signalled(h));
+    EXPECT_TRUE(FindCloseChangeNotification(h));
+    std::filesystem::remove_all(Host("other"));
+    WriteHostFile(Host("sub/inner.txt"), "1234");
+  }
+}
+
+// A wait that blocks ends when another thread changes the folder (whichever of the
+// two comes first).
+TEST_F(FsNotify, ABlockedWaitEndsAtAChange) {
+  HANDLE h = FindFirstChangeNotificationW(Ce().c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::thread writer([&] { WriteHostFile(Host("b.txt"), "x"); });
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), (DWORD)WAIT_OBJECT_0);
+  writer.join();
+  EXPECT_TRUE(FindCloseChangeNotification(h));
+}
+
+TEST_F(FsNotify, WhatCannotBeWatched) {
+  struct Case {
+    std::u16string path;
+    BOOL subtree;
+    DWORD filter;
+    DWORD error;
+  } cases[] = {
+      {Ce(u"missing"), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE, ERROR_PATH_NOT_FOUND},
+      {Ce(u"a.txt"), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE, ERROR_DIRECTORY},
+      {Ce(), TRUE, FILE_NOTIFY_CHANGE_LAST_WRITE, ERROR_NOT_SUPPORTED},
+      {Ce(), FALSE, 0, ERROR_INVALID_PARAMETER},
+      {Ce(), FALSE, 0x80000000u, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(wcesim::ToUtf8(c.path));
+    EXPECT_EQ(FindFirstChangeNotificationW(c.path.c_str(), c.subtree, c.filter), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  // The two other calls take change notifications only.
+  HANDLE event = CreateEventW(NULL, TRUE, FALSE, NULL);
+  EXPECT_FALSE(FindNextChangeNotification(event));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(FindCloseChangeNotification(event));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  EXPECT_TRUE(CloseHandle(event));
+}
+
+}  // namespace
