@@ -6,6 +6,7 @@
 #include "QZList.h"
 #include "QZWriteLogFile.h"
 #include "QzFile.h"
+#include "QzKeptFile.h"
 #include "WceUiCommon.h"
 
 namespace {
@@ -166,7 +167,7 @@ BOOL CWceUiXmlDoc::LoadXmlFile(LPCWSTR pFilePath, BOOL bKeepComments) {
   }
   m_szSyntaxError[0] = 0;
   DWORD nSize = 0;
-  BYTE* pData = WceUiReadFile(pFilePath, &nSize, WceUiGetPackPassword());
+  BYTE* pData = QzReadKeptFile(pFilePath, &nSize, WceUiGetPackPassword());
   if (pData == NULL) {
     QzWriteLogW(3, u"%s::LoadXmlFile, WceUiReadFile %s fail", kClassName, pFilePath);
     return FALSE;
@@ -254,7 +255,7 @@ BOOL CWceUiXmlDoc::LoadXmlStr(LPCWSTR pXmlStr, BOOL bKeepComments) {
 BYTE* CWceUiXmlDoc::ReadIncludeFile(LPCWSTR pPath, DWORD* pnSize) {
   *pnSize = 0;
   DWORD nSize = 0;
-  BYTE* pData = WceUiReadFile(pPath, &nSize, WceUiGetPackPassword());
+  BYTE* pData = QzReadKeptFile(pPath, &nSize, WceUiGetPackPassword());
   if (pData == NULL) {
     QzWriteLogW(3, u"%s::ReadIncludeFile, WceUiReadFile %s fail", kClassName, pPath);
     return NULL;

@@ -3,7 +3,11 @@
 // layer timers, WM_QUIT, the window rectangle).
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <wcesim/unit.h>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -197,6 +201,135 @@ TEST_F(DlgTest, BadDialogsAreRefusedWithTheirReason) {
   // Nothing of the half-built dialog stays: only the root has an id.
   EXPECT_EQ(ctrl.GetLayerById(2), nullptr);
   EXPECT_EQ(ctrl.GetLayerById(3), nullptr);
+}
+
+// Every page is built from its files and the files they include as they are when it
+// is built: one rewritten in place with the same size and the same time, deleted,
+// moved away or replaced by another.
+TEST_F(DlgTest, EachPageShowsItsFilesAndIncludedFilesAsTheyAreThen) {
+  LogCapture log;
+  WriteText(m_dir + u"CTestPageDlg.style.xml",
+            u"<root><style>\n<page><position rect=\"0 0 400 240\"/></page>\n#include_xml \"common.style.inc\"\n"
+            u"</style></root>\n");
+  WriteText(m_dir + u"CTestPageDlg.dlg.xml",
+            u"<dialog><body name=\"Page\" style=\"page\">\n#include_xml \"common.dlg.inc\"\n</body></dialog>");
+  WriteText(m_dir + u"common.style.inc", u"<box><position way=\"relative\" rect=\"10,20,100,50\"/></box>");
+  WriteText(m_dir + u"common.dlg.inc", u"<l type=\"CWceUiLayer\" name=\"box\" style=\"box\"/>");
+  WriteText(m_dir + u"other.inc", u"<box><position way=\"relative\" rect=\"70,20,100,50\"/></box>");
+  // The page's name, its first layer's name and left edge; "-" for no page.
+  CWceUiLayerCtrl ctrl;
+  auto page = [&]() -> std::u16string {
+    CWceUiDlg* pDlg = ctrl.CreateDlg(u"CTestPageDlg");
+    if (pDlg == NULL) return u"-";
+    std::u16string s = pDlg->GetName();
+    if (CWceUiLayer* pFirst = pDlg->GetFirstChild()) {
+      RECT rc;
+      pFirst->GetWindowRect(&rc);
+      s += u" " + std::u16string(pFirst->GetName()) + u" " + wceui_test::Widen(std::to_string(rc.left).c_str());
+    }
+    ctrl.DeleteLayer(pDlg);
+    return s;
+  };
+  // Writes the same number of bytes over a file's text, and gives it back its time.
+  auto overwrite = [&](const std::u16string& name, const std::u16string& from, const std::u16string& to) {
+    std::string bytes;
+    ASSERT_TRUE(wceui_test::ReadBytes(m_dir + name, bytes));
+    const size_t at = bytes.find(wceui_test::Bytes(from));
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, from.size() * 2, wceui_test::Bytes(to));
+    std::string host;
+    ASSERT_TRUE(wcesim::HostPathFromCe(m_dir + name, host));
+    struct stat before;
+    ASSERT_EQ(stat(host.c_str(), &before), 0);
+    HANDLE h = CreateFileW((m_dir + name).c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(h, bytes.data(), (DWORD)bytes.size(), &n, NULL));
+    CloseHandle(h);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+    struct stat after;
+    ASSERT_EQ(stat(host.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  };
+  // How often the log says that the included style file could not be read.
+  const std::u16string failLine =
+      u"CWceUiXmlDoc::ReadIncludeFile, WceUiReadFile " + m_dir + u"common.style.inc fail";
+  auto failures = [&] {
+    const std::u16string text = log.Text();
+    int n = 0;
+    for (size_t at = text.find(failLine); at != std::u16string::npos; at = text.find(failLine, at + 1)) ++n;
+    return n;
+  };
+
+  EXPECT_EQ(page(), u"Page box 10");
+  EXPECT_EQ(page(), u"Page box 10");
+  overwrite(u"common.style.inc", u"10,20", u"30,20");
+  EXPECT_EQ(page(), u"Page box 30");
+  overwrite(u"common.dlg.inc", u"name=\"box\"", u"name=\"bop\"");
+  EXPECT_EQ(page(), u"Page bop 30");
+  overwrite(u"CTestPageDlg.dlg.xml", u"name=\"Page\"", u"name=\"Pale\"");
+  EXPECT_EQ(page(), u"Pale bop 30");
+  overwrite(u"CTestPageDlg.style.xml", u"#include_xml \"common.style.inc\"", u"<!-- no include here --------->");
+  EXPECT_EQ(page(), u"Pale bop 0");
+  overwrite(u"CTestPageDlg.style.xml", u"<!-- no include here --------->", u"#include_xml \"common.style.inc\"");
+  EXPECT_EQ(page(), u"Pale bop 30");
+
+  ASSERT_TRUE(MoveFileW((m_dir + u"common.style.inc").c_str(), (m_dir + u"moved.inc").c_str()));
+  EXPECT_EQ(page(), u"-");
+  EXPECT_EQ(page(), u"-");
+  EXPECT_EQ(failures(), 2);
+  ASSERT_TRUE(MoveFileW((m_dir + u"moved.inc").c_str(), (m_dir + u"common.style.inc").c_str()));
+  EXPECT_EQ(page(), u"Pale bop 30");
+  ASSERT_TRUE(DeleteFileW((m_dir + u"common.style.inc").c_str()));
+  EXPECT_EQ(page(), u"-");
+  EXPECT_EQ(failures(), 3);
+  ASSERT_TRUE(MoveFileW((m_dir + u"other.inc").c_str(), (m_dir + u"common.style.inc").c_str()));
+  EXPECT_EQ(page(), u"Pale bop 70");
+}
+
+// A page is built from the files now at its folder's path, also when a folder above
+// it has been swapped for another.
+TEST_F(DlgTest, APageShowsTheFilesNowAtItsFoldersPath) {
+  // A skin folder whose page has a box at that left edge.
+  auto skin = [&](const std::u16string& folder, const std::u16string& left) {
+    const std::u16string wnd = m_dir + folder + u"\\wnd\\";
+    WriteText(wnd + u"CTestPageDlg.style.xml",
+              u"<root><style>\n<page><position rect=\"0 0 400 240\"/></page>\n#include_xml \"common.style.inc\"\n"
+              u"</style></root>\n");
+    WriteText(wnd + u"CTestPageDlg.dlg.xml",
+              u"<dialog><body name=\"Page\" style=\"page\"><l type=\"CWceUiLayer\" name=\"box\" style=\"box\"/>"
+              u"</body></dialog>");
+    WriteText(wnd + u"common.style.inc",
+              u"<box><position way=\"relative\" rect=\"" + left + u",20,100,50\"/></box>");
+  };
+  std::string host;
+  ASSERT_TRUE(wcesim::HostPathFromCe(m_dir, host));
+  auto clear = [&] {
+    for (const char* folder : {"/skin", "/other", "/old"}) std::filesystem::remove_all(host + folder);
+  };
+  clear();
+  skin(u"skin", u"10");
+  skin(u"other", u"20");
+  QzGetGVar()->GetGlobalData()->SetWndDir((m_dir + u"skin\\wnd\\").c_str());
+  CWceUiLayerCtrl ctrl;
+  auto left = [&]() -> LONG {
+    CWceUiDlg* pDlg = ctrl.CreateDlg(u"CTestPageDlg");
+    if (pDlg == NULL || pDlg->GetFirstChild() == NULL) return -1;
+    RECT rc;
+    pDlg->GetFirstChild()->GetWindowRect(&rc);
+    ctrl.DeleteLayer(pDlg);
+    return rc.left;
+  };
+  EXPECT_EQ(left(), 10);
+  EXPECT_EQ(left(), 10);
+  ASSERT_TRUE(MoveFileW((m_dir + u"skin").c_str(), (m_dir + u"old").c_str()));
+  ASSERT_TRUE(MoveFileW((m_dir + u"other").c_str(), (m_dir + u"skin").c_str()));
+  EXPECT_EQ(left(), 20);
+  QzGetGVar()->GetGlobalData()->SetWndDir(m_dir.c_str());
+  clear();
 }
 
 TEST_F(DlgTest, NestedModalDialogsRunOnLayerTimersAndOnlyTheFirstMovesTheWindow) {
