@@ -1,4 +1,5 @@
 #include "WceUi32Bitmap.h"
+#include "QZDrawStamp.h"
 
 #include <cstring>
 #include <new>
@@ -189,6 +190,7 @@ BOOL CWceUi32Bitmap::MakeACopy(CWceUiGenericBitmap** ppCopyBmp) {
 }
 
 BOOL CWceUi32Bitmap::SetPerPixelAlpha(BOOL bPerPixelAlpha) {
+  WceUiDrawStateChanged();
   if (!IsLoaded()) {
     QzWriteLogA(3, "%s::SetPerPixelAlpha, IsLoaded() return FALSE", kName);
     return FALSE;

@@ -1,4 +1,5 @@
 #include "WceUi565Bitmap.h"
+#include "QZDrawStamp.h"
 
 #include <cstring>
 #include <new>
@@ -244,6 +245,7 @@ BOOL CWceUi565Bitmap::MakeACopy(CWceUiGenericBitmap** ppCopyBmp) {
 }
 
 BOOL CWceUi565Bitmap::SetPerPixelAlpha(BOOL bPerPixelAlpha) {
+  WceUiDrawStateChanged();
   if (!IsLoaded()) {
     QzWriteLogA(3, "%s::SetPerPixelAlpha, IsLoaded() return FALSE", kName);
     return FALSE;

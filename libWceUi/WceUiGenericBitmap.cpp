@@ -1,4 +1,5 @@
 #include "WceUiGenericBitmap.h"
+#include "QZDrawStamp.h"
 
 #include <cstring>
 #include <new>
@@ -88,6 +89,7 @@ int CWceUiGenericBitmap::GetTotalSize() const {
 }
 
 BOOL CWceUiGenericBitmap::SetTransColor(BOOL bEnable, COLORREF crTrans) {
+  WceUiDrawStateChanged();
   if (!IsLoaded()) {
     QzWriteLogA(3, "%s::SetTransColor, IsLoaded() return FALSE", kName);
     return FALSE;
@@ -107,6 +109,7 @@ BOOL CWceUiGenericBitmap::GetTransColor(COLORREF& crTrans) const {
 }
 
 BOOL CWceUiGenericBitmap::SetConstantAlpha(BOOL bEnable, int nAlpha) {
+  WceUiDrawStateChanged();
   if (!IsLoaded()) {
     QzWriteLogA(3, "%s::SetConstantAlpha, IsLoaded() return FALSE", kName);
     return FALSE;

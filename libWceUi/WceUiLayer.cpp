@@ -108,7 +108,9 @@ LRESULT CWceUiLayer::OnMsgReserved(DWORD_PTR dw1, DWORD_PTR dw2, DWORD_PTR dw3) 
 
 // ---- record and accessors ----
 
+// Handed out to be changed in place too: each call counts as a change.
 CWceUiLayerData* CWceUiLayer::GetData() const {
+  WceUiDrawStateChanged();
   QZ_CHECK(NULL != m_pData);
   return m_pData;
 }

@@ -1,4 +1,5 @@
 #include "QZBmp.h"
+#include "QZDrawStamp.h"
 
 #include <cstring>
 #include <new>
@@ -222,16 +223,19 @@ void CQzBmp::Release(CQzBmpData* pData) {
 }
 
 void CQzBmp::Release() {
+  WceUiDrawStateChanged();  // the pixels may change
   Release(m_pData);
   m_pData = wceui::GetBmpDataNil();
 }
 
 void CQzBmp::Attach(CQzBmpData* pData) {
+  WceUiDrawStateChanged();  // the pixels may change
   Release();
   m_pData = pData ? pData : wceui::GetBmpDataNil();
 }
 
 BOOL CQzBmp::Lock() {
+  WceUiDrawStateChanged();  // the pixels may change
   if (m_pData->nRefs > 1) {
     // Build the private copy beside the shared record; only a finished copy
     // replaces it, so a failure leaves this handle as it was.
@@ -257,6 +261,7 @@ void CQzBmp::Unlock() {
 }
 
 BOOL CQzBmp::CopyBeforeWrite() {
+  WceUiDrawStateChanged();  // the pixels may change
   if (!QZ_ASSERT(0 != m_pData->hBitmap)) return FALSE;
   if (IsLocked()) return TRUE;
   if (!Lock()) return FALSE;
@@ -265,6 +270,7 @@ BOOL CQzBmp::CopyBeforeWrite() {
 }
 
 void CQzBmp::AllocBeforeWrite(BOOL bAlloc) {
+  WceUiDrawStateChanged();  // the pixels may change
   // Whatever the current record is (shared, locked, or the nil record, which is
   // never written), the write goes to a fresh record of this handle's own.
   Release();

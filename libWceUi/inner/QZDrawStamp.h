@@ -1,7 +1,9 @@
 // The draw stamp: a count, for the whole program, of the changes that can alter
 // what a layer tree draws: layers and their tree, texts, styles and their parts,
-// the bitmaps, fonts and colours by id, the language, and every message that a
-// window of the library handles (its handler may change anything). A host window
+// the bitmaps, fonts and colours by id, the pixels of any bitmap, the language, and
+// every message that a window of the library handles (its handler may change
+// anything). The records of layers, styles and background items count as changed
+// whenever they are handed out, since they are changed in place. A host window
 // keeps its composed picture while the stamp stays as it was after its last
 // drawing; any change, anywhere, makes it draw again.
 #pragma once

@@ -1,8 +1,9 @@
 // The host window's kept picture: a paint of the whole window while nothing has
 // changed copies the window bitmap again without drawing the tree; after any change
-// (a layer, its text or style, a part of a style kept by pointer, a message handled
-// by the window, a move of the window) the tree is drawn again. After random changes
-// the window bitmap and the screen hold the picture of a fresh drawing of the tree.
+// (a layer, its text or style, a part of a style or a bitmap kept by pointer, a
+// message handled by the window, a move of the window) the tree is drawn again.
+// After random changes the window bitmap and the screen hold the picture of a fresh
+// drawing of the tree.
 #include <gtest/gtest.h>
 #include <wcesim/screen.h>
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "QZLayer.h"
 #include "WceUi565Bitmap.h"
 #include "WceUiBgItem.h"
 #include "WceUiDlg.h"
@@ -24,18 +26,25 @@ using namespace wceui_test;
 
 namespace {
 
-// A layer that draws a mark of its own colour over its base drawing and counts its drawings.
-class CKeptMarkLayer : public CWceUiLayer {
-  WCEUI_DYNCREATE_BEGIN(CKeptMarkLayer, CWceUiLayer)
+// A dialog that counts its drawings (it lies below every other layer, which never
+// covers all of it, so it is drawn whenever the tree is).
+class CKeptCountDlg : public CWceUiDlg {
+  WCEUI_DYNCREATE_BEGIN(CKeptCountDlg, CWceUiDlg)
  public:
-  COLORREF m_cr = RGB(255, 255, 0);
   int m_nDraws = 0;
   bool m_bAskWhileDrawing = false;
   void OnDraw(CWceUiGenericBitmap* pWndBitmap, RECT rcDraw) override {
     ++m_nDraws;
     if (m_bAskWhileDrawing) InvalidateRect(NULL);  // dropped while the window paints
-    CWceUiLayer::OnDraw(pWndBitmap, rcDraw);
+    CWceUiDlg::OnDraw(pWndBitmap, rcDraw);
   }
+};
+
+// A layer that draws a mark of its own colour over its base drawing.
+class CKeptMarkLayer : public CWceUiLayer {
+  WCEUI_DYNCREATE_BEGIN(CKeptMarkLayer, CWceUiLayer)
+ public:
+  COLORREF m_cr = RGB(255, 255, 0);
   void OnDrawForeGround(CWceUiGenericBitmap* pDrawBitmap, BOOL bLayerCoords) override {
     RECT rc = {2, 2, 12, 12};
     if (!bLayerCoords) ClientToWindow(&rc);
@@ -49,6 +58,7 @@ class CKeptMarkLayer : public CWceUiLayer {
 
 }  // namespace
 
+WCEUI_DYNCREATE_END(CKeptCountDlg)
 WCEUI_DYNCREATE_END(CKeptMarkLayer)
 
 namespace {
@@ -74,17 +84,18 @@ CWceUi565Bitmap* MakeBitmap(int w, int h, COLORREF cr, bool bAlpha) {
 class KeptPicture : public WndTest {
  protected:
   CWceUiRealWnd m_wnd;
-  CWceUiDlg* m_pDlg = nullptr;
+  CKeptCountDlg* m_pDlg = nullptr;
   CKeptMarkLayer* m_pMark = nullptr;
   std::vector<CWceUiLayer*> m_Layers;
   std::vector<CWceUiBgItem*> m_Items;  // kept by pointer, changed in place
+  CWceUiGenericBitmap* m_pMarkBitmap = nullptr;  // the mark's picture, kept by pointer
   UINT m_nMsg = 0;
 
   void SetUp() override {
     WndTest::SetUp();
     RECT rc = {0, 0, kW, kH};
     ASSERT_TRUE(m_wnd.CreateModeless(WS_VISIBLE, &rc, NULL));
-    m_pDlg = new CWceUiDlg;
+    m_pDlg = new CKeptCountDlg;
     m_pDlg->SetLayerCtrl(Ctrl());
     Ctrl()->InitLayerInfo(m_pDlg, u"dlg");
     ASSERT_TRUE(m_pDlg->RunModeless());
@@ -114,6 +125,12 @@ class KeptPicture : public WndTest {
     m_pMark = (CKeptMarkLayer*)Ctrl()->CreateLayer(m_pDlg, u"CKeptMarkLayer", u"mark");
     ASSERT_NE(m_pMark, nullptr);
     m_pMark->MoveLayer(kW - 30, kH - 30, 24, 24, FALSE);
+    CWceUiGenericBitmap* pBmp = MakeBitmap(24, 24, RGB(0, 160, 160), false);
+    CWceUiBgItem item;
+    item.SetBitmap(pBmp);
+    delete pBmp;
+    m_pMarkBitmap = m_pMark->GetStyle()->GetBgItemCtrl()->AddTail(item)->GetBitmap();
+    ASSERT_NE(m_pMarkBitmap, nullptr);
     m_nMsg = RegisterWindowMessageW(u"KEPT_PICTURE_TEST_MSG");
     m_pMark->RegisterMsg(m_nMsg);
   }
@@ -180,6 +197,11 @@ TEST_F(KeptPicture, RandomChangesAreDrawnAndAnUnchangedWindowIsOnlyCopied) {
          m_Items[pick((int)m_Items.size())]->SetBitmap(p);
          delete p;
        }},
+      {"pixels of a kept bitmap changed in place",
+       [&] {
+         RECT rc = {pick(12), pick(12), 12 + pick(12), 12 + pick(12)};
+         m_pMarkBitmap->FillColor(colour(), &rc);
+       }},
       {"item record changed in place", [&] { m_Items[pick((int)m_Items.size())]->GetData()->m_nAlign = pick(16); }},
       {"font",
        [&] {
@@ -196,6 +218,12 @@ TEST_F(KeptPicture, RandomChangesAreDrawnAndAnUnchangedWindowIsOnlyCopied) {
       {"lowered", [&] { layer()->MoveBefore(NULL); }},
       {"alpha filter", [&] { layer()->GetStyle()->GetAlphaFilterCtrl()->SetFilter(pick(2), pick(256)); }},
       {"mix filter", [&] { layer()->GetStyle()->GetMixColorFilterCtrl()->SetFilter(pick(2), colour(), pick(256)); }},
+      {"record of a layer changed in place",
+       [&] {
+         CWceUiLayer* p = layer();
+         p->GetData()->m_bTextSet = TRUE;
+         p->GetData()->m_strText.SetString(pick(2) ? u"In place" : u"Record");
+       }},
       {"record of a style changed in place", [&] { layer()->GetStyle()->GetData()->m_bVisible = pick(3) != 0; }},
       {"own state set by a message the window handles",
        [&] { SendMessageW(m_wnd.m_hWnd, m_nMsg, (WPARAM)colour(), 0); }},
@@ -205,13 +233,13 @@ TEST_F(KeptPicture, RandomChangesAreDrawnAndAnUnchangedWindowIsOnlyCopied) {
   for (int nStep = 0; nStep < 300; ++nStep) {
     PaintWhole();  // the picture is kept from here
     const Change& c = changes[pick((int)changes.size())];
-    const int nDraws = m_pMark->m_nDraws;
+    const int nDraws = m_pDlg->m_nDraws;
     c.run();
     PaintWhole();
     if (std::string(c.pName) == "nothing")
-      EXPECT_EQ(m_pMark->m_nDraws, nDraws) << "step " << nStep << ": an unchanged window is drawn again";
+      EXPECT_EQ(m_pDlg->m_nDraws, nDraws) << "step " << nStep << ": an unchanged window is drawn again";
     else
-      EXPECT_GT(m_pMark->m_nDraws, nDraws) << "step " << nStep << ": " << c.pName << " is not drawn";
+      EXPECT_GT(m_pDlg->m_nDraws, nDraws) << "step " << nStep << ": " << c.pName << " is not drawn";
     ExpectFreshPicture(std::to_string(nStep) + " " + c.pName);
     if (HasFailure()) break;
   }
@@ -219,32 +247,32 @@ TEST_F(KeptPicture, RandomChangesAreDrawnAndAnUnchangedWindowIsOnlyCopied) {
 
 TEST_F(KeptPicture, OnlyAPaintOfTheWholeWindowIsAnsweredFromTheKeptPicture) {
   PaintWhole();
-  const int nDraws = m_pMark->m_nDraws;
-  RECT rc = {kW - 40, kH - 40, kW, kH};
+  const int nDraws = m_pDlg->m_nDraws;
+  RECT rc = {kW - 40, 0, kW, 6};  // where no layer covers the dialog
   ::InvalidateRect(m_wnd.m_hWnd, &rc, FALSE);
   ::UpdateWindow(m_wnd.m_hWnd);
-  EXPECT_EQ(m_pMark->m_nDraws, nDraws + 1);
+  EXPECT_EQ(m_pDlg->m_nDraws, nDraws + 1);
   // After a part was drawn only that part is known to be whole: the next whole paint draws.
   PaintWhole();
-  EXPECT_EQ(m_pMark->m_nDraws, nDraws + 2);
+  EXPECT_EQ(m_pDlg->m_nDraws, nDraws + 2);
   PaintWhole();
-  EXPECT_EQ(m_pMark->m_nDraws, nDraws + 2);
+  EXPECT_EQ(m_pDlg->m_nDraws, nDraws + 2);
   // A new size makes a new window bitmap, drawn afresh.
   m_wnd.MoveWindow(0, 0, kW, kH - 10, FALSE);
   PaintWhole();
-  EXPECT_EQ(m_pMark->m_nDraws, nDraws + 3);
+  EXPECT_EQ(m_pDlg->m_nDraws, nDraws + 3);
 }
 
 TEST_F(KeptPicture, ADrawingDuringWhichALayerAskedForAnotherIsNotKept) {
-  m_pMark->m_bAskWhileDrawing = true;
+  m_pDlg->m_bAskWhileDrawing = true;
   PaintWhole();
-  const int nDraws = m_pMark->m_nDraws;
+  const int nDraws = m_pDlg->m_nDraws;
   PaintWhole();
-  EXPECT_EQ(m_pMark->m_nDraws, nDraws + 1);
-  m_pMark->m_bAskWhileDrawing = false;
+  EXPECT_EQ(m_pDlg->m_nDraws, nDraws + 1);
+  m_pDlg->m_bAskWhileDrawing = false;
   PaintWhole();
   PaintWhole();
-  EXPECT_EQ(m_pMark->m_nDraws, nDraws + 2);
+  EXPECT_EQ(m_pDlg->m_nDraws, nDraws + 2);
 }
 
 }  // namespace
