@@ -9,8 +9,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "user_fixture.h"
 
@@ -67,6 +72,40 @@ TEST(ScriptGrammar, LinesAndBadLines) {
   EXPECT_EQ(step.lParam, -2);
   ASSERT_TRUE(wcesim::ParseScriptLine("key a", step, error));
   EXPECT_EQ(step.vk, 'A');
+}
+
+// A script's text is cut into lines as std::getline cuts it (a CR before the line end
+// dropped, a last line without its line end read, a byte order mark skipped): random
+// texts give the bad lines a string stream read gives, at the same line numbers.
+TEST_F(WindowTest, ScriptTextsAreCutIntoLinesAsAStreamCutsThem) {
+  const char* const pieces[] = {"wait 5", "tap 1 2", "tap x", "", "   ", "# note", "jump", "key A", "wait -1", "\r"};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 100; ++round) {
+    std::string text = rng() % 5 == 0 ? "\xEF\xBB\xBF" : "";
+    for (int n = int(rng() % 8); n > 0; --n) {
+      text += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+      if (n > 1 || rng() % 2) text += rng() % 3 ? "\n" : "\r\n";
+    }
+    std::vector<int> badLines;
+    std::istringstream in(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      wcesim::ScriptStep step;
+      std::string error;
+      if (!wcesim::ParseScriptLine(line, step, error)) badLines.push_back(number);
+    }
+    const std::string name = "random" + std::to_string(round);
+    const std::string path = wcesim::UnitRoot() + "/journal.log";
+    const auto before = std::filesystem::exists(path) ? std::filesystem::file_size(path) : 0;
+    ASSERT_EQ(wcesim::ScriptStart(text, name), int(badLines.size())) << text;
+    std::ifstream added(path, std::ios::binary);
+    added.seekg(std::streamoff(before));
+    const std::string journal((std::istreambuf_iterator<char>(added)), std::istreambuf_iterator<char>());
+    for (int number : badLines)
+      EXPECT_NE(journal.find(name + " line " + std::to_string(number) + ":"), std::string::npos) << text;
+  }
+  wcesim::ScriptStart("");
 }
 
 TEST_F(WindowTest, PenGoesToTheWindowUnderThePointOrTheCapture) {

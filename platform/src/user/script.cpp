@@ -19,7 +19,6 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 #include "user/user_internal.h"
@@ -262,9 +261,15 @@ int Load(Player& p, const std::string& text, const std::string& name) {
   p.nextAt = wcesim::ClockElapsedMs();
   int bad = 0, number = 0;
   // A byte order mark at the start (an editor's UTF-8 file) is not part of the first step.
-  std::istringstream in(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text);
-  std::string line;
-  while (std::getline(in, line)) {
+  // Lines end at line feeds; a last line without one counts too. (Split by hand: a
+  // string stream's first use in a program builds the C++ locale, which would cost a
+  // program's start more than its whole script.)
+  size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     wcesim::ScriptStep step;
