@@ -11,16 +11,15 @@
 //                           timed in this thread's processor time; the counter
 //                           step_over_full is a step's time over a full
 //                           repaint's (at most 1/3 is what the cache is for)
-// A step writes the whole list twice: the rows kept, from the cache's ring into
-// the window bitmap, and then the window bitmap's list onto the screen (about
-// 33% and 44% of a bare step's time, the rest being the strip's rows). Both
-// pictures, the window bitmap and the screen, change all over the list at each
-// step, so each takes the list's pixels written once, whatever they are taken
-// from (the ring, the window bitmap's own rows shifted in place, or the
-// screen's): the two writes are the least a step can do while the two are
-// separate pictures. A full repaint writes the list twice too (into the ring
-// and onto the screen), so the counter stays near (2 writes + strip) /
-// (2 writes + all rows).
+// A step writes the whole list once: the rows kept go from the cache's ring
+// straight onto the screen, and only the strip's rows are drawn. The window
+// bitmap is owed the kept rows until something reads or draws over them (the
+// next paint that does not keep them, a look at the window bitmap), so in
+// ListStepOverFull the full repaint after each step writes them into the
+// window bitmap first; a drag of many steps pays that once. Before, a step
+// wrote the list twice (ring -> window bitmap -> screen, about 33% and 44% of
+// a bare step), the least while the window bitmap had to be whole after
+// every paint.
 #include <benchmark/benchmark.h>
 #include <windows.h>
 

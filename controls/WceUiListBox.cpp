@@ -8,7 +8,9 @@
 #include "QZWriteLogFile.h"
 #include "WceUiBgColorCtrl.h"
 #include "WceUiCommon.h"
+#include "WceUiFilterCtrl.h"
 #include "WceUiGenericBitmap.h"
+#include "WceUiLayerCtrl.h"
 #include "WceUiRealWnd.h"
 #include "WceUiStyle.h"
 #include "WceUiXml.h"
@@ -66,7 +68,8 @@ CWceUiListBox::CWceUiListBox()
       m_nItemImageWidth(0),
       m_bCacheDirty(TRUE),
       m_nTextLeftOffset(5),
-      m_dwDrawCount(0) {
+      m_dwDrawCount(0),
+      m_Debt(this) {
   SetVertical(TRUE);
 }
 
@@ -79,6 +82,7 @@ CWceUiListBox::~CWceUiListBox() {
   m_bmpCheck.Clean();
   m_bmpDefaultImage.Clean();
   FreeItems();
+  PayDebt();
   delete m_pCache;
   m_pCache = NULL;
 }
@@ -135,6 +139,7 @@ BOOL CWceUiListBox::PrepareCache(CWceUiGenericBitmap* pDrawBitmap, int nWidth, i
       m_pCache->GetHeight() == nHeight)
     return TRUE;
   m_bCacheDirty = TRUE;
+  PayDebt();
   delete m_pCache;
   m_pCache = NULL;
   if (nWidth <= 0 || nHeight <= 0) return FALSE;
@@ -323,7 +328,12 @@ BOOL CWceUiListBox::GetVisibleItems(const RECT& rcList, const RECT& rcClip, int*
   return TRUE;
 }
 
-void CWceUiListBox::CopyRing(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList, int y0, int y1, BOOL bStore) {
+void CWceUiListBox::CopyRing(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList, int y0, int y1, BOOL bStore,
+                             int nLeft, int nRight) {
+  if (!bStore) {
+    RingOut(pDrawBitmap, NULL, POINT{rcList.left, rcList.top}, m_nPos, y0, y1, nLeft, nRight);
+    return;
+  }
   if (m_pCache == NULL || y0 >= y1) return;
   const int nWidth = rcList.right - rcList.left, nHeight = m_pCache->GetHeight();
   while (y0 < y1) {
@@ -331,12 +341,124 @@ void CWceUiListBox::CopyRing(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcLis
     int r = (int)(((long long)m_nPos + y0) % nHeight);
     if (r < 0) r += nHeight;
     int n = y1 - y0 < nHeight - r ? y1 - y0 : nHeight - r;
-    if (bStore)
-      m_pCache->BitBlt(0, r, nWidth, n, pDrawBitmap, rcList.left, rcList.top + y0, SRCCOPY);
-    else
-      pDrawBitmap->BitBlt(rcList.left, rcList.top + y0, nWidth, n, m_pCache, 0, r, SRCCOPY);
+    m_pCache->BitBlt(0, r, nWidth, n, pDrawBitmap, rcList.left, rcList.top + y0, SRCCOPY);
     y0 += n;
   }
+}
+
+void CWceUiListBox::RingOut(CWceUiGenericBitmap* pDrawBitmap, HDC hDC, POINT ptList, int nPos, int y0, int y1,
+                            int nLeft, int nRight) {
+  if (m_pCache == NULL || y0 >= y1) return;
+  const int nHeight = m_pCache->GetHeight();
+  if (nLeft < 0) nLeft = 0;
+  if (nRight > m_pCache->GetWidth()) nRight = m_pCache->GetWidth();
+  if (nLeft >= nRight) return;
+  while (y0 < y1) {
+    // The cache row of list row y0 (the ring holds list content row c at row
+    // c mod height); a position above the range wraps too.
+    int r = (int)(((long long)nPos + y0) % nHeight);
+    if (r < 0) r += nHeight;
+    int n = y1 - y0 < nHeight - r ? y1 - y0 : nHeight - r;
+    if (hDC != NULL)
+      m_pCache->BltToDc(hDC, ptList.x + nLeft, ptList.y + y0, nRight - nLeft, n, nLeft, r, SRCCOPY);
+    else
+      pDrawBitmap->BitBlt(ptList.x + nLeft, ptList.y + y0, nRight - nLeft, n, m_pCache, nLeft, r, SRCCOPY);
+    y0 += n;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Rows owed to the window bitmap
+
+void CWceUiListBox::PayDebt() {
+  if (CWceUiRealWnd* pWnd = GetWindow()) pWnd->PayWndBmp(&m_Debt);
+}
+
+BOOL CWceUiListBox::CanOweKeptRows(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList) {
+  CWceUiRealWnd* pWnd = GetWindow();
+  CWceUiLayerCtrl* pCtrl = GetLayerCtrl();
+  if (pWnd == NULL || pCtrl == NULL || m_pCache == NULL || !pWnd->IsWndBmp(pDrawBitmap) || !pWnd->CanOweWndBmp())
+    return FALSE;
+  // A subclass may draw over the rows after them; filters go over the whole list.
+  if (wcscmp(GetClassName(), WCEUI_CLASS_NAME(CWceUiListBox)) != 0 || HasAlphaFilter()) return FALSE;
+  CWceUiStyle* pStyle = GetStyle();
+  if (pStyle == NULL || pStyle->GetMixColorFilterCtrl()->IsEnabled()) return FALSE;
+  // In the tree, and nothing drawn after the list meets it.
+  CWceUiLayer* pTop = this;
+  while (pTop->GetParent() != NULL) pTop = pTop->GetParent();
+  if (pTop != pCtrl->RootLayer()) return FALSE;
+  for (CWceUiLayer* p = pCtrl->GetDrawNext(this); p != NULL; p = pCtrl->GetDrawNext(p)) {
+    if (p->IsLayerNoDraw() || !p->IsLayerVisible()) continue;
+    RECT rc, rcMeet;
+    p->GetWindowRect(&rc);
+    if (IntersectRect(&rcMeet, &rc, &rcList)) return FALSE;
+  }
+  return TRUE;
+}
+
+int CWceUiListBox::ScrollBarLeft(const RECT& rcList) {
+  const int nWidth = rcList.right - rcList.left;
+  int nLeft = nWidth;
+  if (m_nThumbSize < 1 || !m_bShowScrollBar) return nLeft;
+  for (CWceUiLoadBitmap* pLoad : {&m_bmpScrollTop, &m_bmpScrollMiddle, &m_bmpScrollBottom})
+    if (CWceUiGenericBitmap* p = pLoad->GetBitmap())
+      if (nWidth - p->GetWidth() < nLeft) nLeft = nWidth - p->GetWidth();
+  return nLeft < 0 ? 0 : nLeft;
+}
+
+void CWceUiListBoxDebt::PayRows(CWceUiGenericBitmap* pWndBmp, LONG nTop, LONG nBottom) {
+  if (nTop < m_rcOwed.top) nTop = m_rcOwed.top;
+  if (nBottom > m_rcOwed.bottom) nBottom = m_rcOwed.bottom;
+  if (nTop >= nBottom || m_rcOwed.left >= m_rcOwed.right) return;
+  m_pList->RingOut(pWndBmp, NULL, m_ptList, m_nPos, nTop - m_ptList.y, nBottom - m_ptList.y,
+                   m_rcOwed.left - m_ptList.x, m_rcOwed.right - m_ptList.x);
+}
+
+void CWceUiListBoxDebt::Pay(CWceUiGenericBitmap* pWndBmp) {
+  PayRows(pWndBmp, m_rcOwed.top, m_rcOwed.bottom);
+  SetRectEmpty(&m_rcOwed);
+}
+
+void CWceUiListBoxDebt::PutOnDc(HDC hDC, const RECT& rcPaint, RECT* prcPut) {
+  RECT rc;
+  if (!IntersectRect(&rc, &m_rcOwed, &rcPaint)) {
+    SetRectEmpty(prcPut);
+    return;
+  }
+  m_pList->RingOut(NULL, hDC, m_ptList, m_nPos, rc.top - m_ptList.y, rc.bottom - m_ptList.y, rc.left - m_ptList.x,
+                   rc.right - m_ptList.x);
+  *prcPut = rc;
+}
+
+void CWceUiListBoxDebt::BeforeDraw(CWceUiGenericBitmap* pWndBmp, const RECT& rcPaint) {
+  // A scroll step over the whole list writes again, from the ring, the rows
+  // that stay in view: those may stay owed until the list draws them. The
+  // rest is paid now, before any layer draws over it.
+  CWceUiListBox* p = m_pList;
+  RECT rcList, rcMeet;
+  LONG nKeepTop = 0, nKeepBottom = 0;
+  if (p->InScroll() && p->m_bUseCache && !p->m_bCacheDirty && p->m_pCache != NULL && p->GetListRect(FALSE, &rcList) &&
+      rcList.left == m_ptList.x && rcList.top == m_ptList.y && IntersectRect(&rcMeet, &rcList, &rcPaint) &&
+      EqualRect(&rcMeet, &rcList) && p->IsReDraw() && !p->IsLayerNoDraw() && p->IsLayerVisible() &&
+      p->m_pCache->GetBitsPixel() == pWndBmp->GetBitsPixel() && p->m_pCache->GetWidth() == rcList.right - rcList.left &&
+      p->m_pCache->GetHeight() == rcList.bottom - rcList.top && p->CanOweKeptRows(pWndBmp, rcList)) {
+    const long long nHeight = rcList.bottom - rcList.top, d = (long long)p->m_nPos - p->m_nCachePos;
+    if (d >= 0 && d < nHeight) {
+      nKeepTop = rcList.top;
+      nKeepBottom = rcList.top + (LONG)(nHeight - d);
+    } else if (d < 0 && -d < nHeight) {
+      nKeepTop = rcList.top + (LONG)-d;
+      nKeepBottom = rcList.bottom;
+    }
+  }
+  if (nKeepTop >= nKeepBottom) {
+    if (CWceUiRealWnd* pWnd = p->GetWindow()) pWnd->PayWndBmp(this);
+    return;
+  }
+  PayRows(pWndBmp, m_rcOwed.top, nKeepTop);
+  PayRows(pWndBmp, nKeepBottom, m_rcOwed.bottom);
+  if (m_rcOwed.top < nKeepTop) m_rcOwed.top = nKeepTop;
+  if (m_rcOwed.bottom > nKeepBottom) m_rcOwed.bottom = nKeepBottom;
 }
 
 CWceUiListBox::CachePlan CWceUiListBox::PlanFromCache(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList) {
@@ -405,7 +527,25 @@ void CWceUiListBox::OnDrawText(CWceUiGenericBitmap* pDrawBitmap, BOOL bLayerCoor
   ++m_dwDrawCount;
 
   CachePlan plan = PlanFromCache(pDrawBitmap, rcList);
-  CopyRing(pDrawBitmap, rcList, plan.nKeepTop, plan.nKeepBottom, FALSE);
+  CWceUiRealWnd* pWnd = GetWindow();
+  if (pWnd != NULL && pWnd->IsWndBmpOwedBy(&m_Debt)) {
+    // Rows owed from an earlier step: those this drawing writes again from
+    // the ring are given up, any others paid.
+    RECT rcKeep = {rcList.left, rcList.top + plan.nKeepTop, rcList.right, rcList.top + plan.nKeepBottom}, rcMeet;
+    if (pWnd->IsWndBmp(pDrawBitmap) && IntersectRect(&rcMeet, &m_Debt.m_rcOwed, &rcKeep) &&
+        EqualRect(&rcMeet, &m_Debt.m_rcOwed)) {
+      pWnd->ForgetWndBmpDebt(&m_Debt);
+      SetRectEmpty(&m_Debt.m_rcOwed);
+    } else {
+      PayDebt();
+    }
+  }
+  // In a scroll step the rows kept may be left owed to the window bitmap,
+  // but for the scrollbar's columns, which it draws over.
+  const BOOL bOwe = InScroll() && plan.nOnly == -1 && plan.nKeepTop < plan.nKeepBottom && pWnd != NULL &&
+                    CanOweKeptRows(pDrawBitmap, rcList);
+  const int nOweRight = bOwe ? ScrollBarLeft(rcList) : 0;
+  CopyRing(pDrawBitmap, rcList, plan.nKeepTop, plan.nKeepBottom, FALSE, nOweRight);
   RECT rcClip = {rcList.left, rcList.top + plan.nDrawTop, rcList.right, rcList.top + plan.nDrawBottom};
   int nFirst = plan.nOnly, nLast = plan.nOnly;
   BOOL bRows = plan.nOnly != -1 || GetVisibleItems(rcList, rcClip, &nFirst, &nLast);
@@ -458,6 +598,13 @@ void CWceUiListBox::OnDrawText(CWceUiGenericBitmap* pDrawBitmap, BOOL bLayerCoor
     CopyRing(pDrawBitmap, rcList, plan.nDrawTop, plan.nDrawBottom, TRUE);
     m_nCachePos = m_nPos;
     m_bCacheDirty = FALSE;
+  }
+  if (bOwe && nOweRight > 0) {
+    m_Debt.m_rcOwed = RECT{rcList.left, rcList.top + plan.nKeepTop, rcList.left + nOweRight,
+                           rcList.top + plan.nKeepBottom};
+    m_Debt.m_ptList = POINT{rcList.left, rcList.top};
+    m_Debt.m_nPos = m_nPos;
+    if (!pWnd->OweWndBmp(&m_Debt)) m_Debt.Pay(pDrawBitmap);
   }
   OnDrawScrollBar(pDrawBitmap, &rcList);
 }

@@ -12,10 +12,18 @@
 // rows that went out of view). A one-row change (press, release, SetItemState
 // with redraw) draws that row over the cached picture and stores that row.
 // Every other change marks the cache dirty, and the next paint draws every row.
+//
+// A scroll step straight into the host's window bitmap, with nothing drawn
+// over the list after it, leaves the rows kept in the cache owed to the window
+// bitmap (CWceUiWndBmpDebt): the host puts them on the screen from the cache,
+// and they are written into the window bitmap only when something is to read
+// or draw over them; a following step owes its own rows instead.
 #pragma once
 #include <windows.h>
+#include <climits>
 #include "QZArray.h"
 #include "WceUiLoadBitmap.h"
+#include "WceUiRealWnd.h"
 #include "WceUiScrollLayer.h"
 
 class CWceUiGenericBitmap;
@@ -34,8 +42,33 @@ struct CWceUiListBoxItem {
   CWceUiGenericBitmap* pImage;
 };
 
+class CWceUiListBox;
+
+// The rows of a list owed to its window's bitmap: the window rectangle
+// m_rcOwed holds the list's rows at scroll position m_nPos (kept in the
+// cache ring), the list's top-left corner being at m_ptList.
+class CWceUiListBoxDebt : public CWceUiWndBmpDebt {
+ public:
+  explicit CWceUiListBoxDebt(CWceUiListBox* pList)
+      : m_pList(pList), m_rcOwed{0, 0, 0, 0}, m_ptList{0, 0}, m_nPos(0) {}
+  void BeforeDraw(CWceUiGenericBitmap* pWndBmp, const RECT& rcPaint) override;
+  void Pay(CWceUiGenericBitmap* pWndBmp) override;
+  void PutOnDc(HDC hDC, const RECT& rcPaint, RECT* prcPut) override;
+
+ private:
+  friend class CWceUiListBox;
+  // Writes the owed window rows nTop..nBottom into the window bitmap.
+  void PayRows(CWceUiGenericBitmap* pWndBmp, LONG nTop, LONG nBottom);
+
+  CWceUiListBox* m_pList;
+  RECT m_rcOwed;
+  POINT m_ptList;
+  int m_nPos;
+};
+
 class CWceUiListBox : public CWceUiScrollLayer {
   WCEUI_DYNCREATE_BEGIN(CWceUiListBox, CWceUiScrollLayer)
+  friend class CWceUiListBoxDebt;
 
  public:
   CWceUiListBox();
@@ -112,8 +145,21 @@ class CWceUiListBox : public CWceUiScrollLayer {
   // The client rectangle in draw-bitmap coordinates; FALSE when it is empty.
   BOOL GetListRect(BOOL bLayerCoords, RECT* pRect) const;
   // Copies the list rows y0..y1 (from the list's top) at the current
-  // position between the draw bitmap and the cache ring.
-  void CopyRing(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList, int y0, int y1, BOOL bStore);
+  // position between the draw bitmap and the cache ring; nLeft..nRight
+  // (from the list's left) limits the columns.
+  void CopyRing(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList, int y0, int y1, BOOL bStore,
+                int nLeft = 0, int nRight = INT_MAX);
+  // The same at scroll position nPos, the ring's rows read into pDrawBitmap,
+  // or (hDC not NULL) put on hDC; ptList is the list's top-left corner there.
+  void RingOut(CWceUiGenericBitmap* pDrawBitmap, HDC hDC, POINT ptList, int nPos, int y0, int y1, int nLeft,
+               int nRight);
+  // Whether this drawing of the list rows kept in the cache may leave them
+  // owed to the window bitmap (see CWceUiListBoxDebt).
+  BOOL CanOweKeptRows(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcList);
+  // Where the scrollbar may draw, from the list's left: nothing owed there.
+  int ScrollBarLeft(const RECT& rcList);
+  // The rows owed to the window bitmap are written into it (before the cache changes).
+  void PayDebt();
   void DrawItem(CWceUiGenericBitmap* pDrawBitmap, HDC hDC, int nIndex, const RECT& rcRow, const RECT& rcClip);
   void DrawItemImage(CWceUiGenericBitmap* pDrawBitmap, int nIndex, const RECT& rcRow, const RECT& rcClip);
   void DrawItemCheck(CWceUiGenericBitmap* pDrawBitmap, const RECT& rcRow, const RECT& rcClip);
@@ -144,5 +190,6 @@ class CWceUiListBox : public CWceUiScrollLayer {
   BOOL m_bCacheDirty;
   int m_nTextLeftOffset;
   DWORD m_dwDrawCount;  // paints of the rows, to see whether a repaint happened
+  CWceUiListBoxDebt m_Debt;
 };
 WCEUI_DYNCREATE_END(CWceUiListBox)

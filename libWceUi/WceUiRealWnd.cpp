@@ -47,6 +47,7 @@ class CWceUiRealWndData {
   BOOL m_bKept = FALSE;
   DWORD m_dwKeptStamp = 0;
   RECT m_rcKeptWindow = {0, 0, 0, 0};
+  CWceUiWndBmpDebt* m_pWndBmpDebt = NULL;  // a part of the window bitmap kept elsewhere for now
   // Declared last so that it goes first: the layers it deletes still find the
   // capture and the message map of their window.
   CWceUiLayerCtrl m_LayerCtrl;
@@ -67,16 +68,54 @@ BOOL FitToClient(CWceUiGenericBitmap* pBitmap, const RECT& rcClient) {
   return TRUE;
 }
 
+// The OnDrawWndBmp that a window's class calls: a window may owe part of its
+// bitmap only while that is CWceUiRealWnd's own (empty) one. Where the
+// compiler cannot tell, it counts as another.
+typedef void (*WndBmpHook)(CWceUiRealWnd*, CWceUiGenericBitmap*);
+WndBmpHook g_pPlainWndBmpHook = NULL;
+
+WndBmpHook WndBmpHookOf(CWceUiRealWnd* pWnd) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  return (WndBmpHook)(pWnd->*(&CWceUiRealWnd::OnDrawWndBmp));
+#pragma GCC diagnostic pop
+#else
+  (void)pWnd;
+  return NULL;
+#endif
+}
+
+// rcOuter without rcHole (which lies inside it): up to four bands.
+int SubtractRect4(const RECT& rcOuter, const RECT& rcHole, RECT* pOut) {
+  if (IsRectEmpty(&rcHole)) {
+    pOut[0] = rcOuter;
+    return 1;
+  }
+  int n = 0;
+  auto Add = [&](LONG l, LONG t, LONG r, LONG b) {
+    if (l < r && t < b) pOut[n++] = RECT{l, t, r, b};
+  };
+  Add(rcOuter.left, rcOuter.top, rcOuter.right, rcHole.top);
+  Add(rcOuter.left, rcHole.top, rcHole.left, rcHole.bottom);
+  Add(rcHole.right, rcHole.top, rcOuter.right, rcHole.bottom);
+  Add(rcOuter.left, rcHole.bottom, rcOuter.right, rcOuter.bottom);
+  return n;
+}
+
 }  // namespace
 
 CWceUiRealWnd::CWceUiRealWnd() : m_pData(new (std::nothrow) CWceUiRealWndData) {
   if (!QZ_CHECK(NULL != m_pData)) return;
   m_pData->m_LayerCtrl.SetWindow(this);
   m_pData->m_pWndBitmap = WceUiCreateBitmapObject(WceUiGetBitsPixel());
+  // Here the class of this object is still CWceUiRealWnd itself.
+  if (g_pPlainWndBmpHook == NULL) g_pPlainWndBmpHook = WndBmpHookOf(this);
 }
 
 CWceUiRealWnd::~CWceUiRealWnd() {
   if (m_pData == NULL) return;
+  m_pData->m_pWndBmpDebt = NULL;  // the layers left go with the window bitmap
   delete m_pData->m_pWndBitmap;
   delete m_pData->m_pFromBitmap;
   delete m_pData->m_pMixedBitmap;
@@ -303,6 +342,7 @@ void CWceUiRealWnd::OnPaint(HDC hDC, RECT rcPaint) {
   RECT rcClient;
   ::GetClientRect(m_hWnd, &rcClient);
   const BOOL bNew = FitToClient(pWndBitmap, rcClient);
+  if (bNew) pData->m_pWndBmpDebt = NULL;  // a new picture owes nothing
   if (!pWndBitmap->IsLoaded()) QzWriteLogW(3, u"CWceUiRealWnd::OnPaint, can not create the window bitmap");
 
   // Only a paint of the whole client area is answered from the kept picture: a
@@ -314,6 +354,7 @@ void CWceUiRealWnd::OnPaint(HDC hDC, RECT rcPaint) {
   if (!(bWhole && !bNew && pData->m_bKept && pData->m_dwKeptStamp == WceUiGetDrawStamp() &&
         ::EqualRect(&pData->m_rcKeptWindow, &rcWindow))) {
     const DWORD dwAsks = WceUiGetRedrawAsks();
+    if (pData->m_pWndBmpDebt != NULL) pData->m_pWndBmpDebt->BeforeDraw(pWndBitmap, rcPaint);
     EnableInvalidate(FALSE);
     pData->m_LayerCtrl.Draw(pWndBitmap, rcPaint);
     EnableInvalidate(TRUE);
@@ -324,6 +365,7 @@ void CWceUiRealWnd::OnPaint(HDC hDC, RECT rcPaint) {
     pData->m_dwKeptStamp = WceUiGetDrawStamp();
     pData->m_rcKeptWindow = rcWindow;
   }
+  if (pData->m_pWndBmpDebt != NULL && !CanOweWndBmp()) PayWndBmp();
   OnDrawWndBmp(pWndBitmap);
 
   int cx = rcPaint.right - rcPaint.left;
@@ -331,6 +373,15 @@ void CWceUiRealWnd::OnPaint(HDC hDC, RECT rcPaint) {
   if (CWceUiGenericBitmap* pHueBmp = GetOffsetHueBmp(pWndBitmap, &rcPaint)) {
     pHueBmp->BltToDc(hDC, rcPaint.left, rcPaint.top, cx, cy, 0, 0, SRCCOPY);
     delete pHueBmp;
+  } else if (pData->m_pWndBmpDebt != NULL) {
+    // The owed pixels come from where they are kept, the rest from the window bitmap.
+    RECT rcPut = {0, 0, 0, 0}, rcRest[4];
+    pData->m_pWndBmpDebt->PutOnDc(hDC, rcPaint, &rcPut);
+    RECT rcHole;
+    if (!::IntersectRect(&rcHole, &rcPut, &rcPaint)) ::SetRectEmpty(&rcHole);
+    for (int i = 0, n = SubtractRect4(rcPaint, rcHole, rcRest); i < n; ++i)
+      pWndBitmap->BltToDc(hDC, rcRest[i].left, rcRest[i].top, rcRest[i].right - rcRest[i].left,
+                          rcRest[i].bottom - rcRest[i].top, rcRest[i].left, rcRest[i].top, SRCCOPY);
   } else {
     pWndBitmap->BltToDc(hDC, rcPaint.left, rcPaint.top, cx, cy, rcPaint.left, rcPaint.top, SRCCOPY);
   }
@@ -367,6 +418,42 @@ void CWceUiRealWnd::SetOffsetHue(int nOffsetHue) {
 }
 
 int CWceUiRealWnd::GetOffsetHue() const { return GetData()->m_nOffsetHue; }
+
+// ---------------------------------------------------------------------------
+// Debts of the window bitmap
+
+BOOL CWceUiRealWnd::CanOweWndBmp() {
+  if (GetData()->m_nOffsetHue != 0) return FALSE;
+  WndBmpHook pHook = WndBmpHookOf(this);
+  return pHook != NULL && pHook == g_pPlainWndBmpHook;
+}
+
+BOOL CWceUiRealWnd::IsWndBmp(const CWceUiGenericBitmap* pBitmap) const {
+  return pBitmap != NULL && pBitmap == GetData()->m_pWndBitmap;
+}
+
+BOOL CWceUiRealWnd::OweWndBmp(CWceUiWndBmpDebt* pDebt) {
+  CWceUiRealWndData* pData = GetData();
+  if (pDebt == NULL || (pData->m_pWndBmpDebt != NULL && pData->m_pWndBmpDebt != pDebt)) return FALSE;
+  pData->m_pWndBmpDebt = pDebt;
+  return TRUE;
+}
+
+BOOL CWceUiRealWnd::IsWndBmpOwedBy(const CWceUiWndBmpDebt* pDebt) const {
+  return m_pData != NULL && pDebt != NULL && m_pData->m_pWndBmpDebt == pDebt;
+}
+
+void CWceUiRealWnd::PayWndBmp(const CWceUiWndBmpDebt* pDebt) {
+  if (m_pData == NULL) return;
+  CWceUiWndBmpDebt* pOwed = m_pData->m_pWndBmpDebt;
+  if (pOwed == NULL || (pDebt != NULL && pDebt != pOwed)) return;
+  m_pData->m_pWndBmpDebt = NULL;
+  if (m_pData->m_pWndBitmap != NULL && m_pData->m_pWndBitmap->IsLoaded()) pOwed->Pay(m_pData->m_pWndBitmap);
+}
+
+void CWceUiRealWnd::ForgetWndBmpDebt(const CWceUiWndBmpDebt* pDebt) {
+  if (m_pData != NULL && pDebt != NULL && m_pData->m_pWndBmpDebt == pDebt) m_pData->m_pWndBmpDebt = NULL;
+}
 
 void CWceUiRealWnd::FreeBmpRes() { GetData()->m_LayerCtrl.FreeBmpRes(); }
 
@@ -427,6 +514,7 @@ CWceUiGenericBitmap* CWceUiRealWnd::GetCurWndBmp() {
 }
 
 CWceUiGenericBitmap* CWceUiRealWnd::GetLastWndBmp() {
+  PayWndBmp();
   CWceUiGenericBitmap* pWndBitmap = GetData()->m_pWndBitmap;
   if (pWndBitmap == NULL || !pWndBitmap->IsLoaded()) return GetCurWndBmp();
   CWceUiGenericBitmap* pCopy = NULL;
@@ -573,6 +661,7 @@ BOOL CWceUiRealWnd::Play(CWceUiWndAnimate** ppWndAnimate, int nWndAnimate, BOOL 
     // the tree leaves uncovered is black, as in a new picture.
     CWceUiGenericBitmap* pWndBitmap = pData->m_pWndBitmap;
     if (pWndBitmap != NULL) {
+      pData->m_pWndBmpDebt = NULL;  // the window bitmap is drawn anew from black
       RECT rcClient;
       ::GetClientRect(m_hWnd, &rcClient);
       const BOOL bNew = FitToClient(pWndBitmap, rcClient);

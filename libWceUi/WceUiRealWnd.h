@@ -21,6 +21,27 @@ class CWceUiGenericBitmap;
 class CWceUiWndAnimate;
 class CWceUiRealWndData;
 
+// A part of a window bitmap whose pixels are kept elsewhere for a while: a list
+// that scrolls puts the rows it keeps on the screen straight from its cache
+// and owes them to the window bitmap. The window has the debt paid before
+// anything reads or draws over the owed pixels (a paint, OnDrawWndBmp of a
+// subclass, the hue shift, GetLastWndBmp), so that whenever the window bitmap
+// is looked at it holds the very picture it would hold without the debt.
+class CWceUiWndBmpDebt {
+ public:
+  // Before a paint of rcPaint draws the tree: pays what that paint will not
+  // cover again from the same pixels.
+  virtual void BeforeDraw(CWceUiGenericBitmap* pWndBmp, const RECT& rcPaint) = 0;
+  // Writes every owed pixel into the window bitmap.
+  virtual void Pay(CWceUiGenericBitmap* pWndBmp) = 0;
+  // Puts the owed pixels within rcPaint on hDC and gives their rectangle
+  // (empty when none were put).
+  virtual void PutOnDc(HDC hDC, const RECT& rcPaint, RECT* prcPut) = 0;
+
+ protected:
+  ~CWceUiWndBmpDebt() {}
+};
+
 class CWceUiRealWnd : public CRealDlg {
   WCEUI_DYNCREATE_BEGIN(CWceUiRealWnd, CRealDlg)
 
@@ -91,6 +112,19 @@ class CWceUiRealWnd : public CRealDlg {
   BOOL PaintWnd(CWceUiGenericBitmap* pWndBmp);
   // The frame bitmap of transitions at the client size (owned by the window).
   CWceUiGenericBitmap* CreateMixedBitmap();
+
+  // The window bitmap's debts (see CWceUiWndBmpDebt). A drawing may leave part
+  // of the window bitmap owed only while nothing looks at it between the draw
+  // and the screen: no hue shift and no OnDrawWndBmp of a subclass.
+  BOOL CanOweWndBmp();
+  BOOL IsWndBmp(const CWceUiGenericBitmap* pBitmap) const;
+  // pDebt becomes the window bitmap's debt; FALSE while another one is owed.
+  BOOL OweWndBmp(CWceUiWndBmpDebt* pDebt);
+  BOOL IsWndBmpOwedBy(const CWceUiWndBmpDebt* pDebt) const;
+  // Has the debt paid (pDebt NULL: whichever is owed; else only pDebt).
+  void PayWndBmp(const CWceUiWndBmpDebt* pDebt = NULL);
+  // Forgets pDebt, whose pixels have been written over.
+  void ForgetWndBmpDebt(const CWceUiWndBmpDebt* pDebt);
 
   CWceUiRealWndData* GetData() const;
 

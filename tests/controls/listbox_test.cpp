@@ -454,10 +454,14 @@ INSTANTIATE_TEST_SUITE_P(Depths, ListBoxRingTest, ::testing::Values(16, 32));
 namespace {
 
 // Random drags, with check marks changed and steps of more than a view among
-// them, painted through the cache give on the screen and in the window bitmap
-// after every step the very pictures the same drags give with the whole list
-// drawn again after each step: in a plain look (background colour and text)
-// and in a shaded one (row pictures, check marks, scrollbar), at both depths.
+// them, painted through the cache give on the screen after every step, and in
+// the window bitmap whenever it is looked at, the very pictures the same drags
+// give with the whole list drawn again after each step: in a plain look
+// (background colour and text) and in a shaded one (row pictures, check
+// marks, scrollbar), at both depths. Between looks at the window bitmap the
+// rows a step keeps go to the screen straight from the cache and are owed to
+// the window bitmap over several steps, check changes and the glide back; the
+// list is finally deleted while it still owes them.
 enum class Look { kPlain, kShaded };
 
 class ListBoxRandomDragTest : public ListBoxTest, public ::testing::WithParamInterface<std::tuple<int, Look>> {
@@ -488,22 +492,59 @@ class ListBoxRandomDragTest : public ListBoxTest, public ::testing::WithParamInt
   }
 
   // One action of the drag: the pen moved to y, or (nCheck >= 0) the check
-  // mark of the row under y turned over.
+  // mark of the row under y turned over; then (bLook) the window bitmap is
+  // looked at.
   struct Action {
     int y;
     int nCheck;
+    bool bLook;
+  };
+  struct Shot {
+    std::string wnd;  // empty when not looked at
+    std::string screen;
   };
 
-  // The window bitmap and the screen after each action, as painted through
-  // the cache or (bWhole) drawn whole again after it.
-  std::vector<std::pair<std::string, std::string>> Run(const std::vector<Action>& actions, BOOL bWhole) {
+  // A drag of 80 random actions, the window bitmap looked at after about one in four.
+  static std::vector<Action> RandomDrag(unsigned nSeed) {
+    std::mt19937 rng(nSeed);
+    std::vector<Action> actions;
+    int y = 100;
+    actions.push_back({y = 130, -1, true});  // past the drag threshold
+    for (int i = 0; i < 80; ++i) {
+      const bool bLook = rng() % 4 == 0;
+      int nKind = (int)(rng() % 10);
+      if (nKind == 0) {
+        actions.push_back({50 + (int)(rng() % 100), 1, bLook});
+        continue;
+      }
+      // Mostly small steps, sometimes more than the 100-pixel view at once.
+      int d = nKind == 1 ? 101 + (int)(rng() % 80) : 1 + (int)(rng() % 30);
+      if (rng() % 2) d = -d;
+      if (y + d < 0 || y + d > 470) d = -d;
+      y += d;
+      actions.push_back({y, -1, bLook});
+    }
+    return actions;
+  }
+
+  // The screen after each action and the window bitmap where looked at (after
+  // every action with bLookAlways), as painted through the cache or (bWhole)
+  // drawn whole again after it; then both after the glide back and a paint of
+  // the whole window, and after a few more steps and the list's deletion.
+  std::vector<Shot> Run(const std::vector<Action>& actions, BOOL bWhole, bool bLookAlways = false) {
     CWceUiListBox* p = std::get<1>(GetParam()) == Look::kShaded
                            ? Make(30, kShadedList)
                            : Make(30, u"item_height=\"23\" extra_scroll=\"40\"");
-    std::vector<std::pair<std::string, std::string>> shots;
+    std::vector<Shot> shots;
     if (p == nullptr) return shots;
     p->SetUseCache(!bWhole);
     for (int i = 0; i < 30; i += 3) p->SetItemState(i, WCEUI_LBS_CHECK, FALSE);
+    auto Take = [&](bool bLook) {
+      if (bWhole) p->InvalidateRect(NULL);
+      UpdateWindow(m_hWnd);
+      std::string screen = ScreenPixels();
+      shots.push_back({bLook || bLookAlways ? Pixels() : std::string(), screen});
+    };
     Pen(WM_LBUTTONDOWN, 200, 100);
     for (const Action& a : actions) {
       if (a.nCheck >= 0) {
@@ -513,46 +554,60 @@ class ListBoxRandomDragTest : public ListBoxTest, public ::testing::WithParamInt
       } else {
         Pen(WM_MOUSEMOVE, 200, a.y);
       }
-      if (bWhole) p->InvalidateRect(NULL);
-      std::string wnd = Pixels();
-      shots.emplace_back(wnd, ScreenPixels());
+      Take(a.bLook);
     }
     Pen(WM_LBUTTONUP, 200, actions.empty() ? 100 : actions.back().y);
     Settle(p);
+    // The whole window painted again with nothing changed (its kept picture).
+    ::InvalidateRect(m_hWnd, NULL, FALSE);
+    Take(false);
+    Take(true);
+    // Steps owe rows again; the list goes with them owed.
+    for (int d : {7, 12, -5}) p->ScrollBy(d, TRUE);
+    if (bWhole) p->InvalidateRect(NULL);
+    UpdateWindow(m_hWnd);
+    std::string screen = ScreenPixels();
     Ctrl()->DeleteLayer(p);
+    shots.push_back({Pixels(), screen});
     return shots;
+  }
+
+  // The drag through the cache against the same drag with every step drawn
+  // whole: the same screens and window bitmaps throughout.
+  std::vector<Shot> ExpectCachedAsWhole(const std::vector<Action>& actions) {
+    const auto cached = Run(actions, FALSE);
+    const auto whole = Run(actions, TRUE);
+    EXPECT_EQ(cached.size(), actions.size() + 3);
+    EXPECT_EQ(whole.size(), cached.size());
+    for (size_t i = 0; i < cached.size() && i < whole.size(); ++i) {
+      EXPECT_TRUE(cached[i].wnd == whole[i].wnd) << "window bitmap, step " << i;
+      EXPECT_TRUE(cached[i].screen == whole[i].screen) << "screen, step " << i;
+    }
+    return cached;
   }
 };
 
 TEST_P(ListBoxRandomDragTest, CachedStepsMatchWholeRepaintsOnScreenAndInTheWindowBitmap) {
-  std::mt19937 rng(20261217u + (unsigned)std::get<0>(GetParam()));
-  std::vector<Action> actions;
-  int y = 100;
-  actions.push_back({y = 130, -1});  // past the drag threshold
-  for (int i = 0; i < 60; ++i) {
-    int nKind = (int)(rng() % 10);
-    if (nKind == 0) {
-      actions.push_back({50 + (int)(rng() % 100), 1});
-      continue;
-    }
-    // Mostly small steps, sometimes more than the 100-pixel view at once.
-    int d = nKind == 1 ? 101 + (int)(rng() % 80) : 1 + (int)(rng() % 30);
-    if (rng() % 2) d = -d;
-    if (y + d < 0 || y + d > 470) d = -d;
-    y += d;
-    actions.push_back({y, -1});
-  }
-  const auto cached = Run(actions, FALSE);
-  const auto whole = Run(actions, TRUE);
-  ASSERT_EQ(cached.size(), actions.size());
-  ASSERT_EQ(whole.size(), actions.size());
-  for (size_t i = 0; i < actions.size(); ++i) {
-    EXPECT_TRUE(cached[i].first == whole[i].first) << "window bitmap, step " << i;
-    EXPECT_TRUE(cached[i].second == whole[i].second) << "screen, step " << i;
-  }
+  const auto cached = ExpectCachedAsWhole(RandomDrag(20261217u + (unsigned)std::get<0>(GetParam())));
+  ASSERT_GT(cached.size(), 3u);
   // The pictures compared were real ones: the list moved on the screen.
-  EXPECT_NE(cached[0].second, cached[1].second);
-  EXPECT_NE(cached[1].second, cached[2].second);
+  EXPECT_NE(cached[0].screen, cached[1].screen);
+  EXPECT_NE(cached[1].screen, cached[2].screen);
+  EXPECT_NE(cached.back().wnd, cached[cached.size() - 2].wnd);
+}
+
+// A list that fills the window is painted whole at every step, so the window
+// keeps its picture between steps: a paint of the whole window with nothing
+// changed puts the rows owed to the window bitmap on the screen from the cache.
+TEST_P(ListBoxRandomDragTest, AListFillingTheWindowMatchesWholeRepaints) {
+  LoadStyles(
+      u"<l><position rect=\"0 0 800 480\"/><background color=\"0x203040\"/>"
+      u"<text color=\"0xFFFFFF\"/></l>");
+  auto actions = RandomDrag(20261219u + (unsigned)std::get<0>(GetParam()));
+  actions.resize(12);
+  const auto cached = ExpectCachedAsWhole(actions);
+  ASSERT_GT(cached.size(), 3u);
+  EXPECT_NE(cached[1].screen, cached[2].screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(DepthsAndLooks, ListBoxRandomDragTest,
@@ -560,6 +615,44 @@ INSTANTIATE_TEST_SUITE_P(DepthsAndLooks, ListBoxRandomDragTest,
                          [](const ::testing::TestParamInfo<std::tuple<int, Look>>& info) {
                            return (std::get<1>(info.param) == Look::kPlain ? "Plain" : "Shaded") +
                                   std::to_string(std::get<0>(info.param));
+                         });
+
+// Rows with neither background nor row pictures draw their text over what the
+// window bitmap held, so the strip a step uncovers shows the picture before it:
+// the same drags give the same screens and window bitmaps whether the window
+// bitmap is looked at after every step or only now and then.
+class ListBoxBareRowsTest : public ListBoxRandomDragTest {};
+
+TEST_P(ListBoxBareRowsTest, LookingAtTheWindowBitmapChangesNothing) {
+  LoadStyles(
+      u"<l><position rect=\"100 50 300 100\"/><text color=\"0xFFFFFF\"/></l>"
+      u"<b><position rect=\"0 0 800 480\"/><background color=\"0x405060\"/></b>");
+  // Each run starts on the same picture: a layer of one colour, gone again.
+  auto Run = [&](const std::vector<Action>& actions, bool bLookAlways) {
+    CWceUiLayer* pBack = AddXml(u"<x><b type=\"CWceUiLayer\" name=\"b\" style=\"b\"/></x>");
+    UpdateWindow(m_hWnd);
+    Ctrl()->DeleteLayer(pBack);
+    UpdateWindow(m_hWnd);
+    return ListBoxRandomDragTest::Run(actions, FALSE, bLookAlways);
+  };
+  const auto actions = RandomDrag(20261218u + (unsigned)std::get<0>(GetParam()));
+  const auto seldom = Run(actions, false);
+  const auto always = Run(actions, true);
+  ASSERT_EQ(seldom.size(), actions.size() + 3);
+  ASSERT_EQ(always.size(), actions.size() + 3);
+  for (size_t i = 0; i < seldom.size(); ++i) {
+    if (!seldom[i].wnd.empty()) {
+      EXPECT_TRUE(seldom[i].wnd == always[i].wnd) << "window bitmap, step " << i;
+    }
+    EXPECT_TRUE(seldom[i].screen == always[i].screen) << "screen, step " << i;
+  }
+  EXPECT_NE(seldom[1].screen, seldom[2].screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ListBoxBareRowsTest,
+                         ::testing::Combine(::testing::Values(16, 32), ::testing::Values(Look::kPlain)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, Look>>& info) {
+                           return std::to_string(std::get<0>(info.param));
                          });
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 #include "QZIgnoreMsg.h"
+#include "WceUi565Bitmap.h"
+#include "bitmap_test_util.h"
 #include "WceUiDlg.h"
 #include "WceUiGenericBitmap.h"
 #include "WceUiLayer.h"
@@ -335,6 +337,84 @@ TEST_F(HostTest, PaintDrawsTheTreeOnTheScreenWithTheHueShiftOnACopy) {
   EXPECT_EQ(pLast->GetWidth(), 400);
   EXPECT_EQ(pLast->GetHeight(), 240);
   delete pLast;
+}
+
+// A part of the window bitmap owed as a green square (200..300 each way) that
+// goes on the screen from elsewhere, as a scrolling list's kept rows do.
+class CGreenDebt : public CWceUiWndBmpDebt {
+ public:
+  const RECT m_rc = {200, 200, 300, 300};
+  int m_nBeforeDraw = 0;
+  void BeforeDraw(CWceUiGenericBitmap*, const RECT&) override { ++m_nBeforeDraw; }
+  void Pay(CWceUiGenericBitmap* pWndBmp) override { pWndBmp->FillColor(RGB(0, 255, 0), &m_rc); }
+  void PutOnDc(HDC hDC, const RECT& rcPaint, RECT* prcPut) override {
+    if (!IntersectRect(prcPut, &m_rc, &rcPaint)) return;
+    HBRUSH hBrush = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(hDC, prcPut, hBrush);
+    DeleteObject(hBrush);
+  }
+};
+const WORD kGreen565 = 0x07E0;
+
+// A window of a subclass that looks at its bitmap before the screen does.
+class CLookingWnd : public CWceUiRealWnd {
+ public:
+  std::vector<WORD> m_Seen;  // the pixel at (250, 250) at each look
+  void OnDrawWndBmp(CWceUiGenericBitmap* pWndBmp) override {
+    m_Seen.push_back(bmptest::Px(*static_cast<CWceUi565Bitmap*>(pWndBmp), 250, 250));
+  }
+};
+
+// The owed pixels reach the screen from where they are kept and the window
+// bitmap when someone looks at it; a window whose subclass looks at its
+// bitmap in OnDrawWndBmp, or whose screen is hue-shifted, owes nothing.
+TEST_F(HostTest, AnOwedPartOfTheWindowBitmapIsPaidBeforeAnyoneLooksAtIt) {
+  Add(u"a", {0, 0, 800, 480}, RGB(255, 0, 0));
+  m_wnd.InvalidateRect(NULL, TRUE);
+  m_wnd.UpdateWindow();
+  CGreenDebt debt, other;
+  ASSERT_TRUE(m_wnd.CanOweWndBmp());
+  ASSERT_TRUE(m_wnd.OweWndBmp(&debt));
+  EXPECT_FALSE(m_wnd.OweWndBmp(&other));  // one debt at a time
+  RECT rc = {0, 0, 400, 400};
+  m_wnd.InvalidateRect(&rc, FALSE);
+  m_wnd.UpdateWindow();
+  EXPECT_EQ(debt.m_nBeforeDraw, 1);
+  EXPECT_EQ(ScreenPx(250, 250), kGreen565);  // put from where it is kept
+  EXPECT_EQ(ScreenPx(150, 150), kRed565);
+  EXPECT_TRUE(m_wnd.IsWndBmpOwedBy(&debt));
+  CWceUiGenericBitmap* pLast = m_wnd.GetLastWndBmp();
+  ASSERT_NE(pLast, nullptr);
+  EXPECT_EQ(bmptest::Px(*static_cast<CWceUi565Bitmap*>(pLast), 250, 250), kGreen565);  // paid
+  EXPECT_EQ(bmptest::Px(*static_cast<CWceUi565Bitmap*>(pLast), 150, 150), kRed565);
+  delete pLast;
+  EXPECT_FALSE(m_wnd.IsWndBmpOwedBy(&debt));
+
+  // A hue shift reads the window bitmap: the debt is paid before it.
+  ASSERT_TRUE(m_wnd.OweWndBmp(&debt));
+  m_wnd.SetOffsetHue(120);
+  EXPECT_FALSE(m_wnd.CanOweWndBmp());
+  m_wnd.UpdateWindow();
+  EXPECT_FALSE(m_wnd.IsWndBmpOwedBy(&debt));
+  m_wnd.SetOffsetHue(0);
+  m_wnd.UpdateWindow();
+  EXPECT_TRUE(m_wnd.CanOweWndBmp());
+
+  // A subclass's OnDrawWndBmp sees the paid pixels.
+  CLookingWnd looking;
+  EXPECT_FALSE(looking.CanOweWndBmp());
+  RECT rcWnd = {0, 0, 800, 480};
+  ASSERT_TRUE(looking.CreateModeless(WS_VISIBLE, &rcWnd, NULL));
+  looking.InvalidateRect(NULL, FALSE);
+  looking.UpdateWindow();
+  ASSERT_TRUE(looking.OweWndBmp(&debt));
+  looking.InvalidateRect(&rc, FALSE);
+  looking.UpdateWindow();
+  ASSERT_EQ(looking.m_Seen.size(), 2u);
+  EXPECT_EQ(looking.m_Seen[0], 0);  // an empty tree leaves the new bitmap black
+  EXPECT_EQ(looking.m_Seen[1], kGreen565);
+  EXPECT_FALSE(looking.IsWndBmpOwedBy(&debt));
+  looking.EndModeless();
 }
 
 TEST_F(HostTest, TransitionPlaysFramesOnTheVirtualClockAndDropsQueuedTaps) {
