@@ -285,6 +285,23 @@ TEST(Fonts, ItalicAndBoldDrawInBothDepths) {
   }
 }
 
+// A random row of n pixels (one more after them, which no blend may touch), coverage in
+// runs of none, of full and of partial coverage, and a colour (often black or white).
+template <typename Pixel>
+struct GlyphRowCase {
+  std::vector<Pixel> row;
+  std::vector<uint8_t> cov;
+  uint32_t argb;
+  GlyphRowCase(std::mt19937& rng, int n) : row(size_t(n) + 1), cov(size_t(n) + 1) {
+    for (Pixel& p : row) p = Pixel(rng());
+    for (int i = 0; i < n;) {
+      const int run = 1 + int(rng() % 20), kind = int(rng() % 4);
+      for (int k = 0; k < run && i < n; ++k, ++i) cov[size_t(i)] = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(rng());
+    }
+    argb = rng() % 3 == 0 ? (rng() % 2 ? 0xFFFFFF : 0) : uint32_t(rng());
+  }
+};
+
 }  // namespace
 
 // A glyph's coverage blended into a 16-bit row: the fast path equals the plain one
@@ -294,20 +311,30 @@ TEST(GdiTextKernel, GlyphBlend565MatchesThePlainPath) {
   std::mt19937 rng(565);
   for (int round = 0; round < 3000; ++round) {
     const int n = int(rng() % 70);
-    std::vector<uint16_t> row(size_t(n) + 1), plain;
-    std::vector<uint8_t> cov(size_t(n) + 1);
-    for (uint16_t& p : row) p = uint16_t(rng());
-    for (int i = 0; i < n;) {
-      const int run = 1 + int(rng() % 20), kind = int(rng() % 4);
-      for (int k = 0; k < run && i < n; ++k, ++i)
-        cov[size_t(i)] = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(rng());
-    }
-    const uint32_t argb = rng() % 3 == 0 ? (rng() % 2 ? 0xFFFFFF : 0) : rng() & 0xFFFFFF;
+    GlyphRowCase<uint16_t> c(rng, n);
+    const uint32_t argb = c.argb & 0xFFFFFF;
     const uint16_t raw = gdi::To565(argb);
-    plain = row;
-    gdi::BlendGlyphRow565(row.data(), cov.data(), n, argb, raw);
-    gdi::BlendGlyphRow565Plain(plain.data(), cov.data(), n, argb, raw);
-    ASSERT_EQ(row, plain) << "round " << round << ", " << n << " pixels, colour " << std::hex << argb;
+    std::vector<uint16_t> plain = c.row;
+    gdi::BlendGlyphRow565(c.row.data(), c.cov.data(), n, argb, raw);
+    gdi::BlendGlyphRow565Plain(plain.data(), c.cov.data(), n, argb, raw);
+    ASSERT_EQ(c.row, plain) << "round " << round << ", " << n << " pixels, colour " << std::hex << argb;
+  }
+}
+
+// The same for a 32-bit row: the fast path equals the pixel-by-pixel one through the
+// surface's raw pixels (the top byte kept) on random rows, colours and coverage.
+TEST(GdiTextKernel, GlyphBlend32MatchesThePlainPath) {
+  std::mt19937 rng(32);
+  for (int round = 0; round < 3000; ++round) {
+    const int n = int(rng() % 70);
+    GlyphRowCase<uint32_t> c(rng, n);
+    std::vector<uint32_t> plain = c.row;
+    gdi::Surface s;
+    s.width = n + 1, s.height = 1, s.bpp = 32, s.fmt = gdi::Fmt::Bgrx32;
+    s.top = reinterpret_cast<uint8_t*>(plain.data()), s.pitch = ptrdiff_t(plain.size() * 4);
+    gdi::BlendGlyphRow32(c.row.data(), c.cov.data(), n, c.argb);
+    gdi::BlendGlyphRowPlain(s, 0, 0, c.cov.data(), n, c.argb);
+    ASSERT_EQ(c.row, plain) << "round " << round << ", " << n << " pixels, colour " << std::hex << c.argb;
   }
 }
 

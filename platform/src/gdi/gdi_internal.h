@@ -48,6 +48,11 @@ inline uint16_t To565(uint32_t p) {
 // BlendGlyphRow565Plain the pixel-by-pixel one it equals bit for bit.
 void BlendGlyphRow565(uint16_t* row, const uint8_t* cov, int n, uint32_t argb, uint16_t raw);
 void BlendGlyphRow565Plain(uint16_t* row, const uint8_t* cov, int n, uint32_t argb, uint16_t raw);
+// The same for a 32-bit row (0xXXRRGGBB pixels; the top byte is kept): the fast path
+// of 32-bit surfaces, equal bit for bit to BlendGlyphRowPlain on them.
+void BlendGlyphRow32(uint32_t* row, const uint8_t* cov, int n, uint32_t argb);
+// Any surface, pixel by pixel through its raw pixels: n pixels from (x, y).
+void BlendGlyphRowPlain(const Surface& s, int x, int y, const uint8_t* cov, int n, uint32_t argb);
 
 inline uint32_t Argb555(uint32_t p) {
   uint32_t r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;

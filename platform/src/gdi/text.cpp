@@ -454,6 +454,36 @@ void BlendGlyphRow565(uint16_t* row, const uint8_t* cov, int n, uint32_t argb, u
   }
 }
 
+void BlendGlyphRow32(uint32_t* row, const uint8_t* cov, int n, uint32_t argb) {
+  const uint32_t tr = (argb >> 16) & 0xFF, tg = (argb >> 8) & 0xFF, tb = argb & 0xFF, rgb = argb & 0xFFFFFF;
+  for (int x = 0; x < n; ++x) {
+    const uint32_t c = cov[x], d = row[x];
+    if (c == 0) continue;
+    if (c == 255) {
+      row[x] = (d & 0xFF000000) | rgb;
+      continue;
+    }
+    const uint32_t r = (((d >> 16) & 0xFF) * (255 - c) + tr * c + 127) / 255;
+    const uint32_t g = (((d >> 8) & 0xFF) * (255 - c) + tg * c + 127) / 255;
+    const uint32_t b = ((d & 0xFF) * (255 - c) + tb * c + 127) / 255;
+    row[x] = (d & 0xFF000000) | (r << 16) | (g << 8) | b;
+  }
+}
+
+void BlendGlyphRowPlain(const Surface& s, int x0, int y, const uint8_t* cov, int n, uint32_t argb) {
+  uint32_t tr = (argb >> 16) & 0xFF, tg = (argb >> 8) & 0xFF, tb = argb & 0xFF;
+  for (int x = x0; x < x0 + n; ++x) {
+    uint32_t c = cov[x - x0];
+    if (c == 0) continue;
+    uint32_t d = RawToArgb(s, ReadRaw(s, x, y));
+    uint32_t r = (((d >> 16) & 0xFF) * (255 - c) + tr * c + 127) / 255;
+    uint32_t gg = (((d >> 8) & 0xFF) * (255 - c) + tg * c + 127) / 255;
+    uint32_t b = ((d & 0xFF) * (255 - c) + tb * c + 127) / 255;
+    // The alpha byte of 32-bit pixels is kept.
+    WriteRaw(s, x, y, ArgbToRaw(s, (d & 0xFF000000) | (r << 16) | (gg << 8) | b));
+  }
+}
+
 namespace {
 
 // Blends one glyph's coverage in colour argb into the surface within clip.
@@ -462,24 +492,15 @@ void DrawGlyph(const Surface& s, const RECT& clip, const Glyph& g, int penX, int
   int x0 = penX + g.left, y0 = baseline - g.top;
   RECT box = {x0, y0, x0 + g.width, y0 + g.height};
   if (!RectIntersect(&box, box, clip)) return;
-  uint32_t tr = (argb >> 16) & 0xFF, tg = (argb >> 8) & 0xFF, tb = argb & 0xFF;
+  const int n = int(box.right - box.left);
   for (int y = box.top; y < box.bottom; ++y) {
     const uint8_t* cov = &g.coverage[size_t(y - y0) * size_t(g.width) + size_t(box.left - x0)];
-    if (s.fmt == Fmt::Rgb565) {
-      uint16_t* row = reinterpret_cast<uint16_t*>(s.Row(y));
-      BlendGlyphRow565(row + box.left, cov, int(box.right - box.left), argb, uint16_t(raw));
-    } else {
-      for (int x = box.left; x < box.right; ++x) {
-        uint32_t c = cov[x - box.left];
-        if (c == 0) continue;
-        uint32_t d = RawToArgb(s, ReadRaw(s, x, y));
-        uint32_t r = (((d >> 16) & 0xFF) * (255 - c) + tr * c + 127) / 255;
-        uint32_t gg = (((d >> 8) & 0xFF) * (255 - c) + tg * c + 127) / 255;
-        uint32_t b = ((d & 0xFF) * (255 - c) + tb * c + 127) / 255;
-        // The alpha byte of 32-bit pixels is kept.
-        WriteRaw(s, x, y, ArgbToRaw(s, (d & 0xFF000000) | (r << 16) | (gg << 8) | b));
-      }
-    }
+    if (s.fmt == Fmt::Rgb565)
+      BlendGlyphRow565(reinterpret_cast<uint16_t*>(s.Row(y)) + box.left, cov, n, argb, uint16_t(raw));
+    else if (s.fmt == Fmt::Bgrx32)
+      BlendGlyphRow32(reinterpret_cast<uint32_t*>(s.Row(y)) + box.left, cov, n, argb);
+    else
+      BlendGlyphRowPlain(s, int(box.left), y, cov, n, argb);
   }
 }
 
