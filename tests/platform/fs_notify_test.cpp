@@ -83,6 +83,30 @@ TEST_F(FsNotify, TheHandleStaysSignalledUntilFindNextAndALaterChangeSignalsAgain
   EXPECT_TRUE(FindCloseChangeNotification(h));
 }
 
+// Handles on one folder answer each to their own filter, also once another is closed.
+TEST_F(FsNotify, HandlesOnOneFolderAnswerEachToTheirOwnFilter) {
+  HANDLE writes = FindFirstChangeNotificationW(Ce().c_str(), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE);
+  HANDLE names = FindFirstChangeNotificationW(Ce().c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+  ASSERT_NE(writes, INVALID_HANDLE_VALUE);
+  ASSERT_NE(names, INVALID_HANDLE_VALUE);
+  Overwrite(Ce(u"a.txt"), "5678");
+  EXPECT_TRUE(Signalled(writes));
+  EXPECT_FALSE(Signalled(names));
+  EXPECT_TRUE(FindCloseChangeNotification(writes));
+  WriteHostFile(Host("b.txt"), "x");
+  EXPECT_TRUE(Signalled(names));
+  EXPECT_TRUE(FindNextChangeNotification(names));
+  Overwrite(Ce(u"a.txt"), "9abc");
+  EXPECT_FALSE(Signalled(names));
+  HANDLE again = FindFirstChangeNotificationW(Ce().c_str(), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE);
+  ASSERT_NE(again, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(Signalled(again));  // the changes before it are not its own
+  Overwrite(Ce(u"a.txt"), "def0");
+  EXPECT_TRUE(Signalled(again));
+  EXPECT_TRUE(FindCloseChangeNotification(again));
+  EXPECT_TRUE(FindCloseChangeNotification(names));
+}
+
 TEST_F(FsNotify, TheFolderItselfMovedOrDeletedSignals) {
   for (bool moved : {false, true}) {
     SCOPED_TRACE(moved ? "moved" : "deleted");

@@ -5,22 +5,25 @@
 // by that wait. The handle is signalled from the first change that its filter names
 // until FindNextChangeNotification, which lets the changes seen so far go; later ones
 // signal it again. The watched folder itself moved or deleted, or the host's event
-// queue overflowing, always signals. A thread of the host waits on the events for the
-// waits that block, so that a change releases them at once.
+// queue overflowing, always signals. All the program's handles share one inotify
+// instance, on which a thread of the host waits for the waits that block, so that a
+// change releases them at once.
 #include <wcesim/script.h>
 #include <wcesim/unit.h>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "fs/fs_internal.h"
 #include "kernel/sync.h"
@@ -62,86 +65,118 @@ bool Answers(DWORD filter, uint32_t mask) {
   return (mask & IN_ACCESS) && (filter & FILE_NOTIFY_CHANGE_LAST_ACCESS);
 }
 
+class ChangeObject;
+
+// The program's one inotify instance (the host allows few per user), the objects of
+// each of its watches (SyncMutex()), and the host thread that waits on it for the
+// waits that block. Made on first use and kept to the end.
+struct Hub {
+  int fd = -1;
+  std::map<int, std::vector<ChangeObject*>> watches;
+};
+Hub& TheHub();
+
+// A child made by fork shares the instance with its parent but has no thread on it:
+// it starts afresh, and its objects count as changed (they are not watched any more).
+void ForgetHubInChild();
+
+Hub& TheHub() {
+  static Hub* hub = [] {
+    pthread_atfork(nullptr, nullptr, ForgetHubInChild);
+    return new Hub;
+  }();
+  return *hub;
+}
+
 class ChangeObject : public Waitable {
  public:
-  ChangeObject(int fd, int stopFd, DWORD filter) : m_fd(fd), m_stopFd(stopFd), m_filter(filter) {}
-  ~ChangeObject() override {
-    if (m_thread.joinable()) {
-      {
-        std::lock_guard<std::mutex> g(SyncMutex());
-        m_stopping = true;
-      }
-      m_resumed.notify_all();
-      const uint64_t one = 1;
-      (void)!write(m_stopFd, &one, sizeof one);
-      m_thread.join();
-    }
-    close(m_fd);
-    close(m_stopFd);
-  }
+  ChangeObject(int wd, DWORD filter) : m_wd(wd), m_filter(filter) {}
+  ~ChangeObject() override;
 
-  void Start() { m_thread = std::thread([this] { Watch(); }); }
-
-  bool SignalledLocked() const override {
-    const_cast<ChangeObject*>(this)->TakeEventsLocked();
-    return m_changed;
-  }
-
+  bool SignalledLocked() const override;
   // FindNextChangeNotification: the changes queued up to now are let go.
-  void ResetLocked() {
-    TakeEventsLocked();
-    m_changed = false;
-    m_resumed.notify_all();
-  }
+  void ResetLocked();
 
- private:
-  // Reads the queued events without waiting (SyncMutex() held).
-  void TakeEventsLocked() {
-    alignas(struct inotify_event) char buf[4096];
-    for (;;) {
-      ssize_t n = read(m_fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      for (ssize_t at = 0; at < n;) {
-        const struct inotify_event* e = reinterpret_cast<const struct inotify_event*>(buf + at);
-        if (Answers(m_filter, e->mask)) m_changed = true;
-        at += (ssize_t)(sizeof(struct inotify_event) + e->len);
-      }
-    }
-  }
-
-  // The host thread: waits for events, and once the handle is signalled, until
-  // FindNextChangeNotification lets the changes go.
-  void Watch() {
-    for (;;) {
-      struct pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
-      if (fds[1].revents) return;
-      bool released = false;
-      {
-        std::unique_lock<std::mutex> g(SyncMutex());
-        if (m_stopping) return;
-        TakeEventsLocked();
-        if (m_changed) {
-          ReleaseWaitersLocked(*this);
-          released = true;
-        }
-      }
-      if (released) SchedNotify();
-      std::unique_lock<std::mutex> g(SyncMutex());
-      m_resumed.wait(g, [this] { return m_stopping || !m_changed; });
-      if (m_stopping) return;
-    }
-  }
-
-  int m_fd;      // inotify, non-blocking
-  int m_stopFd;  // eventfd that ends the thread
+  int m_wd;
   DWORD m_filter;
-  bool m_changed = false;   // SyncMutex()
-  bool m_stopping = false;  // SyncMutex()
-  std::condition_variable m_resumed;
-  std::thread m_thread;
+  bool m_changed = false;  // SyncMutex()
 };
+
+// Reads the queued events without waiting and marks the objects whose filter names
+// one; those that were not marked before are added to newly (SyncMutex() held).
+void TakeEventsLocked(std::vector<ChangeObject*>* newly = nullptr) {
+  Hub& hub = TheHub();
+  alignas(struct inotify_event) char buf[4096];
+  auto mark = [&](ChangeObject* obj) {
+    if (!obj->m_changed && newly) newly->push_back(obj);
+    obj->m_changed = true;
+  };
+  for (;;) {
+    ssize_t n = read(hub.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const struct inotify_event* e = reinterpret_cast<const struct inotify_event*>(buf + at);
+      at += (ssize_t)(sizeof(struct inotify_event) + e->len);
+      if (e->mask & IN_Q_OVERFLOW) {  // events were lost: every object may have missed one
+        for (auto& w : hub.watches)
+          for (ChangeObject* obj : w.second) mark(obj);
+        continue;
+      }
+      auto w = hub.watches.find(e->wd);
+      if (w == hub.watches.end()) continue;
+      for (ChangeObject* obj : w->second)
+        if (Answers(obj->m_filter, e->mask)) mark(obj);
+      if (e->mask & IN_IGNORED) hub.watches.erase(w);  // the folder is gone, and its watch
+    }
+  }
+}
+
+ChangeObject::~ChangeObject() {
+  std::lock_guard<std::mutex> g(SyncMutex());
+  Hub& hub = TheHub();
+  auto w = hub.watches.find(m_wd);
+  if (w == hub.watches.end()) return;
+  w->second.erase(std::remove(w->second.begin(), w->second.end(), this), w->second.end());
+  if (w->second.empty()) {
+    inotify_rm_watch(hub.fd, m_wd);
+    hub.watches.erase(w);
+  }
+}
+
+bool ChangeObject::SignalledLocked() const {
+  TakeEventsLocked();
+  return m_changed;
+}
+
+void ChangeObject::ResetLocked() {
+  TakeEventsLocked();
+  m_changed = false;
+}
+
+void ForgetHubInChild() {
+  Hub& hub = TheHub();
+  for (auto& w : hub.watches)
+    for (ChangeObject* obj : w.second) obj->m_changed = true;
+  hub.watches.clear();
+  if (hub.fd >= 0) close(hub.fd);
+  hub.fd = -1;
+}
+
+// The host thread: releases the waits that a change ends.
+void WatchHub(int fd) {
+  for (;;) {
+    struct pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, -1) < 0 && errno != EINTR) return;
+    std::vector<ChangeObject*> newly;
+    {
+      std::lock_guard<std::mutex> g(SyncMutex());
+      TakeEventsLocked(&newly);
+      for (ChangeObject* obj : newly) ReleaseWaitersLocked(*obj);
+    }
+    if (!newly.empty()) SchedNotify();
+  }
+}
 
 }  // namespace
 }  // namespace wcesim
@@ -168,26 +203,36 @@ HANDLE FindFirstChangeNotificationW(LPCWSTR path, BOOL watchSubtree, DWORD filte
     SetLastError(ERROR_DIRECTORY);
     return INVALID_HANDLE_VALUE;
   }
-  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0) {
-    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
-    return INVALID_HANDLE_VALUE;
+  std::shared_ptr<ChangeObject> obj;
+  {
+    std::lock_guard<std::mutex> g(SyncMutex());
+    Hub& hub = TheHub();
+    if (hub.fd < 0) {
+      hub.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      if (hub.fd < 0) {
+        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+        return INVALID_HANDLE_VALUE;
+      }
+      const int fd = hub.fd;
+      std::thread([fd] { WatchHub(fd); }).detach();
+    }
+    // The events queued so far belong to the objects there were before.
+    TakeEventsLocked();
+    // Another object's watch on the same folder is the same watch: its events are
+    // added to.
+    const int wd = inotify_add_watch(hub.fd, t.host.c_str(), MaskOf(filter) | IN_ONLYDIR | IN_MASK_ADD);
+    if (wd < 0) {
+      const int err = errno;
+      SetLastError(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                   : err == ENOSPC                 ? ERROR_TOO_MANY_OPEN_FILES
+                                                   : ErrorFromErrno(err, t));
+      return INVALID_HANDLE_VALUE;
+    }
+    obj = std::make_shared<ChangeObject>(wd, filter);
+    hub.watches[wd].push_back(obj.get());
   }
-  const int stopFd = eventfd(0, EFD_CLOEXEC);
-  if (stopFd < 0 || inotify_add_watch(fd, t.host.c_str(), MaskOf(filter) | IN_ONLYDIR) < 0) {
-    const int err = errno;
-    close(fd);
-    if (stopFd >= 0) close(stopFd);
-    SetLastError(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                 : err == ENOSPC || err == EMFILE ? ERROR_TOO_MANY_OPEN_FILES
-                                                  : ErrorFromErrno(err, t));
-    return INVALID_HANDLE_VALUE;
-  }
-  auto obj = std::make_shared<ChangeObject>(fd, stopFd, filter);
   HANDLE h = HandleInsert(obj);
-  if (!h) return INVALID_HANDLE_VALUE;
-  obj->Start();
-  return h;
+  return h ? h : INVALID_HANDLE_VALUE;
 }
 
 BOOL FindNextChangeNotification(HANDLE h) {
