@@ -6,8 +6,15 @@
 #include "QZGlobalData.h"
 
 void QzGetSystemLogFont(LOGFONT* pLogFont) {
-  memset(pLogFont, 0, sizeof(LOGFONT));
-  GetObject(GetStockObject(SYSTEM_FONT), sizeof(LOGFONT), pLogFont);
+  // The stock system font stays the same for the whole run: every new font (each
+  // style has one) takes a copy of its LOGFONT, asked of the GDI once.
+  static const LOGFONT s_SystemLogFont = [] {
+    LOGFONT lf;
+    memset(&lf, 0, sizeof(LOGFONT));
+    GetObject(GetStockObject(SYSTEM_FONT), sizeof(LOGFONT), &lf);
+    return lf;
+  }();
+  *pLogFont = s_SystemLogFont;
 }
 
 BOOL QzIsLogFontEqual(const LOGFONT& lf1, const LOGFONT& lf2) {

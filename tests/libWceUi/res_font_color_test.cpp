@@ -13,17 +13,14 @@ using namespace restest;
 
 namespace {
 
-LOGFONT SystemLogFont() {
-  LOGFONT lf;
-  QzGetSystemLogFont(&lf);
-  return lf;
-}
-
 LOGFONT LogFontOf(HFONT hFont) {
   LOGFONT lf = {};
   EXPECT_NE(GetObject(hFont, sizeof(LOGFONT), &lf), 0);
   return lf;
 }
+
+// The GDI's own answer, which the library's fonts start from.
+LOGFONT SystemLogFont() { return LogFontOf((HFONT)GetStockObject(SYSTEM_FONT)); }
 
 }  // namespace
 
