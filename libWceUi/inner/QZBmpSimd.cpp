@@ -155,45 +155,76 @@ QZ_AVX2 size_t Const32(uint32_t* pDst, const uint32_t* pUnder, const uint32_t* p
 }
 }  // namespace
 
-// The per-pixel blend of one vector of 16 pixels whose alpha a (0..63, one
-// per 16-bit lane) is not all 0. Both channel groups of d are scaled by
-// (63 - a) >> 6 as the high half of a 16-bit product with (63 - a) << 10: the
-// red-and-blue group in one product (blue times at most 63 stays below bit 11,
-// where red starts, so nothing carries between them), the green group in the
-// other. At a = 63 the weight is 0 and the result is the source itself.
-QZ_AVX2 inline V Blend565(V d, V s, V a) {
+// The per-pixel blend of one vector of 16 pixels whose alpha a (0..63) is not
+// all 0, from the weights w = (63 - a) << 10 and the mask of the pixels of
+// alpha 0. Both channel groups of d are scaled by (63 - a) >> 6 as the high half
+// of a 16-bit product with w: the red-and-blue group in one product (blue times
+// at most 63 stays below bit 11, where red starts, so nothing carries between
+// them), the green group in the other. At a = 63 the weight is 0 and the result
+// is the source itself; at a = 0 the destination is kept.
+QZ_AVX2 inline V Blend565(V d, V s, V w, V keep) {
   const V mRB = _mm256_set1_epi16((short)0xF81F), mG = _mm256_set1_epi16(0x07E0);
-  const V w = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_set1_epi16(63), a), 10);
   const V rb = _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(d, mRB), w), mRB);
   const V g = _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(d, mG), w), mG);
-  const V res = _mm256_add_epi16(_mm256_or_si256(rb, g), s);
-  return _mm256_blendv_epi8(res, d, _mm256_cmpeq_epi16(a, _mm256_setzero_si256()));  // a = 0 keeps d
+  return _mm256_blendv_epi8(_mm256_add_epi16(_mm256_or_si256(rb, g), s), d, keep);
+}
+
+// The blend of 32 pixels whose alpha bytes a8 are all at most 63. The weights
+// are made in the bytes, (63 - a) << 2 = (a ^ 63) << 2 (a 16-bit shift: no bit
+// crosses a byte), and become the high bytes of 16-bit lanes by unpacking; the
+// quadwords are put in the order 0, 2, 1, 3 first so that the in-lane unpacks
+// give pixels 0..15 and 16..31: fewer instructions than widening each half of
+// the alpha bytes and shifting the 16-bit weights, beside the two products of
+// each vector, which only one of the processor's vector units does.
+QZ_AVX2 inline void Blend565x32(uint16_t* pDst, const uint16_t* pSrc, V a8) {
+  const V zero = _mm256_setzero_si256(), wKeep = _mm256_set1_epi16((short)0xFC00);
+  const V w8 = _mm256_slli_epi16(_mm256_xor_si256(_mm256_permute4x64_epi64(a8, 0xD8), _mm256_set1_epi8(63)), 2);
+  const V w0 = _mm256_unpacklo_epi8(zero, w8), w1 = _mm256_unpackhi_epi8(zero, w8);
+  Store(pDst, Blend565(Load(pDst), Load(pSrc), w0, _mm256_cmpeq_epi16(w0, wKeep)));
+  Store(pDst + 16, Blend565(Load(pDst + 16), Load(pSrc + 16), w1, _mm256_cmpeq_epi16(w1, wKeep)));
+}
+
+QZ_AVX2 inline void Copy565x32(uint16_t* pDst, const uint16_t* pSrc) {
+  Store(pDst, Load(pSrc));
+  Store(pDst + 16, Load(pSrc + 16));
 }
 
 QZ_AVX2 size_t QzAvx2Row565AlphaBlend(uint16_t* pDst, const uint16_t* pSrc, const uint8_t* pAlpha, size_t n) {
   const V c63b = _mm256_set1_epi8(63), cHigh = _mm256_set1_epi8((char)0xC0);
   size_t i = 0;
-  // 32 alpha bytes are looked at once, as they are loaded: all transparent,
-  // bytes above 63 (a damaged plane: the plain arithmetic, called outside the
-  // inner loop so that its constants stay in registers), all opaque.
-  while (i + 32 <= n) {
-    for (; i + 32 <= n; i += 32) {
-      const V a8 = Load(pAlpha + i);
-      if (_mm256_testz_si256(a8, a8)) continue;
-      if (!_mm256_testz_si256(a8, cHigh)) break;
-      if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a8, c63b)) == -1) {
-        Store(pDst + i, Load(pSrc + i));
-        Store(pDst + i + 16, Load(pSrc + i + 16));
+  // 64 alpha bytes are looked at once, as they are loaded: bytes above 63 (a
+  // damaged plane: the plain arithmetic, called outside the inner loop so that
+  // its constants stay in registers), all transparent, all opaque (the least of
+  // each pair of bytes 63).
+  while (i + 64 <= n) {
+    for (; i + 64 <= n; i += 64) {
+      const V a8 = Load(pAlpha + i), b8 = Load(pAlpha + i + 32);
+      const V any = _mm256_or_si256(a8, b8);
+      if (!_mm256_testz_si256(any, cHigh)) break;
+      if (_mm256_testz_si256(any, any)) continue;
+      if (_mm256_testc_si256(_mm256_min_epu8(a8, b8), c63b)) {
+        Copy565x32(pDst + i, pSrc + i);
+        Copy565x32(pDst + i + 32, pSrc + i + 32);
         continue;
       }
-      Store(pDst + i, Blend565(Load(pDst + i), Load(pSrc + i), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(a8))));
-      Store(pDst + i + 16, Blend565(Load(pDst + i + 16), Load(pSrc + i + 16),
-                                    _mm256_cvtepu8_epi16(_mm256_extracti128_si256(a8, 1))));
+      Blend565x32(pDst + i, pSrc + i, a8);
+      Blend565x32(pDst + i + 32, pSrc + i + 32, b8);
     }
-    if (i + 32 <= n) {
+    if (i + 64 <= n) {
+      wceui::ref::QzRow565AlphaBlend(pDst + i, pSrc + i, pAlpha + i, 64);
+      i += 64;
+    }
+  }
+  // A last block of 32 the same way.
+  if (i + 32 <= n) {
+    const V a8 = Load(pAlpha + i);
+    if (!_mm256_testz_si256(a8, cHigh))
       wceui::ref::QzRow565AlphaBlend(pDst + i, pSrc + i, pAlpha + i, 32);
-      i += 32;
-    }
+    else if (_mm256_testc_si256(a8, c63b))
+      Copy565x32(pDst + i, pSrc + i);
+    else if (!_mm256_testz_si256(a8, a8))
+      Blend565x32(pDst + i, pSrc + i, a8);
+    i += 32;
   }
   return i;
 }
