@@ -365,6 +365,9 @@ class CLookingWnd : public CWceUiRealWnd {
   }
 };
 
+// A window of a subclass that leaves OnDrawWndBmp alone (as vantor's main window).
+class CPlainSubWnd : public CWceUiRealWnd {};
+
 // The owed pixels reach the screen from where they are kept and the window
 // bitmap when someone looks at it; a window whose subclass looks at its
 // bitmap in OnDrawWndBmp, or whose screen is hue-shifted, owes nothing.
@@ -400,7 +403,9 @@ TEST_F(HostTest, AnOwedPartOfTheWindowBitmapIsPaidBeforeAnyoneLooksAtIt) {
   m_wnd.UpdateWindow();
   EXPECT_TRUE(m_wnd.CanOweWndBmp());
 
-  // A subclass's OnDrawWndBmp sees the paid pixels.
+  // A subclass's OnDrawWndBmp sees the paid pixels; a subclass without one may owe.
+  CPlainSubWnd plain;
+  EXPECT_TRUE(plain.CanOweWndBmp());
   CLookingWnd looking;
   EXPECT_FALSE(looking.CanOweWndBmp());
   RECT rcWnd = {0, 0, 800, 480};
