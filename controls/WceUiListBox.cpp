@@ -1,5 +1,4 @@
 #include "WceUiListBox.h"
-#include "QZDrawStamp.h"
 #include <climits>
 #include <new>
 #include <optional>
@@ -157,7 +156,6 @@ BOOL CWceUiListBox::PrepareCache(CWceUiGenericBitmap* pDrawBitmap, int nWidth, i
 // Rows
 
 int CWceUiListBox::AddString(LPCTSTR pText, BOOL bRedraw) {
-  WceUiDrawStateChanged();  // counted also when the redraw is left to the caller
   int nIndex = -1;
   CWceUiListBoxItem* pItem = new (std::nothrow) CWceUiListBoxItem{CopyText(pText), 0, 0, NULL};
   if (pItem != NULL && pItem->pText != NULL) nIndex = m_arrItems.Add(pItem);
@@ -201,7 +199,6 @@ int CWceUiListBox::SetTopIndex(int nIndex, BOOL bRedraw) {
 }
 
 BOOL CWceUiListBox::SetItemState(int nIndex, DWORD dwState, BOOL bRedraw) {
-  WceUiDrawStateChanged();  // counted also when the redraw is left to the caller
   if (!IsValidIndex(nIndex)) return FALSE;
   CWceUiListBoxItem* pItem = m_arrItems[nIndex];
   if (pItem->dwState == dwState) return TRUE;
@@ -220,7 +217,6 @@ BOOL CWceUiListBox::GetItemState(int nIndex, DWORD* pdwState) const {
 }
 
 BOOL CWceUiListBox::SetItemImage(int nIndex, CWceUiGenericBitmap* pBitmap) {
-  WceUiDrawStateChanged();  // counted also when the redraw is left to the caller
   if (!IsValidIndex(nIndex) || (pBitmap != NULL && !pBitmap->IsLoaded())) return FALSE;
   m_arrItems[nIndex]->pImage = pBitmap;
   m_bCacheDirty = TRUE;
@@ -242,7 +238,6 @@ int CWceUiListBox::SetItemData(int nIndex, DWORD_PTR dwData) {
 LPCWSTR CWceUiListBox::GetText(int nIndex) const { return IsValidIndex(nIndex) ? m_arrItems[nIndex]->pText : NULL; }
 
 int CWceUiListBox::SetCurSel(int nIndex, BOOL bRedraw) {
-  WceUiDrawStateChanged();  // counted also when the redraw is left to the caller
   if (!IsValidIndex(nIndex)) return -1;
   for (int i = 0; i < m_arrItems.GetSize(); ++i) {
     DWORD dwState = m_arrItems[i]->dwState;

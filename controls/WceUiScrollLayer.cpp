@@ -1,5 +1,4 @@
 #include "WceUiScrollLayer.h"
-#include "QZDrawStamp.h"
 #include <climits>
 #include "QZGlobal.h"
 #include "WceUiRealWnd.h"
@@ -72,7 +71,6 @@ void CWceUiScrollLayer::UpdateThumbPos() {
 }
 
 void CWceUiScrollLayer::SetScrollRange(int nMin, int nMax, BOOL bRedraw) {
-  WceUiDrawStateChanged();  // counted also when the redraw is left to the caller
   m_nMin = nMin;
   m_nMax = nMax;
   if (nMax <= nMin || nMax <= 0) {
@@ -99,7 +97,6 @@ void CWceUiScrollLayer::SetScrollPos(int nPos, BOOL bRedraw) {
 }
 
 void CWceUiScrollLayer::ScrollBy(int nDelta, BOOL bRedraw) {
-  WceUiDrawStateChanged();  // counted also when the redraw is left to the caller
   if (nDelta == 0) return;
   int nPrev = m_nPos;
   long long nPos = (long long)m_nPos + nDelta;

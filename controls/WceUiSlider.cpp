@@ -1,5 +1,4 @@
 #include "WceUiSlider.h"
-#include "QZDrawStamp.h"
 #include "WceUiGenericBitmap.h"
 #include "WceUiRealWnd.h"
 #include "WceUiXml.h"
@@ -37,7 +36,6 @@ void CWceUiSlider::OnInitLayer() {
 }
 
 void CWceUiSlider::SetRange(int nMin, int nMax, BOOL bRedraw) {
-  WceUiDrawStateChanged();  // counted also when the redraw is left to the caller
   if (nMin > nMax) return;
   m_nMin = nMin;
   m_nMax = nMax;

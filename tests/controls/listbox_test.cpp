@@ -63,7 +63,10 @@ class ListBoxTest : public HostTest {
   // The window's pixels as last painted.
   std::string Pixels() {
     UpdateWindow(m_hWnd);
-    CWceUiGenericBitmap* p = m_wnd.GetLastWndBmp();
+    return TakeBytes(m_wnd.GetLastWndBmp());
+  }
+  // The bytes of a picture, which is deleted.
+  static std::string TakeBytes(CWceUiGenericBitmap* p) {
     EXPECT_NE(p, nullptr);
     if (p == nullptr) return "";
     void* pBits = nullptr;
@@ -270,6 +273,46 @@ TEST_F(ListBoxTest, ItemImageSitsInItsColumn) {
   EXPECT_NE(At(x0 + 32, y0 + 31), 0xF800);
   pWnd->Unlock();
   delete pWnd;
+}
+
+// The host window keeps its picture while nothing changes: rows added or scrolled
+// without a redraw of their own still show at the next paint of the whole window,
+// in the window bitmap and on the screen, as a fresh drawing has them.
+TEST_F(ListBoxTest, ChangedWithoutARedrawShowsAtTheNextWholePaint) {
+  auto paintWhole = [&] {
+    InvalidateRect(m_hWnd, NULL, FALSE);
+    UpdateWindow(m_hWnd);
+  };
+  struct {
+    const char* pName;
+    int nRows;
+    void (*change)(CWceUiListBox*);
+  } cases[] = {
+      {"row added", 3, [](CWceUiListBox* p) { p->AddString(u"A row added late", FALSE); }},
+      {"scrolled", 8, [](CWceUiListBox* p) { p->SetTopIndex(2, FALSE); }},
+  };
+  for (const auto& c : cases) {
+    CWceUiListBox* p = Make(c.nRows);
+    paintWhole();
+    paintWhole();  // the picture is kept from here
+    c.change(p);
+    paintWhole();
+    CWceUiGenericBitmap* pFresh = m_wnd.GetCurWndBmp();
+    ASSERT_NE(pFresh, nullptr);
+    ASSERT_EQ(pFresh->GetBitsPixel(), 16);
+    const bool bBottomUp = pFresh->GetBitMapInfo()->bmHeight > 0;
+    const int nW = pFresh->GetWidth(), nH = pFresh->GetHeight(), nRow = pFresh->GetRowLength() / 2;
+    const std::string fresh = TakeBytes(pFresh);
+    EXPECT_TRUE(TakeBytes(m_wnd.GetLastWndBmp()) == fresh) << c.pName;
+    const wcesim::Framebuffer& fb = wcesim::Screen();
+    int nStale = 0;
+    for (int y = 0; y < nH; ++y)
+      for (int x = 0; x < nW; ++x)
+        nStale += *(const WORD*)(fb.pixels + (size_t)y * fb.stride + (size_t)x * 2) !=
+                  ((const WORD*)fresh.data())[(size_t)(bBottomUp ? nH - 1 - y : y) * nRow + x];
+    EXPECT_EQ(nStale, 0) << c.pName;
+    Ctrl()->DeleteLayer(p);
+  }
 }
 
 // Every step of a drag drawn through the cache gives the very picture of the
