@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cerrno>
+#include <random>
 #include <string>
 
 TEST(CrtString, CopyConcatenateSearch) {
@@ -60,6 +61,33 @@ TEST(CrtString, CaseInsensitiveCompareFoldsLatinGreekAndCyrillic) {
   }
   EXPECT_EQ(0, _wcsnicmp(u"ЖУРНАЛ.log", u"журнал.TXT", 7));
   EXPECT_NE(0, _wcsnicmp(u"ЖУРНАЛ.log", u"журнал.TXT", 8));
+}
+
+// The compare folds each unit as towlower does: random strings of letters of several
+// scripts, often equal up to case, give the result of a plain towlower loop.
+TEST(CrtString, CaseInsensitiveCompareEqualsThePlainFoldOnRandomStrings) {
+  auto plain = [](const WCHAR* a, const WCHAR* b) {
+    for (;; ++a, ++b) {
+      WCHAR la = towlower(*a), lb = towlower(*b);
+      if (la != lb || !la) return (int)la - (int)lb;
+    }
+  };
+  const std::u16string alphabet = u"aAzZ_@[`{09 \xE4\xC4\xFF\u0178\u03C3\u03A3\u0436\u0416\u0451\u0401\u4E2D";
+  std::mt19937 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::u16string a, b;
+    const size_t n = rng() % 8;
+    for (size_t k = 0; k < n; ++k) a += alphabet[rng() % alphabet.size()];
+    // b: a with some units swapped for their other case or for any unit, or cut short.
+    for (char16_t c : a) {
+      const unsigned r = rng() % 8;
+      b += r == 0 ? alphabet[rng() % alphabet.size()] : r < 4 ? (char16_t)towupper(c) : (char16_t)towlower(c);
+    }
+    if (rng() % 4 == 0) b.resize(rng() % (b.size() + 1));
+    if (rng() % 4 == 0) b += alphabet[rng() % alphabet.size()];
+    ASSERT_EQ(_wcsicmp(a.c_str(), b.c_str()), plain(a.c_str(), b.c_str()))
+        << testing::PrintToString(a) << " / " << testing::PrintToString(b);
+  }
 }
 
 TEST(CrtString, CaseMappingIsConsistent) {

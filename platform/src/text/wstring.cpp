@@ -125,9 +125,19 @@ int wcsncmp(const WCHAR* a, const WCHAR* b, size_t n) {
 }
 
 int _wcsicmp(const WCHAR* a, const WCHAR* b) {
+  // Equal units need no folding, and ASCII folds without the case table (names and
+  // attributes of the XML documents are compared here many times a page).
+  auto lower = [](WCHAR c) -> WCHAR {
+    if (c >= 0x80) return towlower(c);
+    return (c >= 'A' && c <= 'Z') ? (WCHAR)(c + 32) : c;
+  };
   for (;; ++a, ++b) {
-    WCHAR la = towlower(*a), lb = towlower(*b);
-    if (la != lb || !la) return (int)la - (int)lb;
+    if (*a == *b) {
+      if (!*a) return 0;
+      continue;
+    }
+    WCHAR la = lower(*a), lb = lower(*b);
+    if (la != lb) return (int)la - (int)lb;
   }
 }
 
