@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "WceUiXml.h"
+#include "../text_match.h"
 #if __has_include("QzConfDoc.h") && __has_include("QzFile.h")
 #include "QzConfDoc.h"
 #include "QzFile.h"
@@ -211,7 +211,8 @@ class DatasetFiles : public ::testing::TestWithParam<const char*> {
           LPCWSTR text = doc.GetValue(id);
           ASSERT_TRUE(text) << lang;
           std::string t = N(text);
-          EXPECT_TRUE(std::regex_search(t, std::regex("^[0-9]+\\.[0-9] MHz$"))) << lang << ": " << t;
+          EXPECT_TRUE(texttest::Like(t, "#.# MHz") && t.size() - t.find('.') == 6)  // one decimal
+              << lang << ": " << t;
         }
       }
     }

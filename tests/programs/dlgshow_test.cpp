@@ -1,7 +1,6 @@
 // The UI library on its own in a unit: dlgshow shows the tap dialog of its small
 // dataset pack in a fresh unit, a script taps it, and the journal and the
 // screenshots show what the taps did.
-#include <regex>
 #include "program_unit.h"
 
 namespace {
@@ -47,9 +46,9 @@ TEST_F(DlgShow, TapsTurnTheSquareAndCountUntilTheMarkEndsTheRun) {
                  "tap " + At(kPadX + 90, kPadY - 90) + "\nwait 100\ntap " + At(kDoneX, kDoneY) + "\nwait 100\n");
   EXPECT_EQ(code, 0) << ReadFile(m_unit / "dlgshow.out");
   std::string journal = Journal();
-  EXPECT_TRUE(std::regex_search(journal, std::regex("dlgshow debug pad tapped 1\n"
-                                                    "[0-9]+ dlgshow debug pad tapped 2\n"
-                                                    "[0-9]+ dlgshow debug done after 2 taps\n")))
+  EXPECT_TRUE(Like(journal, "*dlgshow debug pad tapped 1\n"
+                            "# dlgshow debug pad tapped 2\n"
+                            "# dlgshow debug done after 2 taps\n*"))
       << journal;
   EXPECT_EQ(journal.find("exit idle"), std::string::npos);
 
@@ -89,8 +88,7 @@ TEST_F(DlgShow, StepsLeftWhenTheProgramEndsAreReported) {
   const std::string out = ReadFile(m_unit / "dlgshow.out");
   EXPECT_NE(out.find("dlgshow: script: 2 steps not played\n"), std::string::npos) << out;
   const std::string journal = Journal();
-  EXPECT_TRUE(std::regex_search(journal, std::regex("done after 0 taps\n[0-9]+ dlgshow debug script: 2 steps not played\n")))
-      << journal;
+  EXPECT_TRUE(Like(journal, "*done after 0 taps\n# dlgshow debug script: 2 steps not played\n*")) << journal;
   EXPECT_FALSE(fs::exists(m_unit / "late.png"));
 }
 

@@ -13,13 +13,128 @@
 #include <string>
 #include <vector>
 
+#include "../text_match.h"
+
 namespace progtest {
 
 namespace fs = std::filesystem;
+using texttest::Like;
 
 inline std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A line of journal.log: "<ms> <program> <kind> <details>".
+struct JournalLine {
+  long ms = 0;
+  std::string program, kind, details;
+  std::string KindAndDetails() const { return details.empty() ? kind : kind + " " + details; }
+};
+
+// The journal's lines in order (a line without its time and program is left out).
+inline std::vector<JournalLine> JournalLines(const std::string& journal) {
+  std::vector<JournalLine> lines;
+  for (size_t pos = 0; pos < journal.size();) {
+    size_t end = journal.find('\n', pos);
+    if (end == std::string::npos) end = journal.size();
+    const std::string line = journal.substr(pos, end - pos);
+    pos = end + 1;
+    const size_t digits = line.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string::npos || line[digits] != ' ') continue;
+    const size_t program = digits + 1, kind = line.find(' ', program);
+    if (kind == std::string::npos) continue;
+    JournalLine l;
+    l.ms = std::stol(line.substr(0, digits));
+    l.program = line.substr(program, kind - program);
+    const size_t details = line.find(' ', kind + 1);
+    l.kind = line.substr(kind + 1, details == std::string::npos ? std::string::npos : details - kind - 1);
+    if (details != std::string::npos) l.details = line.substr(details + 1);
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+// The details of the lines of PROGRAM that begin with HEAD (its kind, or its kind and
+// the first words of its details) and a blank, as the text after them, in order.
+inline std::vector<std::string> JournalDetails(const std::string& journal, const std::string& program,
+                                               const std::string& head) {
+  std::vector<std::string> out;
+  for (const JournalLine& l : JournalLines(journal)) {
+    const std::string text = l.KindAndDetails();
+    if (l.program == program && text.size() > head.size() && text.compare(0, head.size() + 1, head + " ") == 0)
+      out.push_back(text.substr(head.size() + 1));
+  }
+  return out;
+}
+
+// The time of the first line of PROGRAM whose kind and details begin as the pattern
+// says (see Like), or -1.
+inline long JournalTime(const std::string& journal, const std::string& program, const std::string& pattern) {
+  for (const JournalLine& l : JournalLines(journal))
+    if (l.program == program && Like(l.KindAndDetails(), pattern + "*")) return l.ms;
+  return -1;
+}
+
+// The rest of the first line of the text that begins with HEAD ("" when none does).
+inline std::string ValueAfter(const std::string& text, const std::string& head) {
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(pos, head.size(), head) == 0) return text.substr(pos + head.size(), end - pos - head.size());
+    pos = end + 1;
+  }
+  return "";
+}
+
+// The text with the rest of every line that begins with HEAD replaced by the value,
+// where the rest was like WAS (see Like).
+inline std::string WithValueAfter(std::string text, const std::string& head, const std::string& value,
+                                  const std::string& was = "*") {
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(pos, head.size(), head) == 0 &&
+        Like(text.substr(pos + head.size(), end - pos - head.size()), was)) {
+      text.replace(pos + head.size(), end - pos - head.size(), value);
+      end = pos + head.size() + value.size();
+    }
+    pos = end + 1;
+  }
+  return text;
+}
+
+// A value of registry.reg text as written ("dword:0000001e", "\"x\""), "" when missing.
+inline std::string RegValue(const std::string& reg, const std::string& name) {
+  return ValueAfter(reg, "\"" + name + "\"=");
+}
+// The number of a dword value of registry.reg text, or -1 when it is missing or no dword.
+inline long RegDword(const std::string& reg, const std::string& name) {
+  const std::string value = RegValue(reg, name);
+  if (!Like(value, "dword:*") || value.size() != 14 ||
+      value.find_first_not_of("0123456789abcdefABCDEF", 6) != std::string::npos)
+    return -1;
+  return std::stol(value.substr(6), nullptr, 16);
+}
+// The registry.reg text with the values of NAME (those like WAS) written as given
+// ("dword:00000005").
+inline std::string WithRegValue(const std::string& reg, const std::string& name, const std::string& value,
+                                const std::string& was = "*") {
+  return WithValueAfter(reg, "\"" + name + "\"=", value, was);
+}
+
+// The text with every occurrence of FROM replaced by TO.
+inline std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+    text.replace(pos, from.size(), to);
+  return text;
+}
+
+// How often WHAT occurs in the text.
+inline size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + what.size())) ++n;
+  return n;
 }
 
 // A screenshot as RGB rows.

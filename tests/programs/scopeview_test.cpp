@@ -1,7 +1,6 @@
 // The AV-in viewer as a person tries it: a fresh unit, the real scopeview, a script
 // of camera events, taps, power changes and the exit message; then the journal,
 // registry.reg, unit.ini and screenshots.
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -30,11 +29,13 @@ class Scopeview : public OwnScreenUnitTest {
   // "reset", each with the rotation and mirror words of its block ("2 r1 m0").
   std::vector<std::string> Requests(const std::string& journal) {
     std::vector<std::string> out;
-    // The 1024-byte block, whose trailing zero bytes the journal counts.
-    std::regex line(R"(ioctl MDK1: 0x88000408 ([0-9A-F]+)(?: and ([0-9]+) zero bytes)? -> )");
-    for (std::sregex_iterator it(journal.begin(), journal.end(), line), end; it != end; ++it) {
-      std::string hex = (*it)[1].str() + std::string((*it)[2].matched ? 2 * std::stoul((*it)[2]) : 0, '0');
-      EXPECT_EQ(hex.size(), 2048u) << (*it)[0];
+    // The 1024-byte block, whose trailing zero bytes the journal counts:
+    // "MDK1: 0x88000408 HEX[ and N zero bytes] -> RESULT".
+    for (const std::string& details : JournalDetails(journal, "scopeview", "ioctl MDK1: 0x88000408")) {
+      std::string hex = details.substr(0, details.find(' '));
+      if (Like(details, hex + " and # zero bytes -> *"))
+        hex += std::string(2 * std::stoul(details.substr(hex.size() + 5)), '0');
+      EXPECT_EQ(hex.size(), 2048u) << details;
       if (hex.size() != 2048) continue;
       auto byte = [&](size_t i) { return std::stoul(hex.substr(i * 2, 2), nullptr, 16); };
       if (byte(0) == 1) {
@@ -105,9 +106,8 @@ TEST_F(Scopeview, FollowsTheCameraThroughTapsLossSuspendAndResume) {
   for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 300u) << line;
 
   // The audio path: to AV-in once per picture, back at the loss and at the exit.
-  std::regex avin("waveOutMessage 0x00000454"), back("waveOutMessage 0x00000455");
-  EXPECT_EQ(std::distance(std::sregex_iterator(j.begin(), j.end(), avin), std::sregex_iterator()), 2);
-  EXPECT_EQ(std::distance(std::sregex_iterator(j.begin(), j.end(), back), std::sregex_iterator()), 2);
+  EXPECT_EQ(Occurrences(j, "waveOutMessage 0x00000454"), 2u);
+  EXPECT_EQ(Occurrences(j, "waveOutMessage 0x00000455"), 2u);
   EXPECT_NE(j.find("broadcast 0x9202 0 0"), std::string::npos);
   EXPECT_NE(j.find("broadcast \"MTK3351_AV-IN\" 1 0"), std::string::npos);
   EXPECT_NE(j.find("[scopeview]Received suspend message"), std::string::npos);
@@ -154,9 +154,7 @@ TEST_F(Scopeview, StoredOrientationIsCheckedAtStart) {
   };
   std::string base = ReadFile(m_unit / "registry.reg");
   for (const Case& c : cases) {
-    std::string reg = std::regex_replace(base, std::regex("\"AvinFlag\"=dword:00000000"),
-                                         std::string("\"AvinFlag\"=") + c.flag);
-    reg = std::regex_replace(reg, std::regex("\"AvinRote\"=dword:00000000"), std::string("\"AvinRote\"=") + c.rote);
+    const std::string reg = WithRegValue(WithRegValue(base, "AvinFlag", c.flag), "AvinRote", c.rote);
     std::ofstream(m_unit / "registry.reg") << reg;
     fs::remove(m_unit / "journal.log");
     ASSERT_EQ(Run("post scopeview 0x7002 0 0\n"), 0) << c.seen;
@@ -167,7 +165,7 @@ TEST_F(Scopeview, StoredOrientationIsCheckedAtStart) {
 // A second start while one runs shows its box and ends, leaving the first alone.
 TEST_F(Scopeview, SecondInstanceIsRefused) {
   std::string ini = Ini();
-  ini = std::regex_replace(ini, std::regex("mode=virtual"), "mode=real");
+  ini = ReplaceAll(ini, "mode=virtual", "mode=real");
   std::ofstream(m_unit / "unit.ini") << ini;
   std::ofstream(m_unit / "first.txt") << "wait 1500\npost scopeview 0x7002 0 0\n";
   std::string cmd = "cd " + m_unit.string() + " && WCE_UNIT=" + m_unit.string() + " WCE_SCRIPT=" +

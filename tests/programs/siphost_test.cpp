@@ -1,7 +1,6 @@
 // The input-panel host with the soft keyboard, as a person uses it: a fresh unit,
 // siphost run with a script of taps, and what the run left: the journal's "sip"
 // lines, the typed text and screenshots of both layouts.
-#include <regex>
 
 #include "program_unit.h"
 
@@ -57,21 +56,7 @@ class SipHost : public OwnScreenUnitTest {
     return RunProgram(m_unit, "siphost", args, script);
   }
   // The details of the journal's sip lines, in order.
-  std::vector<std::string> SipLines() {
-    std::vector<std::string> out;
-    std::string j = Journal();
-    std::regex line("^[0-9]+ siphost sip (.*)$");
-    std::smatch m;
-    size_t pos = 0;
-    while (pos < j.size()) {
-      size_t end = j.find('\n', pos);
-      std::string l = j.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-      if (std::regex_match(l, m, line)) out.push_back(m[1]);
-      if (end == std::string::npos) break;
-      pos = end + 1;
-    }
-    return out;
-  }
+  std::vector<std::string> SipLines() { return JournalDetails(Journal(), "siphost", "sip"); }
   static bool Has(const std::vector<std::string>& lines, const std::string& what) {
     return std::find(lines.begin(), lines.end(), what) != lines.end();
   }

@@ -2,7 +2,6 @@
 // fresh unit on both screens: backlight, volume, date and time, and language,
 // with the single-choice dialog that three of them open.
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include "program_unit.h"
 
@@ -52,15 +51,7 @@ class VantorLists : public ::testing::TestWithParam<Layout> {
     return RunProgram(unit.empty() ? m_unit : unit, "vantor", page, "wait 500\n" + script + "wait 1000\n");
   }
   std::string Journal() { return ReadFile(m_unit / "journal.log"); }
-  std::vector<std::string> Lines(const std::string& kind) {
-    std::vector<std::string> v;
-    std::istringstream in(Journal());
-    for (std::string line; std::getline(in, line);) {
-      std::smatch m;
-      if (std::regex_match(line, m, std::regex("[0-9]+ vantor " + kind + " (.*)"))) v.push_back(m[1]);
-    }
-    return v;
-  }
+  std::vector<std::string> Lines(const std::string& head) { return JournalDetails(Journal(), "vantor", head); }
   // A value of registry.reg below the key, as written there ("dword:0000001e", "\"x\""), or "".
   std::string Reg(const std::string& key, const std::string& name) {
     std::istringstream in(ReadFile(m_unit / "registry.reg"));
@@ -82,8 +73,7 @@ class VantorLists : public ::testing::TestWithParam<Layout> {
   }
   // The unit's local time at tick 0 ("YYYY-MM-DD HH:MM:SS").
   void SetClock(const std::string& start) {
-    std::string ini = ReadFile(m_unit / "unit.ini");
-    ini = std::regex_replace(ini, std::regex("\nstart=[^\n]*"), "\nstart=" + start);
+    const std::string ini = WithValueAfter(ReadFile(m_unit / "unit.ini"), "start=", start);
     std::ofstream(m_unit / "unit.ini") << ini;
   }
   Shot LoadShot(const std::string& name) {
@@ -189,8 +179,11 @@ TEST_P(VantorLists, TapSoundButtonShowsTheStoredChoiceWhenThePlatformRefusesIt) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.row == 1) {
+      // The key's lines, up to the next key.
       std::string reg = ReadFile(m_unit / "registry.reg");
-      reg = std::regex_replace(reg, std::regex("\\[HKEY_CURRENT_USER\\\\ControlPanel\\\\Volume\\][^\\[]*"), "");
+      const size_t key = reg.find("[HKEY_CURRENT_USER\\ControlPanel\\Volume]");
+      ASSERT_NE(key, std::string::npos);
+      reg.erase(key, reg.find('[', key + 1) - key);
       std::ofstream(m_unit / "registry.reg") << reg;
     } else {
       std::ofstream(m_unit / "unit.ini", std::ios::app) << "\n[coredll]\nhide=AudioUpdateFromRegistry\n";
@@ -253,9 +246,8 @@ TEST_P(VantorLists, DateTimeFlingAndZoneEndInOneTimeSequence) {
   ASSERT_EQ(Run("datetime", script), 0) << ReadFile(m_unit / "vantor.out");
   std::vector<std::string> time = Lines("time");
   ASSERT_EQ(time.size(), 2u) << Journal();
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(time[0], m, std::regex("SetLocalTime 2026-01-02 04:([0-9]{2}):00.000"))) << time[0];
-  EXPECT_NE(m[1], "04");  // the fling moved the minutes
+  ASSERT_TRUE(Like(time[0], "SetLocalTime 2026-01-02 04:#:00.000")) << time[0];
+  EXPECT_NE(time[0], "SetLocalTime 2026-01-02 04:04:00.000");  // the fling moved the minutes
   EXPECT_EQ(time[1], "SetTimeZoneInformation \"GTB Standard Time\" bias -120");
   EXPECT_EQ(Ini("timezone", "bias"), "-120");
   EXPECT_EQ(Ini("clock", "start").substr(0, 14), "2026-01-02 04:");
@@ -278,13 +270,12 @@ TEST_P(VantorLists, DateTimeDrumStoppedByATapRestsOnARow) {
     // The time, then the unit's own zone.
     std::vector<std::string> applied = Lines("time");
     ASSERT_EQ(applied.size(), 2u) << Journal();
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(applied[0], m, std::regex("SetLocalTime (2026-01-[0-9]{2} [0-9]{2}:[0-9]{2}):00.000")))
-        << applied[0];
-    EXPECT_NE(m[1].str(), "2026-01-02 03:04");  // the flick moved the drum
+    ASSERT_TRUE(Like(applied[0], "SetLocalTime 2026-01-# #:#:00.000")) << applied[0];
+    const std::string at = applied[0].substr(std::string("SetLocalTime ").size(), 16);  // "YYYY-MM-DD HH:MM"
+    EXPECT_NE(at, "2026-01-02 03:04");  // the flick moved the drum
 
     // Opened at the applied time, without a touch.
-    SetClock(m[1].str() + ":00");
+    SetClock(at + ":00");
     ASSERT_EQ(Run("datetime", "shot dt_applied.png\ntap " + Centre(l.back) + "\n"), 0);
     EXPECT_EQ(Lines("time").size(), 2u);
     Shot stopped = LoadShot("dt_stopped.png"), applied2 = LoadShot("dt_applied.png");
@@ -339,9 +330,8 @@ TEST_P(VantorLists, ChoiceDialogCaptionsFitInEitherLanguage) {
   const Layout& l = GetParam();
   const int* list = l.dlgList;
   for (const char* language : {"English.xml", "Russian.xml"}) {
-    std::string reg = ReadFile(m_unit / "registry.reg");
-    reg = std::regex_replace(reg, std::regex("\"Language\"=\"[A-Za-z]+\\.xml\""),
-                             std::string("\"Language\"=\"") + language + "\"");
+    const std::string reg =
+        WithRegValue(ReadFile(m_unit / "registry.reg"), "Language", std::string("\"") + language + "\"", "\"*.xml\"");
     std::ofstream(m_unit / "registry.reg") << reg;
     for (const char* page : {"backlight", "volume"}) {
       SCOPED_TRACE(std::string(language) + " " + page);

@@ -3,7 +3,6 @@
 // file list over the memory card and the internal flash. Each case runs on both
 // screens (800x480 with the dataset as a folder, 480x272 with it packed).
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include "program_unit.h"
 
@@ -41,19 +40,11 @@ class StoragePages : public ::testing::TestWithParam<Layout> {
   // The journal lines of one kind, as "<ms> <details>".
   std::vector<std::string> Lines(const std::string& kind) {
     std::vector<std::string> lines;
-    std::istringstream in(ReadFile(m_unit / "journal.log"));
-    std::regex re("^([0-9]+) vantor " + kind + " (.*)$");
-    std::smatch m;
-    for (std::string line; std::getline(in, line);)
-      if (std::regex_match(line, m, re)) lines.push_back(m[1].str() + " " + m[2].str());
+    for (const JournalLine& l : JournalLines(ReadFile(m_unit / "journal.log")))
+      if (l.program == "vantor" && l.kind == kind) lines.push_back(std::to_string(l.ms) + " " + l.details);
     return lines;
   }
-  long RegDword(const std::string& name) {
-    std::smatch m;
-    std::string reg = Registry();
-    if (!std::regex_search(reg, m, std::regex("\"" + name + "\"=dword:([0-9a-fA-F]{8})"))) return -1;
-    return std::stol(m[1], nullptr, 16);
-  }
+  long RegDword(const std::string& name) { return progtest::RegDword(Registry(), name); }
   Shot LoadShot(const std::string& name) {
     Shot s;
     EXPECT_TRUE(s.Load(m_unit / name)) << name;
@@ -81,12 +72,9 @@ TEST_P(StoragePages, SpeedCameraPageStartsBothProgramsAndStoresTheFlag) {
   EXPECT_EQ(code, 0) << Out();
   std::vector<std::string> launches = Lines("launch");
   ASSERT_EQ(launches.size(), 2u) << ReadFile(m_unit / "journal.log");
-  std::smatch a, b;
-  ASSERT_TRUE(std::regex_match(launches[0], a, std::regex("([0-9]+) \"\\\\Residentflash2\\\\app\\\\Radar.exe\" \"\" pid [0-9]+")))
-      << launches[0];
-  ASSERT_TRUE(std::regex_match(launches[1], b, std::regex("([0-9]+) \"\\\\Residentflash2\\\\app\\\\VKM\\\\VKM.exe\" \"\" pid [0-9]+")))
-      << launches[1];
-  EXPECT_EQ(std::stol(b[1]) - std::stol(a[1]), 1500);
+  ASSERT_TRUE(Like(launches[0], "# \"\\Residentflash2\\app\\Radar.exe\" \"\" pid #")) << launches[0];
+  ASSERT_TRUE(Like(launches[1], "# \"\\Residentflash2\\app\\VKM\\VKM.exe\" \"\" pid #")) << launches[1];
+  EXPECT_EQ(std::stol(launches[1]) - std::stol(launches[0]), 1500);
   // The page ended by itself, on "back".
   std::vector<std::string> exits = Lines("exit");
   ASSERT_EQ(exits.size(), 1u) << ReadFile(m_unit / "journal.log");
@@ -139,12 +127,7 @@ class NaviPage : public StoragePages {
     return "tap " + std::to_string(n.list[0] + n.list[2] / 3) + " " +
            std::to_string(n.list[1] + n.itemH * i + n.itemH / 2) + "\nwait 300\n";
   }
-  std::string RegText(const std::string& name) {
-    std::smatch m;
-    std::string reg = Registry();
-    if (!std::regex_search(reg, m, std::regex("\"" + name + "\"=(.*)"))) return "";
-    return m[1];
-  }
+  std::string RegText(const std::string& name) { return RegValue(Registry(), name); }
   // The broadcasts of the card's notice, as "wParam lParam".
   std::vector<std::string> SdNotices() {
     std::vector<std::string> out;
@@ -210,7 +193,7 @@ TEST_P(NaviPage, CancelAndMenuKeyKeepThePath) {
   EXPECT_EQ(RegText("GpsPath"), "\"\\\\SDMMC\\\\Navi\\\\Navi.exe\"");
   EXPECT_EQ(RegDword("GpsAutoRun"), 1);
 
-  std::string reg = std::regex_replace(Registry(), std::regex("\"GpsPath\"=.*"), "\"GpsPath\"=dword:00000005");
+  const std::string reg = WithRegValue(Registry(), "GpsPath", "dword:00000005");
   std::ofstream(m_unit / "registry.reg") << reg;
   EXPECT_EQ(Run("navipath", "wait 500\n" + Tap(GetParam().back) + "wait 1000\n"), 0) << Out();
   EXPECT_EQ(RegDword("GpsPath"), 5);
@@ -232,8 +215,7 @@ TEST_P(NaviPage, AutorunFlagsKeepTheNumberRead) {
   for (const auto& p : pages) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(p.page) + " " + std::to_string(c.taps) + " taps");
-      const std::string reg = std::regex_replace(Registry(), std::regex("\"" + std::string(p.value) + "\"=.*"),
-                                                 "\"" + std::string(p.value) + "\"=dword:00000005");
+      const std::string reg = WithRegValue(Registry(), p.value, "dword:00000005");
       std::ofstream(m_unit / "registry.reg") << reg;
       std::string script = "wait 500\n";
       for (int i = 0; i < c.taps; ++i) script += Tap(p.toggle) + "wait 300\n";

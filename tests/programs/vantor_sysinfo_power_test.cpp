@@ -3,7 +3,6 @@
 // power-down countdown runs down and resets the unit, and its buttons sleep,
 // shut down or cancel.
 #include <fstream>
-#include <regex>
 #include "program_unit.h"
 
 namespace {
@@ -46,13 +45,9 @@ class VantorPages : public FreshUnitTest<Screen> {
       for (int x = r[0]; x < r[0] + r[2]; ++x) n += ((s.Px(x, y) >> 8) & 0xFF) > 0xA0;
     return n;
   }
-  // The virtual time of the first journal line matching the pattern, or -1.
-  long TimeOf(const std::string& pattern) {
-    std::smatch m;
-    std::string journal = Journal();
-    if (!std::regex_search(journal, m, std::regex("(^|\n)([0-9]+) vantor " + pattern))) return -1;
-    return std::stol(m[2]);
-  }
+  // The virtual time of vantor's first journal line whose kind and details begin as
+  // the pattern says ('#' digits, '*' anything), or -1.
+  long TimeOf(const std::string& pattern) { return JournalTime(Journal(), "vantor", pattern); }
 };
 
 TEST_P(VantorPages, SystemInformationShowsAndFollowsThePen) {
@@ -95,7 +90,7 @@ TEST_P(VantorPages, PowerDownCountsDownToAReset) {
   EXPECT_EQ(code, 0) << ReadFile(m_unit / "vantor.out");
   std::string journal = Journal();
   EXPECT_EQ(journal.find("exit idle"), std::string::npos) << journal;
-  long reset = TimeOf("power .*0x00800000");
+  long reset = TimeOf("power *0x00800000");
   EXPECT_GE(reset, 5000) << journal;
   EXPECT_LT(reset, 5200) << journal;
   EXPECT_EQ(journal.find("0x00200000"), std::string::npos);  // no suspend
@@ -112,13 +107,13 @@ TEST_P(VantorPages, PowerDownButtons) {
     const char* what;
     const int* button;
     std::vector<std::string> in;  // patterns in journal order
-    std::vector<std::string> out;
+    std::vector<std::string> out;  // patterns of no line
   } cases[] = {
-      {"shutdown", s.shutdown, {"power .*0x00800000"}, {"0x00200000", "POWER_KEY_EXIT"}},
-      {"cancel", s.cancel, {"broadcast 0x844C 0 0"}, {"vantor power"}},
+      {"shutdown", s.shutdown, {"power *0x00800000"}, {"*0x00200000", "*POWER_KEY_EXIT"}},
+      {"cancel", s.cancel, {"broadcast 0x844C 0 0"}, {"power"}},
       {"sleep", s.sleep,
-       {"broadcast \"POWER_KEY_EXIT\" 95 0", "power .*0x00200000", "power .*resume"},
-       {"0x00800000"}},
+       {"broadcast \"POWER_KEY_EXIT\" 95 0", "power *0x00200000", "power *resume"},
+       {"*0x00800000"}},
   };
   for (const auto& c : cases) {
     fs::remove(m_unit / "journal.log");

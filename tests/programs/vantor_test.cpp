@@ -5,7 +5,6 @@
 // as a folder, and 480x272 with its dataset as one pack file.
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include "program_unit.h"
 
@@ -38,12 +37,7 @@ class Vantor : public FreshUnitTest<Layout> {
   static std::pair<int, int> Face(const int r[4]) { return {r[0] + 4 + r[2] / 40, r[1] + r[3] / 2}; }
   static unsigned PxOf(const Shot& s, const int r[4]) { return s.Px(Face(r).first, Face(r).second); }
   // The dword value of "OEM\ShellEx" in registry.reg, or -1.
-  long RegDword(const std::string& name) {
-    std::smatch m;
-    std::string reg = Registry();
-    if (!std::regex_search(reg, m, std::regex("\"" + name + "\"=dword:([0-9a-fA-F]{8})"))) return -1;
-    return std::stol(m[1], nullptr, 16);
-  }
+  long RegDword(const std::string& name) { return progtest::RegDword(Registry(), name); }
   std::string IniValue(const std::string& section, const std::string& key) {
     std::istringstream in(Ini());
     bool inside = false;
@@ -136,10 +130,8 @@ TEST_P(Vantor, PageSlidesInOnEveryScreenDepthAndDropsTapsMeanwhile) {
                          "wait 100\ntap " + Centre(l.sync) + "\nwait 200\ntap " + Centre(l.sync) + "\nwait 200\ntap " +
                              Centre(l.back) + "\nwait 1000\n"),
               0);
-    std::smatch m;
     const std::string journal = ReadFile(unit / "journal.log");
-    ASSERT_TRUE(std::regex_search(journal, m, std::regex("\n([0-9]+) vantor ioctl UFN1: 0x00220010"))) << journal;
-    EXPECT_EQ(m[1], "300");
+    EXPECT_EQ(JournalTime(journal, "vantor", "ioctl UFN1: 0x00220010"), 300) << journal;
     if (unit != m_unit && !HasFailure()) fs::remove_all(unit);
   }
 }
