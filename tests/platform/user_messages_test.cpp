@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "unit_fixture.h"
@@ -140,6 +141,54 @@ TEST_F(WindowTest, CaptureChangesTellTheLoser) {
   SetCapture(a);
   DestroyWindow(a);
   EXPECT_EQ(GetCapture(), nullptr);
+  DestroyWindow(b);
+}
+
+// The window that loses the focus is told, and whom it went to: to another window, to
+// nobody, and when it is disabled while it has the focus (before it hears of the
+// disabling). Disabling a window without the focus leaves the focus alone.
+TEST_F(WindowTest, FocusChangesTellTheLoser) {
+  static std::vector<Got> seen;
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_SETFOCUS || m == WM_KILLFOCUS || m == WM_ENABLE) seen.push_back({h, m, w, l, 0});
+    return DefWindowProcW(h, m, w, l);
+  };
+  wc.lpszClassName = u"FocusTestWnd";
+  RegisterClassW(&wc);
+  HWND a = CreateWindowExW(0, u"FocusTestWnd", u"a", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND b = CreateWindowExW(0, u"FocusTestWnd", u"b", WS_VISIBLE, 20, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(a && b);
+  SetFocus(nullptr);  // wherever earlier cases left it
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    std::vector<Got> want;  // hwnd, message, wParam
+    HWND focus;
+  } cases[] = {
+      {"a takes it", [&] { SetFocus(a); }, {{a, WM_SETFOCUS, 0, 0, 0}}, a},
+      {"b takes it", [&] { SetFocus(b); }, {{a, WM_KILLFOCUS, (WPARAM)b, 0, 0}, {b, WM_SETFOCUS, (WPARAM)a, 0, 0}}, b},
+      {"a disabled", [&] { EnableWindow(a, FALSE); }, {{a, WM_ENABLE, FALSE, 0, 0}}, b},
+      {"b disabled",
+       [&] { EnableWindow(b, FALSE); },
+       {{b, WM_KILLFOCUS, 0, 0, 0}, {b, WM_ENABLE, FALSE, 0, 0}},
+       nullptr},
+      {"b enabled", [&] { EnableWindow(b, TRUE); }, {{b, WM_ENABLE, TRUE, 0, 0}}, nullptr},
+      {"b takes it again", [&] { SetFocus(b); }, {{b, WM_SETFOCUS, 0, 0, 0}}, b},
+      {"nobody takes it", [&] { SetFocus(nullptr); }, {{b, WM_KILLFOCUS, 0, 0, 0}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    seen.clear();
+    c.act();
+    ASSERT_EQ(seen.size(), c.want.size()) << c.what;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].hwnd, c.want[i].hwnd) << c.what << ", message " << i;
+      EXPECT_EQ(seen[i].msg, c.want[i].msg) << c.what << ", message " << i;
+      EXPECT_EQ(seen[i].wParam, c.want[i].wParam) << c.what << ", message " << i;
+    }
+    EXPECT_EQ(GetFocus(), c.focus) << c.what;
+  }
+  DestroyWindow(a);
   DestroyWindow(b);
 }
 

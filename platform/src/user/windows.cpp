@@ -645,6 +645,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
   BOOL wasDisabled;
+  bool lostFocus = false;
   {
     State& s = S();
     Lock lk(s.mu);
@@ -654,8 +655,13 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     if (wasDisabled == !enable) return wasDisabled;
     if (enable) w->style &= ~WS_DISABLED;
     else w->style |= WS_DISABLED;
-    if (!enable && s.focus == hwnd) s.focus = nullptr;
+    if (!enable && s.focus == hwnd) {
+      s.focus = nullptr;
+      lostFocus = true;
+    }
   }
+  // A disabled window takes no keys: it loses the focus as SetFocus(NULL) takes it.
+  if (lostFocus) SendMessageW(hwnd, WM_KILLFOCUS, 0, 0);
   SendMessageW(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return wasDisabled;
 }
