@@ -116,7 +116,9 @@ TEST(Screen, PngScreenshotOfDrawnSurface) {
     }
   EXPECT_GT(yellow, 20);
   EXPECT_EQ(outside, 0);
-  EXPECT_FALSE(wcesim::WriteScreenPng(wcesim::UnitRoot() + "/no/such/folder/x.png"));
+  std::string why;
+  EXPECT_FALSE(wcesim::WriteScreenPng(wcesim::UnitRoot() + "/no/such/folder/x.png", &why));
+  EXPECT_EQ(why, "No such file or directory");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // screenshots show what the taps did.
 #include "program_unit.h"
 
+#include <sstream>
+
 namespace {
 
 using namespace progtest;
@@ -112,6 +114,26 @@ TEST_F(DlgShow, AScriptThatCannotBeReadEndsTheRun) {
     const std::string journal = Journal();
     EXPECT_NE(journal.find("dlgshow debug cannot read the script " + script.string()), std::string::npos) << journal;
     EXPECT_EQ(journal.find("exit idle"), std::string::npos) << journal;
+  }
+}
+
+// A screenshot that cannot be written is one line on stderr naming the file and why;
+// the run goes on.
+TEST_F(DlgShow, AShotThatCannotBeWrittenSaysWhyInOneLine) {
+  std::ofstream(m_unit / "blocker") << "a file";
+  fs::create_directories(m_unit / "folder.png");
+  const std::pair<std::string, std::string> cases[] = {
+      {"blocker/x.png", "Not a directory"},
+      {"folder.png", "Is a directory"},
+  };
+  for (const auto& [name, why] : cases) {
+    EXPECT_EQ(Run("wait 300\nshot " + name + "\ntap " + At(kDoneX, kDoneY) + "\nwait 100\n"), 0) << name;
+    std::istringstream out(ReadFile(m_unit / "dlgshow.out"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);)
+      if (line.find("cannot") != std::string::npos) lines.push_back(line);
+    const std::string want = "dlgshow: script: cannot write the screen to " + (m_unit / name).string() + ": " + why;
+    EXPECT_EQ(lines, std::vector<std::string>{want}) << name;
   }
 }
 

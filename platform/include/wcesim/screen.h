@@ -25,7 +25,8 @@ const Framebuffer& Screen();
 std::recursive_mutex& GdiLock();
 
 // Writes the framebuffer as an 8-bit RGB PNG file (host path). 16-bit pixels
-// widen by repeating their high bits, so white stays 255.
-bool WriteScreenPng(const std::string& hostPath);
+// widen by repeating their high bits, so white stays 255. False when the file cannot
+// be written: why goes to *error when given, else in one line to stderr.
+bool WriteScreenPng(const std::string& hostPath, std::string* error = nullptr);
 
 }  // namespace wcesim

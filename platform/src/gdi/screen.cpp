@@ -3,7 +3,9 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -77,7 +79,12 @@ bool WritePng(FILE* f, const gdi::Surface& s, std::vector<png_bytep>& rows) {
 
 }  // namespace
 
-bool WriteScreenPng(const std::string& hostPath) {
+bool WriteScreenPng(const std::string& hostPath, std::string* error) {
+  auto fail = [&](const char* why) {
+    if (error) *error = why;
+    else fprintf(stderr, "screen: cannot write %s: %s\n", hostPath.c_str(), why);
+    return false;
+  };
   std::vector<uint8_t> rgb;
   std::vector<png_bytep> rows;
   gdi::Surface s;
@@ -98,14 +105,15 @@ bool WriteScreenPng(const std::string& hostPath) {
   rows.resize(size_t(s.height));
   for (int y = 0; y < s.height; ++y) rows[size_t(y)] = &rgb[size_t(y) * size_t(s.width) * 3];
   FILE* f = fopen(hostPath.c_str(), "wb");
-  if (!f) {
-    fprintf(stderr, "screen: cannot write %s\n", hostPath.c_str());
-    return false;
-  }
+  if (!f) return fail(strerror(errno));
   bool ok = WritePng(f, s, rows);
-  ok = fclose(f) == 0 && ok;
-  if (!ok) fprintf(stderr, "screen: writing %s failed\n", hostPath.c_str());
-  return ok;
+  int err = ok ? 0 : errno;
+  if (fclose(f) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) return fail(err ? strerror(err) : "the picture could not be written");
+  return true;
 }
 
 }  // namespace wcesim

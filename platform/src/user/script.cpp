@@ -419,12 +419,19 @@ bool Perform(Player& p, const wcesim::ScriptStep& st, uint64_t at) {
       if (p.onCamera) p.onCamera(st.text);
       return true;
     case K::Shot: {
-      std::string path = HostPathOfShot(st.text);
-      std::error_code ec;
-      if (!path.empty()) std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-      if (path.empty() || !wcesim::WriteScreenPng(path))
-        fprintf(stderr, "%s: script: cannot write the screen to %s\n", wcesim::ProgramName().c_str(),
-                path.empty() ? st.text.c_str() : path.c_str());
+      const std::string path = HostPathOfShot(st.text);
+      std::string why;
+      if (path.empty()) {
+        why = "not a file of the unit";
+      } else {
+        // A folder that cannot be made shows in why the file cannot be written.
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        wcesim::WriteScreenPng(path, &why);
+      }
+      if (!why.empty())
+        fprintf(stderr, "%s: script: cannot write the screen to %s: %s\n", wcesim::ProgramName().c_str(),
+                path.empty() ? st.text.c_str() : path.c_str(), why.c_str());
       return false;
     }
     case K::Card: {
