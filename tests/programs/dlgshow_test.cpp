@@ -19,8 +19,7 @@ class DlgShow : public OwnScreenUnitTest {
   void SetUp() override {
     OwnScreenUnitTest::SetUp();
     if (HasFatalFailure()) return;
-    for (const char* file : {"dlgshow", "dlgshow.pack"})
-      fs::copy_file(fs::path(WCE_DLGSHOW_DIR) / file, m_unit / file);
+    PutDlgShow(m_unit);
   }
   int Run(const std::string& script) { return RunProgram(m_unit, "dlgshow", "", script); }
   Shot LoadShot(const std::string& name) {

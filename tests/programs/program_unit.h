@@ -221,6 +221,11 @@ inline int RunProgram(const fs::path& unit, const std::string& program, const st
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Puts dlgshow, the UI library's program of one dialog, with its dataset pack into a unit.
+inline void PutDlgShow(const fs::path& unit) {
+  for (const char* file : {"dlgshow", "dlgshow.pack"}) fs::copy_file(fs::path(WCE_DLGSHOW_DIR) / file, unit / file);
+}
+
 // A program test on a fresh unit of the unit's own screen (800x480). The unit stays in
 // place when the test fails.
 class OwnScreenUnitTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 // A fresh unit as newunit makes it from the ready-made one: a few megabytes, its
-// programs' debug information found beside the build through the unit's .debug link,
+// programs' debug information (and that of the programs tests put in) found beside
+// the build through the unit's .debug link,
 // and every file its own, so that damaging one reaches neither the template nor
 // another unit.
 #include <cstdio>
@@ -10,7 +11,8 @@ namespace {
 
 using namespace progtest;
 
-const char* const kPrograms[] = {"vantor", "linkprobe", "scopeview", "siphost"};
+// The unit's programs, and the one the tests of the UI library put into their units.
+const char* const kPrograms[] = {"vantor", "linkprobe", "scopeview", "siphost", "dlgshow"};
 
 // What a shell command prints on stdout.
 std::string Output(const std::string& cmd) {
@@ -41,6 +43,7 @@ TEST_F(UnitCopy, AFreshUnitIsSmallAndItsProgramsStillHaveTheirSourceLines) {
   EXPECT_GT(Bytes(debug), 0u);
   EXPECT_EQ(fs::canonical(m_unit / ".debug"), fs::canonical(debug));
   EXPECT_LT(Bytes(m_unit), Bytes(WCE_UNIT_TEMPLATE)) << m_unit;
+  PutDlgShow(m_unit);
 
   for (const char* program : kPrograms) {
     const fs::path exe = m_unit / program;
