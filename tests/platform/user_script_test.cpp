@@ -347,7 +347,7 @@ TEST_F(WindowTest, ShotWritesTheScreenAsPng) {
   std::string host = wcesim::UnitRoot() + "/" + name;
   // ".." stays within the unit, as in every path of the unit.
   wcesim::ScriptStart("shot ../../" + name + "\ntap 35 45");
-  RunUntil([&] { return !Only(WM_LBUTTONUP).empty() || !Only(WM_LBUTTONDOWN).empty(); });
+  RunUntil([&] { return !Only(WM_LBUTTONUP).empty(); });  // the whole tap: nothing of it left queued
   ASSERT_FALSE(Only(WM_PAINT).empty());
   std::string png = ReadFile(host);
   ASSERT_GT(png.size(), 8u);
