@@ -44,3 +44,34 @@ TEST(XmlPack, IncludesInsideAPack) {
   }
   EXPECT_TRUE(log.Contains(u"CWceUiXmlDoc::ReadIncludeFile, WceUiReadFile " + dir + u"dataset.pack\\wnd\\missing.xml fail"));
 }
+
+// A document read again and again from a pack shows the pack as it is at each read:
+// rewritten with another included item of the same size, then removed.
+TEST(XmlPack, EachReadShowsThePackAsItIsThen) {
+  wceui_test::LogCapture log;
+  std::u16string dir = packtest::TestDir();
+  auto pack = [&](const char16_t* pPart) {
+    packtest::WriteUnitFile(dir + u"dataset.pack",
+                            packtest::MakePack({
+                                {"wnd/main.xml", Utf16File(u"<root><a/>\r\n#include_xml \"part.xml\"\r\n<z/></root>")},
+                                {"wnd/part.xml", Utf16File(pPart)},
+                            }));
+  };
+  const std::u16string path = dir + u"dataset.pack\\wnd\\main.xml";
+  auto children = [&]() -> std::u16string {
+    CWceUiXmlDoc doc;
+    if (!doc.LoadXmlFile(path.c_str(), FALSE)) return u"-";
+    std::u16string s;
+    for (CWceUiXmlElem* p = doc.GetRootElem()->GetFirstChild(); p; p = p->GetNextSibling())
+      s += (s.empty() ? u"" : u" ") + std::u16string(p->GetTagName());
+    return s;
+  };
+  pack(u"<p1/>");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(children(), u"a p1 z");
+  pack(u"<p9/>");
+  EXPECT_EQ(children(), u"a p9 z");
+  EXPECT_EQ(children(), u"a p9 z");
+  ASSERT_TRUE(DeleteFileW((dir + u"dataset.pack").c_str()));
+  EXPECT_EQ(children(), u"-");
+  EXPECT_TRUE(log.Contains(u"CWceUiXmlDoc::LoadXmlFile, WceUiReadFile " + path + u" fail"));
+}
