@@ -48,6 +48,10 @@ class CWceUiRealWndData {
   DWORD m_dwKeptStamp = 0;
   RECT m_rcKeptWindow = {0, 0, 0, 0};
   CWceUiWndBmpDebt* m_pWndBmpDebt = NULL;  // a part of the window bitmap kept elsewhere for now
+  // Set by OnDrawWndBmp as defined here, which only a class that leaves it alone
+  // reaches (it is private): the window's class neither looks at nor draws over
+  // its bitmap. Known from the first call on.
+  BOOL m_bPlainWndBmpHook = FALSE;
   // Declared last so that it goes first: the layers it deletes still find the
   // capture and the message map of their window.
   CWceUiLayerCtrl m_LayerCtrl;
@@ -66,24 +70,6 @@ BOOL FitToClient(CWceUiGenericBitmap* pBitmap, const RECT& rcClient) {
   if (pBitmap->IsLoaded()) pBitmap->Clean();
   pBitmap->CreateDIB(rcClient.right - rcClient.left, rcClient.bottom - rcClient.top);
   return TRUE;
-}
-
-// The OnDrawWndBmp that a window's class calls: a window may owe part of its
-// bitmap only while that is CWceUiRealWnd's own (empty) one. Where the
-// compiler cannot tell, it counts as another.
-typedef void (*WndBmpHook)(CWceUiRealWnd*, CWceUiGenericBitmap*);
-WndBmpHook g_pPlainWndBmpHook = NULL;
-
-WndBmpHook WndBmpHookOf(CWceUiRealWnd* pWnd) {
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-  return (WndBmpHook)(pWnd->*(&CWceUiRealWnd::OnDrawWndBmp));
-#pragma GCC diagnostic pop
-#else
-  (void)pWnd;
-  return NULL;
-#endif
 }
 
 // rcOuter without rcHole (which lies inside it): up to four bands.
@@ -109,8 +95,6 @@ CWceUiRealWnd::CWceUiRealWnd() : m_pData(new (std::nothrow) CWceUiRealWndData) {
   if (!QZ_CHECK(NULL != m_pData)) return;
   m_pData->m_LayerCtrl.SetWindow(this);
   m_pData->m_pWndBitmap = WceUiCreateBitmapObject(WceUiGetBitsPixel());
-  // Here the class of this object is still CWceUiRealWnd itself.
-  if (g_pPlainWndBmpHook == NULL) g_pPlainWndBmpHook = WndBmpHookOf(this);
 }
 
 CWceUiRealWnd::~CWceUiRealWnd() {
@@ -138,7 +122,7 @@ CWceUiLayer* CWceUiRealWnd::GetTopDlg() {
   return pRoot ? pRoot->GetLastChild() : NULL;
 }
 
-void CWceUiRealWnd::OnDrawWndBmp(CWceUiGenericBitmap*) {}
+void CWceUiRealWnd::OnDrawWndBmp(CWceUiGenericBitmap*) { GetData()->m_bPlainWndBmpHook = TRUE; }
 
 // ---------------------------------------------------------------------------
 // Pen input and keys
@@ -423,9 +407,8 @@ int CWceUiRealWnd::GetOffsetHue() const { return GetData()->m_nOffsetHue; }
 // Debts of the window bitmap
 
 BOOL CWceUiRealWnd::CanOweWndBmp() {
-  if (GetData()->m_nOffsetHue != 0) return FALSE;
-  WndBmpHook pHook = WndBmpHookOf(this);
-  return pHook != NULL && pHook == g_pPlainWndBmpHook;
+  const CWceUiRealWndData* pData = GetData();
+  return pData->m_nOffsetHue == 0 && pData->m_bPlainWndBmpHook;
 }
 
 BOOL CWceUiRealWnd::IsWndBmp(const CWceUiGenericBitmap* pBitmap) const {

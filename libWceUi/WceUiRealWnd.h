@@ -49,10 +49,6 @@ class CWceUiRealWnd : public CRealDlg {
   CWceUiRealWnd();
   virtual ~CWceUiRealWnd();
 
-  // Called with the composed window bitmap after the tree is drawn and before
-  // the picture reaches the screen (in OnPaint and PaintWnd).
-  virtual void OnDrawWndBmp(CWceUiGenericBitmap* pWndBmp);
-
   void OnLButtonDown(UINT nFlags, POINT pt) override;
   void OnLButtonUp(UINT nFlags, POINT pt) override;
   void OnMouseMove(UINT nFlags, POINT pt) override;
@@ -115,7 +111,8 @@ class CWceUiRealWnd : public CRealDlg {
 
   // The window bitmap's debts (see CWceUiWndBmpDebt). A drawing may leave part
   // of the window bitmap owed only while nothing looks at it between the draw
-  // and the screen: no hue shift and no OnDrawWndBmp of a subclass.
+  // and the screen: no hue shift, and a class known (from a first paint) to
+  // leave OnDrawWndBmp alone.
   BOOL CanOweWndBmp();
   BOOL IsWndBmp(const CWceUiGenericBitmap* pBitmap) const;
   // pDebt becomes the window bitmap's debt; FALSE while another one is owed.
@@ -134,6 +131,13 @@ class CWceUiRealWnd : public CRealDlg {
 
   CWceUiLayer* GetTopDlg();
   BOOL IsMsgRegistered(UINT nMsg, CWceUiLayer* pLayer) const;
+
+  // Called with the composed window bitmap after the tree is drawn and before
+  // the picture reaches the screen (in OnPaint and PaintWnd). A subclass may
+  // override it to look at or draw over the picture; the empty one here is
+  // private so that only a class that leaves it alone reaches it, which tells
+  // the window that its bitmap is the tree's picture and nothing else.
+  virtual void OnDrawWndBmp(CWceUiGenericBitmap* pWndBmp);
 
   CWceUiRealWndData* m_pData;
 };

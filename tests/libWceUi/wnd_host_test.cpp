@@ -403,12 +403,18 @@ TEST_F(HostTest, AnOwedPartOfTheWindowBitmapIsPaidBeforeAnyoneLooksAtIt) {
   m_wnd.UpdateWindow();
   EXPECT_TRUE(m_wnd.CanOweWndBmp());
 
-  // A subclass's OnDrawWndBmp sees the paid pixels; a subclass without one may owe.
+  // A subclass's OnDrawWndBmp sees the paid pixels; a subclass without one may
+  // owe once its first paint has shown that it has none.
+  RECT rcWnd = {0, 0, 800, 480};
   CPlainSubWnd plain;
+  EXPECT_FALSE(plain.CanOweWndBmp());
+  ASSERT_TRUE(plain.CreateModeless(WS_VISIBLE, &rcWnd, NULL));
+  plain.InvalidateRect(NULL, FALSE);
+  plain.UpdateWindow();
   EXPECT_TRUE(plain.CanOweWndBmp());
+  plain.EndModeless();
   CLookingWnd looking;
   EXPECT_FALSE(looking.CanOweWndBmp());
-  RECT rcWnd = {0, 0, 800, 480};
   ASSERT_TRUE(looking.CreateModeless(WS_VISIBLE, &rcWnd, NULL));
   looking.InvalidateRect(NULL, FALSE);
   looking.UpdateWindow();

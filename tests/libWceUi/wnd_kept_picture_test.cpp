@@ -81,6 +81,53 @@ CWceUi565Bitmap* MakeBitmap(int w, int h, COLORREF cr, bool bAlpha) {
   return p;
 }
 
+// The pixels of the window's part of the screen that differ from pExpected.
+int ScreenDiffs(HWND hWnd, CWceUiGenericBitmap* pExpected) {
+  RECT rcWnd;
+  ::GetWindowRect(hWnd, &rcWnd);
+  const wcesim::Framebuffer& fb = wcesim::Screen();
+  int nDiffs = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      nDiffs += *(const WORD*)(fb.pixels + (size_t)(rcWnd.top + y) * fb.stride + (size_t)(rcWnd.left + x) * 2) !=
+                bmptest::Px(*(CWceUi565Bitmap*)pExpected, x, y);
+  return nDiffs;
+}
+
+// A window whose class shades a corner of its bitmap before the screen shows it.
+class CShadingWnd : public CWceUiRealWnd {
+ public:
+  static void Shade(CWceUiGenericBitmap* pBitmap) { pBitmap->MixColor(0, 0, kW / 2, kH / 2, RGB(255, 255, 255), 128); }
+  void OnDrawWndBmp(CWceUiGenericBitmap* pWndBmp) override { Shade(pWndBmp); }
+};
+
+// A picture that the subclass drew over is no picture of the tree: each paint of
+// the whole window draws the tree again and shades it once.
+class KeptPictureDrawnOver : public WndTest {};
+
+TEST_F(KeptPictureDrawnOver, APictureTheWindowsClassDrewOverIsNotCopiedAgain) {
+  CShadingWnd wnd;
+  RECT rc = {0, 0, kW, kH};
+  ASSERT_TRUE(wnd.CreateModeless(WS_VISIBLE, &rc, NULL));
+  CKeptCountDlg* pDlg = new CKeptCountDlg;
+  pDlg->SetLayerCtrl(wnd.GetLayerCtrl());
+  wnd.GetLayerCtrl()->InitLayerInfo(pDlg, u"dlg");
+  ASSERT_TRUE(pDlg->RunModeless());
+  pDlg->MoveLayer(0, 0, kW, kH, FALSE);
+  pDlg->GetStyle()->GetBgColorCtrl()->SetColor(RGB(0, 0, 128));
+  for (int i = 0; i < 3; ++i) {
+    ::InvalidateRect(wnd.m_hWnd, NULL, FALSE);
+    ::UpdateWindow(wnd.m_hWnd);
+  }
+  CWceUiGenericBitmap* pExpected = wnd.GetCurWndBmp();
+  ASSERT_NE(pExpected, nullptr);
+  CShadingWnd::Shade(pExpected);
+  EXPECT_EQ(ScreenDiffs(wnd.m_hWnd, pExpected), 0);
+  EXPECT_FALSE(wnd.CanOweWndBmp());
+  delete pExpected;
+  wnd.EndModeless();
+}
+
 class KeptPicture : public WndTest {
  protected:
   CWceUiRealWnd m_wnd;
@@ -152,19 +199,12 @@ class KeptPicture : public WndTest {
     CWceUiGenericBitmap* pLast = m_wnd.GetLastWndBmp();
     ASSERT_NE(pFresh, nullptr);
     ASSERT_NE(pLast, nullptr);
-    RECT rcWnd;
-    ::GetWindowRect(m_wnd.m_hWnd, &rcWnd);
-    const wcesim::Framebuffer& fb = wcesim::Screen();
-    int nWndDiffs = 0, nScreenDiffs = 0;
+    int nWndDiffs = 0;
     for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        WORD fresh = bmptest::Px(*(CWceUi565Bitmap*)pFresh, x, y);
-        nWndDiffs += bmptest::Px(*(CWceUi565Bitmap*)pLast, x, y) != fresh;
-        nScreenDiffs += *(const WORD*)(fb.pixels + (size_t)(rcWnd.top + y) * fb.stride +
-                                       (size_t)(rcWnd.left + x) * 2) != fresh;
-      }
+      for (int x = 0; x < kW; ++x)
+        nWndDiffs += bmptest::Px(*(CWceUi565Bitmap*)pLast, x, y) != bmptest::Px(*(CWceUi565Bitmap*)pFresh, x, y);
     EXPECT_EQ(nWndDiffs, 0) << "window bitmap after " << step;
-    EXPECT_EQ(nScreenDiffs, 0) << "screen after " << step;
+    EXPECT_EQ(ScreenDiffs(m_wnd.m_hWnd, pFresh), 0) << "screen after " << step;
     delete pFresh;
     delete pLast;
   }
