@@ -6,6 +6,7 @@
 #include <pm.h>
 
 #include <cstdlib>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -67,6 +68,39 @@ TEST(UnitIniText, SetKeepsTheOtherLines) {
   std::string v;
   ASSERT_TRUE(again.Get("bkl1", "level", v));
   EXPECT_EQ(v, "3");
+}
+
+// Values are looked up in an index of the lines, made again at every change: after
+// each of random changes to random texts (sections and keys in any case, twice over,
+// keys before any section, lines that are no key), every key reads as it reads from
+// the text written and read anew.
+TEST(UnitIniText, LookUpsFollowEveryChange) {
+  const char* const sections[] = {"screen", "Screen", "MDK1", "mdk1", "a b"};
+  const char* const keys[] = {"width", "Width", "bpp", "a b", "k=v", "="};
+  const char* const values[] = {"1", " 2 ", "", "x=y"};
+  const char* const others[] = {"", "; c", "[", "just words", " = ", "  width = 3  ", "[x]junk"};
+  std::mt19937 rng(4);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (int n = int(rng() % 20); n > 0; --n) {
+      const int kind = int(rng() % 3);
+      text += kind == 0   ? std::string("[") + sections[rng() % 5] + "]"
+              : kind == 1 ? std::string(keys[rng() % 6]) + "=" + values[rng() % 4]
+                          : others[rng() % 7];
+      text += rng() % 4 ? "\n" : "\r\n";
+    }
+    IniText ini(text);
+    for (int step = 0; step < 5; ++step) {
+      const IniText anew(ini.Text());
+      for (const char* section : sections)
+        for (const char* key : keys) {
+          std::string value = "?", expected = "?";
+          EXPECT_EQ(ini.Get(section, key, value), anew.Get(section, key, expected)) << section << "/" << key;
+          EXPECT_EQ(value, expected) << section << "/" << key << " in\n" << ini.Text();
+        }
+      ini.Set(sections[rng() % 5], keys[rng() % 6], values[rng() % 4]);
+    }
+  }
 }
 
 TEST(UnitIniNumbers, DecimalOrHexAndNothingElse) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,8 +67,13 @@ class IniText {
   std::vector<int> BadLines() const;
 
  private:
+  void Index();
+
   std::vector<std::string> m_lines;
   bool m_byteOrderMark = false;  // written back as it was read
+  // The value of the first occurrence of each key of each section, both names folded
+  // to lower case: made from the lines whenever they change.
+  std::map<std::pair<std::string, std::string>, std::string> m_values;
 };
 
 // The whole text of a host file; empty when it cannot be opened. *readable, when

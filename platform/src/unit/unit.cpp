@@ -152,27 +152,46 @@ IniText::IniText(const std::string& text) {
     m_lines.push_back(line);
     start = nl + 1;
   }
+  Index();
 }
 
-bool IniText::Get(const std::string& section, const std::string& key, std::string& value) const {
+namespace {
+
+// A name as EqualNoCaseAscii compares it.
+std::string FoldAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+  return s;
+}
+
+}  // namespace
+
+void IniText::Index() {
+  m_values.clear();
   bool inSection = false;
+  std::string section;
   for (const std::string& line : m_lines) {
     std::string name, val;
     switch (ParseLine(line, name, val)) {
       case LineKind::Section:
-        inSection = EqualNoCaseAscii(name, section);
+        inSection = true;
+        section = FoldAscii(name);
         break;
       case LineKind::Key:
-        if (inSection && EqualNoCaseAscii(name, key)) {
-          value = val;
-          return true;
-        }
+        // The first occurrence wins, also over a later occurrence of its section.
+        if (inSection) m_values.emplace(std::make_pair(section, FoldAscii(name)), val);
         break;
       default:
         break;
     }
   }
-  return false;
+}
+
+bool IniText::Get(const std::string& section, const std::string& key, std::string& value) const {
+  auto it = m_values.find(std::make_pair(FoldAscii(section), FoldAscii(key)));
+  if (it == m_values.end()) return false;
+  value = it->second;
+  return true;
 }
 
 void IniText::Set(const std::string& section, const std::string& key, const std::string& value) {
@@ -189,6 +208,7 @@ void IniText::Set(const std::string& section, const std::string& key, const std:
         if (inSection) {
           if (EqualNoCaseAscii(name, key)) {
             m_lines[i] = name + "=" + value;
+            Index();
             return;
           }
           if (sectionEnd != std::string::npos && sectionEnd <= i) sectionEnd = i + 1;
@@ -200,11 +220,13 @@ void IniText::Set(const std::string& section, const std::string& key, const std:
   }
   if (sectionEnd != std::string::npos) {
     m_lines.insert(m_lines.begin() + (ptrdiff_t)sectionEnd, key + "=" + value);
+    Index();
     return;
   }
   if (!m_lines.empty() && !Trim(m_lines.back()).empty()) m_lines.push_back("");
   m_lines.push_back("[" + section + "]");
   m_lines.push_back(key + "=" + value);
+  Index();
 }
 
 std::string IniText::Text() const {
