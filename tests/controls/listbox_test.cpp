@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 #include "QZGVar.h"
+#include "QZDrawStamp.h"
 #include "QZGlobalData.h"
 #include "WceUi32Bitmap.h"
 #include "WceUi565Bitmap.h"
@@ -651,6 +652,90 @@ TEST_P(ListBoxRandomDragTest, AListFillingTheWindowMatchesWholeRepaints) {
   const auto cached = ExpectCachedAsWhole(actions);
   ASSERT_GT(cached.size(), 3u);
   EXPECT_NE(cached[1].screen, cached[2].screen);
+}
+
+// Steps of a drag among whatever else may happen meanwhile (paints the system
+// asks for, of the whole window or a part, a layer shown or hidden over the
+// list, the list moved, a check turned over, a hue shift, the window moved, a
+// look at the window bitmap) put on the screen the pictures that the same
+// actions give with the whole tree drawn afresh, without the list's cache, at
+// every paint.
+TEST_P(ListBoxRandomDragTest, StepsAmongOtherChangesShowWhatWholeDrawingsShow) {
+  struct Act {
+    int nKind, a, b;
+  };
+  std::mt19937 rng(20261220u + (unsigned)std::get<0>(GetParam()));
+  std::vector<Act> acts;
+  for (int i = 0; i < 150; ++i) acts.push_back({(int)(rng() % 16), (int)(rng() % 1000), (int)(rng() % 1000)});
+  auto Run = [&](bool bWhole) {
+    std::vector<std::string> screens;
+    LoadStyles(
+        u"<l><position rect=\"100 50 300 100\"/><background color=\"0x203040\"/><text color=\"0xFFFFFF\"/></l>"
+        u"<o><position rect=\"360 80 120 40\"/><background color=\"0x00A000\"/></o>"
+        u"<b><position rect=\"0 0 800 480\"/><background color=\"0x405060\"/></b>");
+    // A background under everything, so that a drawing of the tree covers the window.
+    CWceUiLayer* pBack = AddXml(u"<x><b type=\"CWceUiLayer\" name=\"b\" style=\"b\"/></x>");
+    CWceUiListBox* p = std::get<1>(GetParam()) == Look::kShaded
+                           ? Make(30, kShadedList)
+                           : Make(30, u"item_height=\"23\" extra_scroll=\"40\"");
+    CWceUiLayer* pOver = AddXml(u"<x><o type=\"CWceUiLayer\" name=\"o\" style=\"o\"/></x>");
+    if (pBack == nullptr || p == nullptr || pOver == nullptr) return screens;
+    p->SetUseCache(!bWhole);
+    pOver->ShowLayer(FALSE, TRUE);
+    m_wnd.MoveWindow(0, 0, 800, 480, TRUE);
+    m_wnd.SetOffsetHue(0);
+    m_wnd.InvalidateRect(NULL, FALSE);
+    UpdateWindow(m_hWnd);
+    int y = 100;
+    Pen(WM_LBUTTONDOWN, 200, y);
+    for (const Act& act : acts) {
+      if (act.nKind < 7) {
+        int d = 1 + act.a % (act.nKind == 0 ? 150 : 30);
+        if (act.b % 2) d = -d;
+        if (y + d < 0 || y + d > 470) d = -d;
+        Pen(WM_MOUSEMOVE, 200, y += d);
+      } else if (act.nKind == 7) {
+        InvalidateRect(m_hWnd, NULL, FALSE);
+      } else if (act.nKind == 8) {
+        RECT rc = {act.a % 400, act.b % 240, 0, 0};
+        rc.right = rc.left + 1 + act.b % 400;
+        rc.bottom = rc.top + 1 + act.a % 240;
+        InvalidateRect(m_hWnd, &rc, FALSE);
+      } else if (act.nKind == 9) {
+        pOver->ShowLayer(!pOver->IsLayerVisible(), TRUE);
+      } else if (act.nKind == 10) {
+        p->MoveLayer(90 + act.a % 20, 45 + act.b % 10, 300, 100, FALSE);
+        m_wnd.InvalidateRect(NULL, FALSE);
+      } else if (act.nKind == 11) {
+        int nRow = p->RowFromPoint(POINT{200, 50 + act.a % 100});
+        DWORD dwState = 0;
+        if (p->GetItemState(nRow, &dwState)) p->SetItemState(nRow, dwState ^ WCEUI_LBS_CHECK, TRUE);
+      } else if (act.nKind == 12) {
+        m_wnd.SetOffsetHue(m_wnd.GetOffsetHue() != 0 ? 0 : 60 + act.a % 60);
+        m_wnd.InvalidateRect(NULL, FALSE);
+      } else if (act.nKind == 13) {
+        m_wnd.MoveWindow(act.a % 2 ? 0 : act.b % 20, 0, 800, 480, TRUE);
+      } else {
+        delete m_wnd.GetLastWndBmp();
+      }
+      if (bWhole) {
+        WceUiDrawStateChanged();
+        m_wnd.InvalidateRect(NULL, FALSE);
+      }
+      UpdateWindow(m_hWnd);
+      screens.push_back(ScreenPixels());
+    }
+    Pen(WM_LBUTTONUP, 200, y);
+    for (CWceUiLayer* pLayer : {(CWceUiLayer*)p, pOver, pBack}) Ctrl()->DeleteLayer(pLayer);
+    return screens;
+  };
+  const auto cached = Run(false);
+  const auto whole = Run(true);
+  ASSERT_EQ(cached.size(), acts.size());
+  ASSERT_EQ(whole.size(), acts.size());
+  for (size_t i = 0; i < acts.size(); ++i)
+    EXPECT_TRUE(cached[i] == whole[i]) << "action " << i << " of kind " << acts[i].nKind;
+  EXPECT_NE(cached.front(), cached.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(DepthsAndLooks, ListBoxRandomDragTest,
