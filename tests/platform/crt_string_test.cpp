@@ -2,6 +2,9 @@
 #include <windows.h>
 #include <cerrno>
 #include <random>
+#include <vector>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <string>
 
 TEST(CrtString, CopyConcatenateSearch) {
@@ -88,6 +91,31 @@ TEST(CrtString, CaseInsensitiveCompareEqualsThePlainFoldOnRandomStrings) {
     ASSERT_EQ(_wcsicmp(a.c_str(), b.c_str()), plain(a.c_str(), b.c_str()))
         << testing::PrintToString(a) << " / " << testing::PrintToString(b);
   }
+}
+
+// The length of random texts at every alignment is that of a plain count, also for
+// a text that ends with the last unit of a page followed by an unreadable page.
+TEST(CrtString, WcslenOfRandomTextsAtEveryAlignment) {
+  std::mt19937 rng(11);
+  std::vector<WCHAR> buf(80);
+  for (int i = 0; i < 5000; ++i) {
+    for (WCHAR& c : buf) c = (WCHAR)(rng() % 4 == 0 ? rng() % 3 : rng());  // 0, 1, 2 often
+    buf.back() = 0;
+    const WCHAR* s = buf.data() + rng() % 8;
+    size_t plain = 0;
+    while (s[plain]) ++plain;
+    ASSERT_EQ(wcslen(s), plain);
+  }
+  const long page = sysconf(_SC_PAGESIZE);
+  char* two = (char*)mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(two, MAP_FAILED);
+  ASSERT_EQ(mprotect(two + page, page, PROT_NONE), 0);
+  WCHAR* end = (WCHAR*)(two + page);
+  for (size_t n = 0; n < 12; ++n) {
+    for (size_t k = 1; k <= n + 1; ++k) end[-(long)k] = (k == 1) ? 0 : u'x';
+    EXPECT_EQ(wcslen(end - (n + 1)), n);
+  }
+  munmap(two, 2 * page);
 }
 
 TEST(CrtString, CaseMappingIsConsistent) {

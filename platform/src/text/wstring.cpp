@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -73,8 +74,21 @@ bool parseInteger(const WCHAR* s, WCHAR** end, int base, unsigned long long limi
 
 }  // namespace
 
-size_t wcslen(const WCHAR* s) {
+// Unit by unit up to an 8-byte boundary, then four units a word until a word holds a
+// 0 unit. An aligned word never reaches into the next page, so the units read past
+// the terminator within it cannot fault (the address sanitizer would count them).
+__attribute__((no_sanitize("address"))) size_t wcslen(const WCHAR* s) {
+  typedef uint64_t __attribute__((may_alias)) Word;
   const WCHAR* p = s;
+  while (((uintptr_t)p & 7) != 0) {
+    if (!*p) return (size_t)(p - s);
+    ++p;
+  }
+  for (;;) {
+    const uint64_t w = *(const Word*)p;
+    if ((w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull) break;  // a 0 unit in w
+    p += 4;
+  }
   while (*p) ++p;
   return (size_t)(p - s);
 }
