@@ -1,5 +1,6 @@
 #include "RealDlg.h"
 #include "QZCheck.h"
+#include "QZDrawStamp.h"
 #include "QZIgnoreMsg.h"
 #include "QZWriteLogFile.h"
 #include "WceUiCommon.h"
@@ -19,6 +20,9 @@ BOOL WceUiRunModalLoop(const BOOL* pbEnd, HWND hWndRun) {
     if (pFilter && pFilter->IgnoreMsg(&msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
+    // A message may run code that is no window's procedure (a timer's callback):
+    // it counts as a change, as a message a window handles does (the draw stamp).
+    if (msg.message != WM_PAINT) WceUiDrawStateChanged();
   }
   return TRUE;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include "QZLayer.h"
+#include "RealDlg.h"
 #include "WceUi565Bitmap.h"
 #include "WceUiBgItem.h"
 #include "WceUiDlg.h"
@@ -283,6 +284,26 @@ TEST_F(KeptPicture, RandomChangesAreDrawnAndAnUnchangedWindowIsOnlyCopied) {
     ExpectFreshPicture(std::to_string(nStep) + " " + c.pName);
     if (HasFailure()) break;
   }
+}
+
+// A timer's callback runs from the message loop without the window's procedure:
+// the mark's colour that it sets is drawn at the next paint of the whole window.
+CKeptMarkLayer* g_pTimerMark = nullptr;
+BOOL g_bTimerRan = FALSE;
+void CALLBACK ChangeMarkOnTimer(HWND hWnd, UINT, UINT_PTR nID, DWORD) {
+  ::KillTimer(hWnd, nID);
+  g_pTimerMark->m_cr = RGB(255, 0, 255);  // own state: no invalidation
+  g_bTimerRan = TRUE;
+}
+
+TEST_F(KeptPicture, WhatATimersCallbackChangesIsDrawn) {
+  PaintWhole();
+  g_pTimerMark = m_pMark;
+  g_bTimerRan = FALSE;
+  ASSERT_NE(m_wnd.SetTimer(77, 10, ChangeMarkOnTimer), 0u);
+  EXPECT_TRUE(WceUiRunModalLoop(&g_bTimerRan, m_wnd.m_hWnd));
+  PaintWhole();
+  ExpectFreshPicture("a timer's callback");
 }
 
 TEST_F(KeptPicture, OnlyAPaintOfTheWholeWindowIsAnsweredFromTheKeptPicture) {
