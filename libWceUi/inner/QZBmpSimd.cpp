@@ -194,18 +194,21 @@ QZ_AVX2 size_t QzAvx2Row565AlphaBlend(uint16_t* pDst, const uint16_t* pSrc, cons
   size_t i = 0;
   // 64 alpha bytes are looked at once, as they are loaded: bytes above 63 (a
   // damaged plane: the plain arithmetic, called outside the inner loop so that
-  // its constants stay in registers), all transparent, all opaque (the least of
-  // each pair of bytes 63).
+  // its constants stay in registers); then, only where both halves hold the
+  // same bytes (as all transparent and all opaque ones do), all transparent and
+  // all opaque.
   while (i + 64 <= n) {
     for (; i + 64 <= n; i += 64) {
       const V a8 = Load(pAlpha + i), b8 = Load(pAlpha + i + 32);
-      const V any = _mm256_or_si256(a8, b8);
-      if (!_mm256_testz_si256(any, cHigh)) break;
-      if (_mm256_testz_si256(any, any)) continue;
-      if (_mm256_testc_si256(_mm256_min_epu8(a8, b8), c63b)) {
-        Copy565x32(pDst + i, pSrc + i);
-        Copy565x32(pDst + i + 32, pSrc + i + 32);
-        continue;
+      if (!_mm256_testz_si256(_mm256_or_si256(a8, b8), cHigh)) break;
+      const V diff = _mm256_xor_si256(a8, b8);
+      if (_mm256_testz_si256(diff, diff)) {
+        if (_mm256_testz_si256(a8, a8)) continue;
+        if (_mm256_testc_si256(a8, c63b)) {
+          Copy565x32(pDst + i, pSrc + i);
+          Copy565x32(pDst + i + 32, pSrc + i + 32);
+          continue;
+        }
       }
       Blend565x32(pDst + i, pSrc + i, a8);
       Blend565x32(pDst + i + 32, pSrc + i + 32, b8);
