@@ -6,7 +6,6 @@
 
 #include "QZBmp32.h"
 #include "QZBmp565.h"
-#include "QZBmpSimd.h"
 #include "QZGlobal.h"
 #include "QZList.h"
 #include "QZWriteLogFile.h"
@@ -261,41 +260,24 @@ BOOL CWceUiWndAnimate::DrawFramePartsDirect(CWceUiGenericBitmap* pMixedBmp, cons
              frame.RowBytes() * (size_t)cy);
   }
   // The other parts row by row in memory order (the rows are stored bottom-up,
-  // the parts taken from left to right), one pass over the mixed bitmap. A piece
-  // that goes on where the one before it ended, in the mixed bitmap and in its
-  // picture, is copied with it: the right edge of a row and the left edge of the
-  // row above it, both in place from one picture (a barn's to picture), are one
-  // copy.
+  // the parts taken from left to right), one pass over the mixed bitmap.
   int order[4];
   for (int i = 0; i < nParts; ++i) {
     int j = i;
     for (; j > 0 && pParts[order[j - 1]].x > pParts[i].x; --j) order[j] = order[j - 1];
     order[j] = i;
   }
-  BYTE* pRunTo = NULL;
-  const BYTE* pRunFrom = NULL;
-  size_t nRunBytes = 0;
   for (int y = yBottom - 1; y >= yTop; --y) {
     BYTE* pRow = pMixedBits + frame.RowOffset(y);
     for (int k = 0; k < nParts; ++k) {
       const int i = order[k];
       const CFramePart& part = pParts[i];
       if (!bInRows[i] || y < destinations[i].top || y >= destinations[i].bottom) continue;
-      BYTE* pTo = pRow + frame.Offset(part.x);
-      const BYTE* pFrom =
-          sourceBits[i] + frame.RowOffset(part.rcSrc.top + y - part.y) + frame.Offset(part.rcSrc.left);
-      const size_t nBytes = frame.Offset(part.rcSrc.right - part.rcSrc.left);
-      if (pTo == pRunTo + nRunBytes && pFrom == pRunFrom + nRunBytes) {
-        nRunBytes += nBytes;
-        continue;
-      }
-      QzRowCopy(pRunTo, pRunFrom, nRunBytes);
-      pRunTo = pTo;
-      pRunFrom = pFrom;
-      nRunBytes = nBytes;
+      memcpy(pRow + frame.Offset(part.x),
+             sourceBits[i] + frame.RowOffset(part.rcSrc.top + y - part.y) + frame.Offset(part.rcSrc.left),
+             frame.Offset(part.rcSrc.right - part.rcSrc.left));
     }
   }
-  QzRowCopy(pRunTo, pRunFrom, nRunBytes);
   return TRUE;
 }
 

@@ -7,8 +7,6 @@
 #define QZ_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 #endif
 
-#include <cstring>
-
 #include "QZBmp32.h"
 #include "QZBmp565.h"
 
@@ -37,37 +35,6 @@ namespace testing {
 void SetKernelLevel(int nLevel) { g_nLevelCap = nLevel; }
 }  // namespace testing
 }  // namespace wceui
-
-#if QZ_HAVE_AVX2_CODE
-namespace {
-// Whole vectors of 32 bytes front to back, then the last 32 bytes (n >= 32).
-QZ_AVX2 void Avx2Copy(uint8_t* pDst, const uint8_t* pSrc, size_t n) {
-  size_t i = 0;
-  for (; i + 128 <= n; i += 128) {
-    const __m256i a = _mm256_loadu_si256((const __m256i*)(pSrc + i)),
-                  b = _mm256_loadu_si256((const __m256i*)(pSrc + i + 32)),
-                  c = _mm256_loadu_si256((const __m256i*)(pSrc + i + 64)),
-                  d = _mm256_loadu_si256((const __m256i*)(pSrc + i + 96));
-    _mm256_storeu_si256((__m256i*)(pDst + i), a);
-    _mm256_storeu_si256((__m256i*)(pDst + i + 32), b);
-    _mm256_storeu_si256((__m256i*)(pDst + i + 64), c);
-    _mm256_storeu_si256((__m256i*)(pDst + i + 96), d);
-  }
-  for (; i + 32 <= n; i += 32)
-    _mm256_storeu_si256((__m256i*)(pDst + i), _mm256_loadu_si256((const __m256i*)(pSrc + i)));
-  if (i < n) _mm256_storeu_si256((__m256i*)(pDst + n - 32), _mm256_loadu_si256((const __m256i*)(pSrc + n - 32)));
-}
-}  // namespace
-#endif
-
-void QzRowCopy(void* pDst, const void* pSrc, size_t nBytes) {
-  const int nLevel = QzBmpKernelLevel();
-#if QZ_HAVE_AVX2_CODE
-  if (nLevel >= 2 && nBytes >= 32) return Avx2Copy((uint8_t*)pDst, (const uint8_t*)pSrc, nBytes);
-#endif
-  (void)nLevel;
-  if (nBytes) memcpy(pDst, pSrc, nBytes);
-}
 
 #if QZ_HAVE_AVX2_CODE
 namespace {

@@ -19,14 +19,6 @@ inline bool QzRowsOverlap(const void* pDst, const void* pSrc, size_t nBytes) {
   return d != s && d < s + nBytes && s < d + nBytes;
 }
 
-// Copies nBytes from pSrc to pDst (apart in memory) front to back, in vectors of
-// 32 bytes where the machine has AVX2 (elsewhere memcpy). For the row pieces of a frame: memcpy copies a
-// piece of more than a few hundred bytes back to front when the two addresses
-// are alike within a page (the pieces of pictures drawn in place), or loads its
-// last vectors first, and row after row that is a stream the processor's
-// prefetch follows poorly.
-void QzRowCopy(void* pDst, const void* pSrc, size_t nBytes);
-
 size_t QzAvx2Row565AlphaBlend(uint16_t* pDst, const uint16_t* pSrc, const uint8_t* pAlpha, size_t n);
 // Levels 1, 2, 3 and 5 of the constant-alpha blend of pSrc over pUnder into
 // pDst (pUnder is pDst for a blend in place); wd + ws = 63.

@@ -316,23 +316,6 @@ TEST_P(KernelEquivalence, SelfBlendAtAnOverlappingOffsetGivesThePlainResult) {
       }
 }
 
-// The row copy of the animation frames gives memcpy's bytes for every length
-// around its vector widths and blocks, from and to every alignment, and writes
-// nothing outside its destination.
-TEST_P(KernelEquivalence, RowCopy) {
-  std::vector<BYTE> src(1200), dst(1200);
-  for (auto& b : src) b = (BYTE)rng();
-  for (auto& b : dst) b = (BYTE)rng();
-  for (size_t n = 0; n <= 1100; n += (n < 300 ? 1 : 97))
-    for (size_t nTo : {0u, 1u, 5u, 16u, 31u, 40u})
-      for (size_t nFrom : {0u, 3u, 32u, 47u}) {
-        auto fast = dst, ref = dst;
-        QzRowCopy(&fast[nTo], &src[nFrom], n);
-        memcpy(&ref[nTo], &src[nFrom], n);
-        ASSERT_EQ(ref, fast) << n << " bytes from " << nFrom << " to " << nTo;
-      }
-}
-
 std::string WidthName(const ::testing::TestParamInfo<int>& info) {
   static const char* const kNames[] = {"plain", "sse2", "avx2", "avx512"};
   return kNames[info.param];
