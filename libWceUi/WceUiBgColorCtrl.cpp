@@ -4,7 +4,6 @@
 #include "QZWriteLogFile.h"
 
 CWceUiBgColorCtrl& CWceUiBgColorCtrl::operator=(const CWceUiBgColorCtrl& rhs) {
-  WceUiDrawStateChanged();
   if (this != &rhs) DoCopy(rhs);
   return *this;
 }

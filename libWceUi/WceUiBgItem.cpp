@@ -15,7 +15,6 @@ CWceUiBgItem::~CWceUiBgItem() {
 }
 
 CWceUiBgItem& CWceUiBgItem::operator=(const CWceUiBgItem& rhs) {
-  WceUiDrawStateChanged();
   if (this != &rhs) {
     ReleaseBitmap();
     CopyFrom(rhs);
@@ -24,7 +23,6 @@ CWceUiBgItem& CWceUiBgItem::operator=(const CWceUiBgItem& rhs) {
 }
 
 void CWceUiBgItem::CopyFrom(const CWceUiBgItem& rhs) {
-  WceUiDrawStateChanged();
   CWceUiBgItemData* pData = GetData();
   CWceUiBgItemData* pRhs = rhs.GetData();
   if (!pData || !pRhs) return;
@@ -45,7 +43,6 @@ CWceUiBgItemData* CWceUiBgItem::GetData() const {
 }
 
 void CWceUiBgItem::SetName(LPCWSTR pBgItemName) {
-  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != pBgItemName) || !GetData()) return;
   m_pBgItemData->m_strName.SetString(pBgItemName);
 }
@@ -53,13 +50,11 @@ void CWceUiBgItem::SetName(LPCWSTR pBgItemName) {
 LPCWSTR CWceUiBgItem::GetName() const { return GetData() ? m_pBgItemData->m_strName.GetString() : u""; }
 
 void CWceUiBgItem::SetBitmapFromRes(LPCWSTR pBitmapID) {
-  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != pBitmapID) || !QZ_CHECK(*pBitmapID) || !GetData()) return;
   m_pBgItemData->m_Bitmap.SetBitmapFromRes(pBitmapID);
 }
 
 void CWceUiBgItem::SetBitmap(CWceUiGenericBitmap* pBitmap) {
-  WceUiDrawStateChanged();
   if (!GetData()) return;
   m_pBgItemData->m_Bitmap.SetBitmapFromApp(pBitmap);
 }
@@ -67,17 +62,14 @@ void CWceUiBgItem::SetBitmap(CWceUiGenericBitmap* pBitmap) {
 CWceUiGenericBitmap* CWceUiBgItem::GetBitmap() { return GetData() ? m_pBgItemData->m_Bitmap.GetBitmap() : NULL; }
 
 void CWceUiBgItem::ReleaseBitmap() {
-  WceUiDrawStateChanged();
   if (GetData()) m_pBgItemData->m_Bitmap.Clean();
 }
 
 void CWceUiBgItem::FreeBmpRes() {
-  WceUiDrawStateChanged();
   if (GetData()) m_pBgItemData->m_Bitmap.FreeBmpRes();
 }
 
 void CWceUiBgItem::SetSrcRect(const RECT* lpRect) {
-  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != lpRect) || !GetData()) return;
   m_pBgItemData->m_rcSrc = *lpRect;
 }
@@ -88,7 +80,6 @@ void CWceUiBgItem::GetSrcRect(RECT* lpRect) const {
 }
 
 void CWceUiBgItem::SetDstRect(const RECT* lpRect) {
-  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != lpRect) || !GetData()) return;
   m_pBgItemData->m_rcDst = *lpRect;
 }
@@ -99,7 +90,6 @@ void CWceUiBgItem::GetDstRect(RECT* lpRect) const {
 }
 
 void CWceUiBgItem::SetAlign(UINT nFlags) {
-  WceUiDrawStateChanged();
   if (!GetData()) return;
   UINT& nAlign = m_pBgItemData->m_nAlign;
   if (nFlags & WCEUI_ALIGN_RIGHT)
@@ -115,14 +105,12 @@ void CWceUiBgItem::SetAlign(UINT nFlags) {
 UINT CWceUiBgItem::GetAlign() const { return GetData() ? m_pBgItemData->m_nAlign : 0; }
 
 void CWceUiBgItem::SetZoom(BOOL bZoom) {
-  WceUiDrawStateChanged();
   if (GetData()) m_pBgItemData->m_bZoom = bZoom;
 }
 
 BOOL CWceUiBgItem::GetZoom() const { return GetData() ? m_pBgItemData->m_bZoom : FALSE; }
 
 void CWceUiBgItem::SetCommonIndex(int nCommonIndex) {
-  WceUiDrawStateChanged();
   if (GetData()) m_pBgItemData->m_nCommonIndex = nCommonIndex;
 }
 
@@ -147,7 +135,6 @@ CWceUiBgItemCtrl::~CWceUiBgItemCtrl() {
 }
 
 CWceUiBgItemCtrl& CWceUiBgItemCtrl::operator=(const CWceUiBgItemCtrl& rhs) {
-  WceUiDrawStateChanged();
   if (this != &rhs) {
     RemoveAll();
     AddCopiesOf(rhs);
@@ -156,7 +143,6 @@ CWceUiBgItemCtrl& CWceUiBgItemCtrl::operator=(const CWceUiBgItemCtrl& rhs) {
 }
 
 void CWceUiBgItemCtrl::AddCopiesOf(const CWceUiBgItemCtrl& rhs) {
-  WceUiDrawStateChanged();
   if (!rhs.GetData()) return;
   for (CWceUiBgItem* p = rhs.m_pCtrlData->GetHead(); p; p = rhs.m_pCtrlData->GetNext(p)) AddTail(*p);
 }

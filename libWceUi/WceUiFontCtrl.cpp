@@ -3,7 +3,6 @@
 #include "QZCheck.h"
 
 CWceUiFontCtrl& CWceUiFontCtrl::operator=(const CWceUiFontCtrl& rhs) {
-  WceUiDrawStateChanged();
   if (this != &rhs) DoCopy(rhs);
   return *this;
 }

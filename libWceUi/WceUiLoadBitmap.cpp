@@ -33,7 +33,6 @@ CWceUiLoadBitmap::~CWceUiLoadBitmap() {
 }
 
 CWceUiLoadBitmap& CWceUiLoadBitmap::operator=(const CWceUiLoadBitmap& rhs) {
-  WceUiDrawStateChanged();
   if (this != &rhs) {
     Clean();
     DoCopy(rhs);
@@ -93,7 +92,6 @@ void CWceUiLoadBitmap::TakeCopy(CWceUiGenericBitmap* pBitmap, LPCWSTR pFailLine)
 }
 
 void CWceUiLoadBitmap::SetBitmapFromApp(CWceUiGenericBitmap* pBitmap) {
-  WceUiDrawStateChanged();
   TakeCopy(pBitmap, u"In CWceUiLoadBitmap::SetBitmapFromApp, pBitmap->MakeACopy failed");
 }
 

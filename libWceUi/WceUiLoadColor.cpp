@@ -36,7 +36,6 @@ CWceUiLoadColor::~CWceUiLoadColor() {
 }
 
 CWceUiLoadColor& CWceUiLoadColor::operator=(const CWceUiLoadColor& rhs) {
-  WceUiDrawStateChanged();
   if (this != &rhs) {
     Clean();
     DoCopy(rhs);
@@ -75,7 +74,6 @@ void CWceUiLoadColor::SetColor(LPCTSTR pColorID) {
 }
 
 void CWceUiLoadColor::SetColor(COLORREF crColor) {
-  WceUiDrawStateChanged();
   CWceUiLoadColorData* pData = GetData();
   if (!pData) return;
   Clean();

@@ -54,7 +54,6 @@ CWceUiLoadFont::~CWceUiLoadFont() {
 }
 
 CWceUiLoadFont& CWceUiLoadFont::operator=(const CWceUiLoadFont& rhs) {
-  WceUiDrawStateChanged();
   if (this != &rhs) {
     Clean();
     DoCopy(rhs);
@@ -111,7 +110,6 @@ void CWceUiLoadFont::SetFontFromRes(LPCTSTR pFontID) {
 // The LOGFONT is read before the handle lets go of its font: hFont may be the
 // handle of the font this object holds, which Clean deletes.
 void CWceUiLoadFont::SetFontFromHFONT(HFONT hFont) {
-  WceUiDrawStateChanged();
   LOGFONT lf;
   ReadLogFont(hFont, &lf, u"GetObject in CWceUiLoadFont::SetFontFromHFONT failed, GetLastError is %d");
   Clean();
@@ -119,7 +117,6 @@ void CWceUiLoadFont::SetFontFromHFONT(HFONT hFont) {
 }
 
 void CWceUiLoadFont::SetFontFromLOGFONT(const LOGFONT& logFont) {
-  WceUiDrawStateChanged();
   // A copy first: logFont may lie in this handle's own font.
   LOGFONT lf = logFont;
   Clean();

@@ -3,7 +3,9 @@
 // the bitmaps, fonts and colours by id, the pixels of any bitmap, the language, and
 // every message that a window of the library handles (its handler may change
 // anything). The records of layers, styles and background items count as changed
-// whenever they are handed out, since they are changed in place. A host window
+// whenever they are handed out, since they are changed in place. A change counts
+// where the state changes (a setter, or the accessor that hands a record out); an
+// assignment or a setter built on those counts through them. A host window
 // keeps its composed picture while the stamp stays as it was after its last
 // drawing; any change, anywhere, makes it draw again.
 #pragma once
