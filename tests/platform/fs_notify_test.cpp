@@ -124,6 +124,22 @@ TEST_F(FsNotify, TheFolderItselfMovedOrDeletedSignals) {
   }
 }
 
+// A handle whose folder was deleted sees nothing of what happens at its path any more:
+// it stays signalled, also after FindNextChangeNotification and once a folder of the
+// same name holds new files, so that nobody takes its silence for no change.
+TEST_F(FsNotify, AHandleWhoseFolderWasDeletedStaysSignalled) {
+  HANDLE h = FindFirstChangeNotificationW(Ce(u"sub").c_str(), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::filesystem::remove_all(Host("sub"));
+  EXPECT_TRUE(Signalled(h));
+  EXPECT_TRUE(FindNextChangeNotification(h));
+  EXPECT_TRUE(Signalled(h));
+  WriteHostFile(Host("sub/inner.txt"), "5678");
+  EXPECT_TRUE(FindNextChangeNotification(h));
+  EXPECT_TRUE(Signalled(h));
+  EXPECT_TRUE(FindCloseChangeNotification(h));
+}
+
 // A wait that blocks ends when another thread changes the folder (whichever of the
 // two comes first).
 TEST_F(FsNotify, ABlockedWaitEndsAtAChange) {

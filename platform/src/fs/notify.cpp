@@ -5,7 +5,7 @@
 // by that wait. The handle is signalled from the first change that its filter names
 // until FindNextChangeNotification, which lets the changes seen so far go; later ones
 // signal it again. The watched folder itself moved or deleted, or the host's event
-// queue overflowing, always signals. All the program's handles share one inotify
+// queue overflowing, always signals; a handle whose folder was deleted stays signalled. All the program's handles share one inotify
 // instance, on which a thread of the host waits for the waits that block, so that a
 // change releases them at once.
 #include <wcesim/script.h>
@@ -94,7 +94,9 @@ class ChangeObject : public Waitable {
   ~ChangeObject() override;
 
   bool SignalledLocked() const override;
-  // FindNextChangeNotification: the changes queued up to now are let go.
+  // FindNextChangeNotification: the changes queued up to now are let go. An object
+  // whose watch is gone (its folder deleted, or a child made by fork) sees no change
+  // any more, and stays signalled.
   void ResetLocked();
 
   int m_wd;
@@ -151,7 +153,7 @@ bool ChangeObject::SignalledLocked() const {
 
 void ChangeObject::ResetLocked() {
   TakeEventsLocked();
-  m_changed = false;
+  m_changed = TheHub().watches.count(m_wd) == 0;
 }
 
 void ForgetHubInChild() {
