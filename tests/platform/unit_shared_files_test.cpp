@@ -105,13 +105,11 @@ TEST(SharedFilesDeath, AChangeOfAnotherProgramIsSeenWhateverTheTimestamps) {
 }
 
 // Edits the file at path by hand, in place, with from replaced by to (of the same
-// size), within the second of its times, which are put back afterwards: on a file
-// system that keeps times to the second nothing of the file's identity moves.
-bool EditInTheSameSecond(const std::string& path, const std::function<bool()>& before, const std::string& from,
-                         const std::string& to) {
-  struct timespec second;
-  clock_gettime(CLOCK_REALTIME, &second);
-  second.tv_nsec = 0;
+// size), its times set to the second before the edit and put back afterwards, as
+// on a file system that keeps times to the second when the edit comes within the
+// second of the last change, or as a tool that keeps a file's times leaves it.
+bool EditKeepingTheTimes(const std::string& path, const struct timespec& second, const std::function<bool()>& before,
+                         const std::string& from, const std::string& to) {
   struct timespec times[2] = {second, second};
   if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0 || !before()) return false;
   std::string text = ReadHostFile(path);
@@ -122,9 +120,10 @@ bool EditInTheSameSecond(const std::string& path, const std::function<bool()>& b
   return ok && utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
-// A person edits the file by hand in the second of the last change; the running
+// A person edits the file by hand, and its times stay as they were: within the
+// second of the last change, or with the times of long ago put back. The running
 // program sees the edit at its next read.
-TEST(SharedFilesDeath, AHandEditInTheSameSecondIsSeen) {
+TEST(SharedFilesDeath, AHandEditKeepingTheTimesIsSeen) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case {
     const char* file;
@@ -135,17 +134,22 @@ TEST(SharedFilesDeath, AHandEditInTheSameSecondIsSeen) {
       {"registry.reg", [] { return std::to_string(QueryDword(u"FM")); }, "dword:00000001", "dword:00000002"},
       {"unit.ini", [] { return wcesim::IniGet("fm", "band"); }, "band=1", "band=2"},
   };
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  const struct timespec seconds[] = {{now.tv_sec, 0}, {1000000000, 0}};
   for (const Case& c : cases)
-    EXPECT_EXIT(
-        {
-          std::string unit = MakeUnit("HandEdit", kRegistry, "[fm]\nband=1\n");
-          bool ok = EditInTheSameSecond(unit + "/" + c.file, [&] { return c.read() == "1"; }, c.from, c.to) &&
-                    c.read() == "2";
-          std::filesystem::remove_all(unit);
-          exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "")
-        << c.file;
+    for (const struct timespec& second : seconds)
+      EXPECT_EXIT(
+          {
+            std::string unit = MakeUnit("HandEdit", kRegistry, "[fm]\nband=1\n");
+            bool ok = EditKeepingTheTimes(unit + "/" + c.file, second, [&] { return c.read() == "1"; }, c.from,
+                                          c.to) &&
+                      c.read() == "2";
+            std::filesystem::remove_all(unit);
+            exit(ok ? 0 : 1);
+          },
+          ::testing::ExitedWithCode(0), "")
+          << c.file << " at " << second.tv_sec;
 }
 
 // A registry.reg that cannot be read is reported once, reads as empty, and no

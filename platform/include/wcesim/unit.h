@@ -120,8 +120,10 @@ class SharedFileReader {
   uint64_t m_generation = 0;
   uint64_t m_dev = 0, m_ino = 0;
   int64_t m_size = 0;
-  struct timespec m_mtime {};
-  mutable bool m_recent = false;  // the modification time may not show an edit
+  // The times of the file read: a tool may put its modification time back, never
+  // the time of its last change (ctime).
+  struct timespec m_mtime {}, m_ctime {};
+  mutable bool m_recent = false;  // the times may not show an edit
   size_t m_hash = 0;              // of the text last read
 };
 

@@ -111,13 +111,18 @@ void RemoveStaleTemporaries(const std::string& path) {
   closedir(d);
 }
 
-// Whether a file modified at mtime may be modified again without its modification
-// time moving: file systems keep times to the second, or to two seconds, and take
-// them from a clock that may lag the real one a little.
-bool Recent(const struct timespec& mtime) {
+// Whether a file last changed at ctime may be changed again without its change time
+// moving: file systems keep times to the second, or to two seconds, and take them
+// from a clock that may lag the real one a little. (The modification time tells
+// less: a tool may put it back.)
+bool Recent(const struct timespec& ctime) {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  return now.tv_sec - mtime.tv_sec <= 2;
+  return now.tv_sec - ctime.tv_sec <= 2;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // Flushes the folder that holds path, so that a rename in it survives a power loss.
@@ -209,16 +214,16 @@ bool SharedFileReader::Changed() const {
   if (!m_read) return true;
   uint64_t* word = Word();
   if (!word || Load(word) != m_generation) return true;
-  // A hand edit advances no generation; it shows in the file's identity.
+  // A hand edit advances no generation; it shows in the file's identity and times.
   struct stat st;
   if (stat(m_path.c_str(), &st) != 0) return m_ino != 0 || errno != ENOENT;
-  if (st.st_dev != m_dev || st.st_ino != m_ino || st.st_size != m_size || st.st_mtim.tv_sec != m_mtime.tv_sec ||
-      st.st_mtim.tv_nsec != m_mtime.tv_nsec)
+  if (st.st_dev != m_dev || st.st_ino != m_ino || st.st_size != m_size || !SameTime(st.st_mtim, m_mtime) ||
+      !SameTime(st.st_ctim, m_ctime))
     return true;
   if (!m_recent) return false;
   // An edit in the same tick of the file system's clock as the last change: only
   // the content tells. Once that tick is over, a later edit moves the time.
-  bool recentNow = Recent(st.st_mtim);
+  bool recentNow = Recent(st.st_ctim);
   bool readable = true;
   std::string text = ReadHostFile(m_path, &readable);
   if (!readable || std::hash<std::string>()(text) != m_hash) return true;
@@ -260,7 +265,8 @@ std::string SharedFileReader::Read(bool* readable) {
   m_ino = st.st_ino;
   m_size = st.st_size;
   m_mtime = st.st_mtim;
-  m_recent = Recent(st.st_mtim);
+  m_ctime = st.st_ctim;
+  m_recent = Recent(st.st_ctim);
   m_hash = std::hash<std::string>()(text);
   if (readable) *readable = ok;
   return text;
