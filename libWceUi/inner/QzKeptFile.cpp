@@ -47,11 +47,17 @@ struct Folder {
   // Sets up the watches before anything is read, from the root on: a change after
   // that signals one of them. Whether a folder is the innermost is asked once the
   // folder above it is watched, so a change that makes the answer wrong signals that
-  // watch. False when the folders cannot be watched as they should.
+  // watch. False when the folders cannot be watched as they should, and for a path
+  // that names "." or ".." (the folders it leads through are not those its names
+  // spell).
   bool Watch() {
     std::vector<std::u16string> folders(1, u"\\");
-    for (size_t i = 1; i < path.size(); ++i) {
-      if (IsSeparator(path[i]) && !IsSeparator(path[i - 1])) folders.push_back(path.substr(0, i));
+    for (size_t i = 0, name = 0; i <= path.size(); ++i) {
+      if (i < path.size() && !IsSeparator(path[i])) continue;
+      const size_t n = i - name;
+      if ((n == 1 || n == 2) && path.compare(name, n, u"..", 0, n) == 0) return false;
+      if (i > 0 && i < path.size() && !IsSeparator(path[i - 1])) folders.push_back(path.substr(0, i));
+      name = i + 1;
     }
     if (folders.size() > MAXIMUM_WAIT_OBJECTS) return false;
     for (size_t i = 0; i < folders.size(); ++i) {

@@ -332,6 +332,31 @@ TEST_F(DlgTest, APageShowsTheFilesNowAtItsFoldersPath) {
   clear();
 }
 
+// A page whose folder is spelt through a folder that is not there and ".." is built
+// from its files as they are then.
+TEST_F(DlgTest, APageThroughAMissingFolderAndDotDotShowsItsFilesAsTheyAreThen) {
+  WriteText(m_dir + u"dots\\CTestPageDlg.style.xml", kStyles);
+  auto write = [&](const std::u16string& name) {
+    WriteText(m_dir + u"dots\\CTestPageDlg.dlg.xml",
+              u"<dialog><body name=\"" + name + u"\" windowrect=\"0,0,400,240\" style=\"page\"/></dialog>");
+  };
+  write(u"First");
+  QzGetGVar()->GetGlobalData()->SetWndDir((m_dir + u"gone\\..\\dots\\").c_str());
+  CWceUiLayerCtrl ctrl;
+  auto name = [&]() -> std::u16string {
+    CWceUiDlg* pDlg = ctrl.CreateDlg(u"CTestPageDlg");
+    if (pDlg == NULL) return u"-";
+    std::u16string s = pDlg->GetName();
+    ctrl.DeleteLayer(pDlg);
+    return s;
+  };
+  EXPECT_EQ(name(), u"First");
+  EXPECT_EQ(name(), u"First");
+  write(u"Other");
+  EXPECT_EQ(name(), u"Other");
+  QzGetGVar()->GetGlobalData()->SetWndDir(m_dir.c_str());
+}
+
 TEST_F(DlgTest, NestedModalDialogsRunOnLayerTimersAndOnlyTheFirstMovesTheWindow) {
   int nPageResult = 0, nSubResult = 0, nPageRunWay = 0;
   BOOL bPageEnabledDuringSub = TRUE, bPageEnabledAfter = FALSE;
