@@ -84,6 +84,18 @@ BOOL SplitPackedPath(LPCWSTR pPackedFilePath, LPWSTR pPackedVirtualDir, LPWSTR p
   return pPackedVirtualDir[0] != 0;
 }
 
+// Whether a relative path (in the item map's form) names "." or "..": a path through
+// a pack file that climbs out of it may name a plain file.
+BOOL NamesDots(LPCWSTR pRelPath) {
+  for (LPCWSTR pName = pRelPath;;) {
+    LPCWSTR pEnd = pName;
+    while (*pEnd && *pEnd != '\\') ++pEnd;
+    if (pName[0] == '.' && (pEnd == pName + 1 || (pName[1] == '.' && pEnd == pName + 2))) return TRUE;
+    if (*pEnd == 0) return FALSE;
+    pName = pEnd + 1;
+  }
+}
+
 // The item map's form of a relative path: lower case, '\\' separators.
 void FoldItemPath(LPWSTR pRelPath) {
   _wcslwr(pRelPath);
@@ -110,8 +122,8 @@ BYTE* WceUiReadFile(LPCWSTR pFilePath, DWORD* lpFileSize, LPCWSTR pPassword) {
 
   // Each way is one opening: a plain file at the path (a folder does not open), or
   // the pack of a path below a ".pack" that opens as a file (nothing exists below a
-  // file, so no plain file at the path can win over it). A pack already known as a
-  // file is tried first. The pack is opened as it is spelt (the file system matches
+  // file, so no plain file at the path can win over it, unless the path climbs out
+  // with ".."). A pack already known as a file is tried first. The pack is opened as it is spelt (the file system matches
   // names without case); case is folded only for the manager's key and the item.
   WCHAR szPack[MAX_PATH];
   WCHAR szRelPath[MAX_PATH];
@@ -124,7 +136,7 @@ BYTE* WceUiReadFile(LPCWSTR pFilePath, DWORD* lpFileSize, LPCWSTR pPassword) {
     _wcslwr(szPackKey);
     FoldItemPath(szRelPath);
   }
-  const BOOL bPackFirst = bSplit && pMgr->FindPackedFile(szPackKey) != NULL;
+  const BOOL bPackFirst = bSplit && pMgr->FindPackedFile(szPackKey) != NULL && !NamesDots(szRelPath);
   for (int nWay = 0; nWay < 2; ++nWay) {
     if ((nWay == 0) == (bPackFirst != FALSE)) {
       if (!bSplit) continue;

@@ -61,6 +61,8 @@ TEST(PackRead, PathsTable) {
       // Letters beyond ASCII are folded by the writer as the reader folds them.
       {dir + u"data.pack\\ЯЗЫК/äRGER.txt", "folded", u""},
       {dir + u"plain.pack\\x.txt", "plain", u""},
+      // A path through a pack already read from that climbs out of it names a plain file.
+      {dir + u"data.pack\\..\\plain.pack\\x.txt", "plain", u""},
       {dir + u"zero.txt", "", u""},
       {dir + u"data.PACK\\wnd\\main.dlg.xml", "<null>", u"data.PACK\\wnd\\main.dlg.xml is not a valid packed file path"},
       {dir + u"data.pack/wnd/main.dlg.xml", "<null>", u"data.pack/wnd/main.dlg.xml is not a valid packed file path"},
