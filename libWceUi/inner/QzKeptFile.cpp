@@ -93,9 +93,13 @@ class CKeptFiles {
     std::lock_guard<std::mutex> guard(m_mutex);
     Folder& folder = Find(std::u16string(pFilePath, nName));
     if (folder.Unchanged()) {
+      // No watch has seen a change since before the kept copies were read.
       auto kept = folder.files.find(key);
       if (kept != folder.files.end()) return Copy(kept->second, lpFileSize);
     } else if (!folder.watches.empty() || !folder.read.insert(key).second) {
+      // A watch saw a change (every kept copy may be old), or a file of a folder not
+      // watched yet is read a second time: the folder is watched afresh before the
+      // file is read, and what is read from now on is kept.
       m_bytes -= folder.bytes;
       folder.Forget();
       if (!folder.Watch()) folder.Forget();

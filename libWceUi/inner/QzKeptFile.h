@@ -3,7 +3,8 @@
 // answers with a copy of what it read for as long as the platform's change
 // notifications say that nothing changed in the folder of the file (or of the pack
 // that holds it): the writes, names and attributes of its entries; nor any name in
-// the folders above it. A file whose folder cannot be watched is read every time.
+// the folders above it. A file whose folder cannot be watched, or whose path names
+// "." or "..", is read every time.
 #pragma once
 #include <windows.h>
 

@@ -98,10 +98,11 @@ uint64_t SharedFileGeneration(const std::string& hostPath);
 
 // Reads a shared file for a cache: Changed() tells whether the file may differ from
 // what the last Read() returned, because a program changed it (its generation moved)
-// or someone replaced or edited it by hand (its device, inode, size or modification
-// time changed). While the file's modification time is within a few seconds of the
-// last Read(), an edit by hand may leave all of these as they were (a file system
-// with coarse timestamps, the same size): then Changed() compares the content too.
+// or someone replaced or edited it by hand (its device, inode, size, modification
+// time or change time moved; a tool may put the modification time back, never the
+// change time). While the file's last change is within a few seconds of the clock,
+// an edit by hand may leave all of these as they were (a file system with coarse
+// timestamps, the same size): then Changed() compares the content too.
 // Not thread-safe; the owner serialises its calls.
 class SharedFileReader {
  public:
