@@ -14,6 +14,7 @@
 
 #include "gdi/gdi_internal.h"
 #include "gdi_test_util.h"
+#include "unit_fixture.h"
 
 namespace {
 
@@ -392,3 +393,47 @@ TEST(Fonts, SizesOfOneFaceDrawAsAFaceOfTheirOwn) {
   }
   FT_Done_FreeType(lib);
 }
+
+namespace {
+
+class FontFiles : public ForkedUnitTest {};
+
+// A font file written over while a program draws text (a copy of another font put
+// in its place, shorter than it) changes nothing of the program's text: sizes and
+// glyphs drawn for the first time afterwards are those of the font as the program
+// found it, as in a run that never saw the change (a face read from the file as it
+// is now would take the new bytes, or fault on those cut off).
+TEST_F(FontFiles, AFontFileWrittenOverWhileAProgramDrawsChangesNoneOfItsText) {
+  MakeUnit("");
+  const std::string regular = m_unit + "/Windows/DejaVuSans.ttf", bold = m_unit + "/Windows/DejaVuSans-Bold.ttf";
+  if (!InRunAnew()) {
+    std::filesystem::create_directories(m_unit + "/Windows");
+    std::filesystem::copy_file(HostTestUnit() + "/Windows/DejaVuSans.ttf", regular);
+    std::filesystem::copy_file(HostTestUnit() + "/Windows/DejaVuSans-Bold.ttf", bold);
+  }
+  // Draws a text at a size of its own into a 32-bit picture kept in the unit as NAME,
+  // after a first text that opens the fonts and, with overwrite, the regular font's
+  // file written over in place with the bold one's bytes.
+  auto draw = [&](const char* name, bool overwrite) {
+    Enter();
+    TextCanvas first(32);
+    if (!ExtTextOutW(first.dib.dc, 0, 0, 0, nullptr, u"Ag", 2, nullptr)) return false;
+    if (overwrite) {
+      const std::string other = ReadHostFile(bold);
+      std::ofstream(regular, std::ios::binary | std::ios::trunc) << other;
+    }
+    TextCanvas later(32, -37, 400, 60);
+    const char16_t text[] = u"Wxyz {Quick} 7\u00e9\u0416\u03a9";
+    if (!ExtTextOutW(later.dib.dc, 2, 2, 0, nullptr, text, UINT(std::size(text) - 1), nullptr)) return false;
+    std::string pixels;
+    for (uint32_t p : later.dib.Pixels()) pixels.append(reinterpret_cast<const char*>(&p), sizeof p);
+    WriteHostFile(m_unit + "/" + name, pixels);
+    const RECT ink = later.Ink();
+    return ink.right > ink.left;
+  };
+  EXPECT_EXIT(exit(draw("fresh.raw", false) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(exit(draw("overwritten.raw", true) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(ReadHostFile(m_unit + "/fresh.raw") == ReadHostFile(m_unit + "/overwritten.raw"));
+}
+
+}  // namespace

@@ -10,11 +10,15 @@
 #include FT_TRUETYPE_IDS_H
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -87,6 +91,39 @@ struct Catalog {
   std::vector<CatalogEntry> entries;
 };
 
+// The bytes of a font file, read whole into memory that the catalogue keeps to the
+// end of the run (its faces are opened from them, so a font file written over later,
+// say by a copy of another font put in its place, changes no text of the run, where a
+// face mapped from the file would read the new bytes, or fault on those cut off). The
+// memory comes from the surfaces' regions (a file of some hundred kilobytes lands in
+// huge pages already present, instead of taking a fault a page); false when the file
+// cannot be read whole.
+bool ReadFontFile(const std::string& path, const FT_Byte** bytes, FT_Long* size) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  uint8_t* p = nullptr;
+  size_t done = 0;
+  if (fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size < (off_t(1) << 30) &&
+      (p = AllocPixels(size_t(st.st_size))) != nullptr) {
+    while (done < size_t(st.st_size)) {
+      ssize_t n = read(fd, p + done, size_t(st.st_size) - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+  }
+  close(fd);
+  if (!p) return false;
+  if (done != size_t(st.st_size)) {
+    FreePixels(p, size_t(st.st_size));
+    return false;
+  }
+  *bytes = p;
+  *size = FT_Long(done);
+  return true;
+}
+
 bool EndsWithFontExt(const std::string& name) {
   if (name.size() < 4) return false;
   std::string ext = name.substr(name.size() - 4);
@@ -117,10 +154,13 @@ const Catalog& TheCatalog() {
     closedir(d);
     std::sort(files.begin(), files.end());
     for (const std::string& path : files) {
+      const FT_Byte* bytes = nullptr;
+      FT_Long size = 0;
+      if (!ReadFontFile(path, &bytes, &size)) continue;
       long faces = 1;
       for (long i = 0; i < faces; ++i) {
         FT_Face face;
-        if (FT_New_Face(lib, path.c_str(), i, &face)) break;
+        if (FT_New_Memory_Face(lib, bytes, size, i, &face)) break;
         faces = face->num_faces;
         CatalogEntry entry;
         entry.path = path;
