@@ -322,6 +322,59 @@ TEST(GdiTextKernel, GlyphBlend565MatchesThePlainPath) {
   }
 }
 
+// The channels are blended apart, so every value of each channel under every
+// coverage in every text colour covers all cases: 64 pixels a coverage (red and
+// blue running through their 32 values twice, green through its 64), all 256
+// coverages in one row, the row drawn in the colours of grey (t, t, t) for every t.
+TEST(GdiTextKernel, GlyphBlend565MatchesThePlainPathForEveryChannelCoverageAndColour) {
+  std::vector<uint16_t> pixels;
+  std::vector<uint8_t> cov;
+  for (int c = 0; c < 256; ++c) {
+    for (int i = 0; i < 64; ++i) {
+      pixels.push_back(uint16_t((i % 32) << 11 | i << 5 | (31 - i % 32)));
+      cov.push_back(uint8_t(c));
+    }
+  }
+  for (uint32_t t = 0; t < 256; ++t) {
+    const uint32_t argb = t * 0x010101u;
+    const uint16_t raw = gdi::To565(argb);
+    std::vector<uint16_t> fast = pixels, plain = pixels;
+    gdi::BlendGlyphRow565(fast.data(), cov.data(), int(cov.size()), argb, raw);
+    gdi::BlendGlyphRow565Plain(plain.data(), cov.data(), int(cov.size()), argb, raw);
+    ASSERT_EQ(fast, plain) << "colour " << std::hex << argb;
+  }
+}
+
+// A glyph's block of rows, as text draws it: rows of a surface (pitch up or down,
+// wider than the glyph) under coverage rows of a glyph wider than the part drawn,
+// each row as the plain path blends it, nothing outside the block touched.
+TEST(GdiTextKernel, GlyphBlock565MatchesThePlainPathRowByRow) {
+  std::mt19937 rng(5650);
+  for (int round = 0; round < 400; ++round) {
+    const int n = 1 + int(rng() % 40), rows = 1 + int(rng() % 24), pitchPx = n + int(rng() % 9);
+    const size_t covPitch = size_t(n) + rng() % 5;
+    const bool bottomUp = rng() % 2 != 0;
+    std::vector<uint16_t> fast(size_t(pitchPx) * size_t(rows));
+    for (uint16_t& p : fast) p = uint16_t(rng());
+    std::vector<uint8_t> cov(covPitch * size_t(rows));
+    for (uint8_t& c : cov) {
+      const unsigned kind = rng() % 4;
+      c = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(rng());
+    }
+    const uint32_t argb = rng() & 0xFFFFFF;
+    const uint16_t raw = gdi::To565(argb);
+    std::vector<uint16_t> plain = fast;
+    const ptrdiff_t pitch = (bottomUp ? -1 : 1) * ptrdiff_t(pitchPx) * 2;
+    uint8_t* first = reinterpret_cast<uint8_t*>(fast.data()) + (bottomUp ? size_t(rows - 1) * size_t(pitchPx) * 2 : 0);
+    gdi::BlendGlyph565(first, pitch, cov.data(), covPitch, n, rows, argb, raw);
+    for (int y = 0; y < rows; ++y) {
+      const int row = bottomUp ? rows - 1 - y : y;
+      gdi::BlendGlyphRow565Plain(&plain[size_t(row) * size_t(pitchPx)], &cov[size_t(y) * covPitch], n, argb, raw);
+    }
+    ASSERT_EQ(fast, plain) << "round " << round << ": " << n << " x " << rows << ", pitch " << pitch;
+  }
+}
+
 // The same for a 32-bit row: the fast path equals the pixel-by-pixel one through the
 // surface's raw pixels (the top byte kept) on random rows, colours and coverage.
 TEST(GdiTextKernel, GlyphBlend32MatchesThePlainPath) {

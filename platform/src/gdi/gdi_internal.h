@@ -47,6 +47,10 @@ inline uint16_t To565(uint32_t p) {
 // of the widened pixel d and the text colour t. BlendGlyphRow565 is the fast path;
 // BlendGlyphRow565Plain the pixel-by-pixel one it equals bit for bit.
 void BlendGlyphRow565(uint16_t* row, const uint8_t* cov, int n, uint32_t argb, uint16_t raw);
+// The same over a block of rows: n pixels of each row from dst, dst + pitch, ...
+// with coverage from cov, cov + covPitch, ...
+void BlendGlyph565(uint8_t* dst, ptrdiff_t pitch, const uint8_t* cov, size_t covPitch, int n, int rows, uint32_t argb,
+                   uint16_t raw);
 void BlendGlyphRow565Plain(uint16_t* row, const uint8_t* cov, int n, uint32_t argb, uint16_t raw);
 // The same for a 32-bit row (0xXXRRGGBB pixels; the top byte is kept): the fast path
 // of 32-bit surfaces, equal bit for bit to BlendGlyphRowPlain on them.

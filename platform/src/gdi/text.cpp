@@ -401,46 +401,76 @@ inline uint32_t Div255(uint32_t v) { return (v + 1 + ((v + 1) >> 8)) >> 8; }
 #if defined(__x86_64__) || defined(__i386__)
 #define GDI_HAVE_AVX2_CODE 1
 // Blends 16 pixels (d) with 16 coverage values (c8) in 16-bit lanes: each channel
-// widened, (d * (255 - c) + t * c + 127) / 255 by shifts (every sum stays below
-// 65536), packed again. Coverage 0 gives d back, 255 the colour.
+// widened, (d * (255 - c) + t * c + 127) / 255 (every sum stays below 65536),
+// packed again. Coverage 0 gives d back, 255 the colour. The vector shifts run on
+// one unit of the processor only, so the widening and the packing are done with as
+// few of them as they can: a 5-bit channel widens to (v << 3 | v >> 2) = v * 33 / 4
+// and a 6-bit one to (v << 2 | v >> 4) = v * 65 / 16 (the low bits of v * 8 or v * 4
+// are clear, and the part added stays below them), which for red and green is the
+// high half of one product of the field where it stands; the division
+// ((x + 128) + ((x + 128) >> 8)) >> 8 leaves a channel's top bits where masking
+// the sum before the last shift can place them.
 struct Glyph565Avx2 {
-  __m256i tr, tg, tb, k255, k128, m5, m6;
+  __m256i tr, tg, tb, k255, k128;
   __attribute__((target("avx2"))) explicit Glyph565Avx2(uint32_t argb)
       : tr(_mm256_set1_epi16(short((argb >> 16) & 0xFF))),
         tg(_mm256_set1_epi16(short((argb >> 8) & 0xFF))),
         tb(_mm256_set1_epi16(short(argb & 0xFF))),
         k255(_mm256_set1_epi16(255)),
-        k128(_mm256_set1_epi16(128)),  // the 127 of the rounding and the 1 of the division
-        m5(_mm256_set1_epi16(0x1F)),
-        m6(_mm256_set1_epi16(0x3F)) {}
-  __attribute__((target("avx2"))) __m256i Channel(__m256i d, __m256i t, __m256i c, __m256i ic) const {
+        k128(_mm256_set1_epi16(128)) {}  // the 127 of the rounding and the 1 of the division
+  // x + 128 + ((x + 128) >> 8) for x = d * (255 - c) + t * c: the channel is its top byte.
+  __attribute__((target("avx2"))) __m256i Sum(__m256i d, __m256i t, __m256i c, __m256i ic) const {
     const __m256i v = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, ic), _mm256_mullo_epi16(t, c)), k128);
-    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+    return _mm256_add_epi16(v, _mm256_srli_epi16(v, 8));
   }
   __attribute__((target("avx2"))) __m256i Blend(__m256i d, __m128i c8) const {
     const __m256i c = _mm256_cvtepu8_epi16(c8), ic = _mm256_sub_epi16(k255, c);
-    const __m256i r5 = _mm256_srli_epi16(d, 11), g6 = _mm256_and_si256(_mm256_srli_epi16(d, 5), m6),
-                  b5 = _mm256_and_si256(d, m5);
-    const __m256i r8 = _mm256_or_si256(_mm256_slli_epi16(r5, 3), _mm256_srli_epi16(r5, 2));
-    const __m256i g8 = _mm256_or_si256(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(g6, 4));
-    const __m256i b8 = _mm256_or_si256(_mm256_slli_epi16(b5, 3), _mm256_srli_epi16(b5, 2));
-    const __m256i r = Channel(r8, tr, c, ic), g = Channel(g8, tg, c, ic), b = Channel(b8, tb, c, ic);
-    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(r, 3), 11),
-                                           _mm256_slli_epi16(_mm256_srli_epi16(g, 2), 5)),
-                           _mm256_srli_epi16(b, 3));
+    // (r5 << 11) * 264 >> 16 = r5 * 33 / 4; (g6 << 5) * 8320 >> 16 = g6 * 65 / 16.
+    const __m256i r8 = _mm256_mulhi_epu16(_mm256_and_si256(d, _mm256_set1_epi16(short(0xF800))), _mm256_set1_epi16(264));
+    const __m256i g8 = _mm256_mulhi_epu16(_mm256_and_si256(d, _mm256_set1_epi16(0x07E0)), _mm256_set1_epi16(8320));
+    const __m256i b8 =
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(d, _mm256_set1_epi16(0x1F)), _mm256_set1_epi16(33)), 2);
+    // Red's top 5 bits end where they belong; green's top 6 move down 5, blue's top 5 down 11.
+    const __m256i r = _mm256_and_si256(Sum(r8, tr, c, ic), _mm256_set1_epi16(short(0xF800)));
+    const __m256i g = _mm256_srli_epi16(_mm256_and_si256(Sum(g8, tg, c, ic), _mm256_set1_epi16(short(0xFC00))), 5);
+    const __m256i b = _mm256_srli_epi16(Sum(b8, tb, c, ic), 11);
+    return _mm256_or_si256(_mm256_or_si256(r, g), b);
   }
 };
 
-// 16 pixels a step: a run of no coverage is left, a run of full coverage takes the
-// colour, any other is blended. The last pixels of a row of at least 8 take one
-// more step of 16 or 8 ending at the row's end, worked out from the pixels as they
-// were before the row was drawn (a pixel's result depends only on its own value and
-// coverage, so the overlap is written twice with the same value). Returns the
-// pixels done: 0 for a row of fewer than 8.
-__attribute__((target("avx2"))) int BlendGlyphRow565Avx2(uint16_t* row, const uint8_t* cov, int n, uint32_t argb,
-                                                          uint16_t raw) {
-  if (n < 8) return 0;
-  const Glyph565Avx2 k(argb);
+#endif
+
+// The plain arithmetic for one partly covered pixel (0 < c < 255), with the
+// division by 255 done by shifts.
+inline uint16_t BlendPixel565(uint32_t p, uint32_t c, uint32_t tr, uint32_t tg, uint32_t tb) {
+  const uint32_t r5 = p >> 11, g6 = (p >> 5) & 63, b5 = p & 31;
+  const uint32_t r = Div255((r5 << 3 | r5 >> 2) * (255 - c) + tr * c + 127);
+  const uint32_t g = Div255((g6 << 2 | g6 >> 4) * (255 - c) + tg * c + 127);
+  const uint32_t b = Div255((b5 << 3 | b5 >> 2) * (255 - c) + tb * c + 127);
+  return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+}
+
+// Pixel by pixel from x to n: no coverage is left, full coverage takes the colour.
+inline void BlendTail565(uint16_t* row, const uint8_t* cov, int x, int n, uint32_t argb, uint16_t raw) {
+  const uint32_t tr = (argb >> 16) & 0xFF, tg = (argb >> 8) & 0xFF, tb = argb & 0xFF;
+  for (; x < n; ++x) {
+    const uint32_t c = cov[x];
+    if (c == 0) continue;
+    row[x] = c == 255 ? raw : BlendPixel565(row[x], c, tr, tg, tb);
+  }
+}
+
+#if GDI_HAVE_AVX2_CODE
+// One row of n pixels, 16 a step: a run of no coverage is left, a run of full
+// coverage takes the colour, any other is blended. The last pixels of a row of at
+// least 8 take one more step of 16 or 8 ending at the row's end, worked out from
+// the pixels as they were before the row was drawn (a pixel's result depends only
+// on its own value and coverage, so the overlap is written twice with the same
+// value); a row of fewer than 8 goes pixel by pixel.
+__attribute__((target("avx2"), always_inline)) inline void BlendRow565Avx2(const Glyph565Avx2& k, __m256i vraw,
+                                                                         uint16_t* row, const uint8_t* cov, int n,
+                                                                         uint32_t argb, uint16_t raw) {
+  if (n < 8) return BlendTail565(row, cov, 0, n, argb, raw);
   if (n < 16) {
     // Two blocks of 8 in one register: the first 8 and the last 8 pixels.
     const __m128i c8 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov)),
@@ -450,11 +480,10 @@ __attribute__((target("avx2"))) int BlendGlyphRow565Avx2(uint16_t* row, const ui
     const __m256i out = k.Blend(d, c8);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm256_castsi256_si128(out));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + n - 8), _mm256_extracti128_si256(out, 1));
-    return n;
+    return;
   }
   const __m256i last = k.Blend(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + n - 16)),
                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + n - 16)));
-  const __m256i vraw = _mm256_set1_epi16(short(raw));
   for (int x = 0; x + 16 <= n; x += 16) {
     const __m128i c8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + x));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(c8, _mm_setzero_si128())) == 0xFFFF) continue;
@@ -466,32 +495,33 @@ __attribute__((target("avx2"))) int BlendGlyphRow565Avx2(uint16_t* row, const ui
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), out);
   }
   if (n % 16 != 0) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + n - 16), last);
-  return n;
+}
+
+// A glyph's rows, with the colour's registers set up once for all of them.
+__attribute__((target("avx2"))) void BlendGlyph565Avx2(uint8_t* dst, ptrdiff_t pitch, const uint8_t* cov,
+                                                       size_t covPitch, int n, int rows, uint32_t argb, uint16_t raw) {
+  const Glyph565Avx2 k(argb);
+  const __m256i vraw = _mm256_set1_epi16(short(raw));
+  for (int y = 0; y < rows; ++y, dst += pitch, cov += covPitch)
+    BlendRow565Avx2(k, vraw, reinterpret_cast<uint16_t*>(dst), cov, n, argb, raw);
 }
 #endif
 
 }  // namespace
 
-void BlendGlyphRow565(uint16_t* row, const uint8_t* cov, int n, uint32_t argb, uint16_t raw) {
-  int x = 0;
+void BlendGlyph565(uint8_t* dst, ptrdiff_t pitch, const uint8_t* cov, size_t covPitch, int n, int rows, uint32_t argb,
+                   uint16_t raw) {
+  if (n <= 0) return;
 #if GDI_HAVE_AVX2_CODE
   static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
-  if (s_bAvx2) x = BlendGlyphRow565Avx2(row, cov, n, argb, raw);
+  if (s_bAvx2) return BlendGlyph565Avx2(dst, pitch, cov, covPitch, n, rows, argb, raw);
 #endif
-  const uint32_t tr = (argb >> 16) & 0xFF, tg = (argb >> 8) & 0xFF, tb = argb & 0xFF;
-  for (; x < n; ++x) {
-    const uint32_t c = cov[x];
-    if (c == 0) continue;
-    if (c == 255) {
-      row[x] = raw;
-      continue;
-    }
-    const uint32_t p = row[x], r5 = p >> 11, g6 = (p >> 5) & 63, b5 = p & 31;
-    const uint32_t r = Div255((r5 << 3 | r5 >> 2) * (255 - c) + tr * c + 127);
-    const uint32_t g = Div255((g6 << 2 | g6 >> 4) * (255 - c) + tg * c + 127);
-    const uint32_t b = Div255((b5 << 3 | b5 >> 2) * (255 - c) + tb * c + 127);
-    row[x] = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
-  }
+  for (int y = 0; y < rows; ++y, dst += pitch, cov += covPitch)
+    BlendTail565(reinterpret_cast<uint16_t*>(dst), cov, 0, n, argb, raw);
+}
+
+void BlendGlyphRow565(uint16_t* row, const uint8_t* cov, int n, uint32_t argb, uint16_t raw) {
+  BlendGlyph565(reinterpret_cast<uint8_t*>(row), 0, cov, 0, n, 1, argb, raw);
 }
 
 void BlendGlyphRow32(uint32_t* row, const uint8_t* cov, int n, uint32_t argb) {
@@ -533,11 +563,13 @@ void DrawGlyph(const Surface& s, const RECT& clip, const Glyph& g, int penX, int
   RECT box = {x0, y0, x0 + g.width, y0 + g.height};
   if (!RectIntersect(&box, box, clip)) return;
   const int n = int(box.right - box.left);
+  const uint8_t* top = &g.coverage[size_t(box.top - y0) * size_t(g.width) + size_t(box.left - x0)];
+  if (s.fmt == Fmt::Rgb565)
+    return BlendGlyph565(s.Row(int(box.top)) + box.left * 2, s.pitch, top, size_t(g.width), n,
+                         int(box.bottom - box.top), argb, uint16_t(raw));
   for (int y = box.top; y < box.bottom; ++y) {
-    const uint8_t* cov = &g.coverage[size_t(y - y0) * size_t(g.width) + size_t(box.left - x0)];
-    if (s.fmt == Fmt::Rgb565)
-      BlendGlyphRow565(reinterpret_cast<uint16_t*>(s.Row(y)) + box.left, cov, n, argb, uint16_t(raw));
-    else if (s.fmt == Fmt::Bgrx32)
+    const uint8_t* cov = top + size_t(y - box.top) * size_t(g.width);
+    if (s.fmt == Fmt::Bgrx32)
       BlendGlyphRow32(reinterpret_cast<uint32_t*>(s.Row(y)) + box.left, cov, n, argb);
     else
       BlendGlyphRowPlain(s, int(box.left), y, cov, n, argb);
