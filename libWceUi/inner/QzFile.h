@@ -4,8 +4,10 @@
 // read as a plain file; a path that does not exist but names an item below a
 // ".pack" file (\App\dataset.pack\wnd\x.dlg.xml) is read from that pack. Each pack
 // gets one CQzPackedFile per run, kept by the manager, which holds the pack's
-// deciphered directory and checks on every read that the file was not replaced
-// (while it was not, the small items already read are not decompressed again).
+// deciphered directory and checks on every read that the file was not replaced:
+// that its plain check word (which the pack writer derives from all the rest of the
+// file) is the loaded one's, and the password the same. While it is, the directory
+// and the small items already read (not decompressed again) stand for the file.
 #pragma once
 #include <windows.h>
 #include <unordered_map>
