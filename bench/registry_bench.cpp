@@ -1,14 +1,19 @@
 // The registry as the programs use it: one change (read under the lock, written,
-// flushed, renamed) while other programs of the unit change it too, and one look-up
-// of a value that nobody changed since the last.
+// flushed, renamed) while other programs of the unit change it too, one look-up
+// of a value that nobody changed since the last, and the ready-made unit's
+// registry.reg read into its keys (what a program's first registry call does).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <windows.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "registry/reg_document.h"
 
 namespace {
 
@@ -54,5 +59,21 @@ void BM_RegQueryUnchangedValue(benchmark::State& state) {
   RegCloseKey(key);
 }
 BENCHMARK(BM_RegQueryUnchangedValue);
+
+void BM_RegDocumentRead(benchmark::State& state) {
+  std::ostringstream text;
+  text << std::ifstream(std::string(WCE_BENCH_UNIT_DIR) + "/registry.reg", std::ios::binary).rdbuf();
+  const std::string reg = text.str();
+  if (reg.empty()) {
+    state.SkipWithError("the ready-made unit has no registry.reg");
+    return;
+  }
+  for (auto _ : state) {
+    wcesim::RegDocument doc(reg);
+    benchmark::DoNotOptimize(&doc);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(reg.size()));
+}
+BENCHMARK(BM_RegDocumentRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

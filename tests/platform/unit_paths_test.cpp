@@ -1,6 +1,7 @@
 #include "unit_fixture.h"
 #include <unistd.h>
 #include <filesystem>
+#include <random>
 #include <string>
 
 using wcesim::HostPathFromCe;
@@ -132,6 +133,55 @@ TEST(UnitText, Utf8RoundTripsAndBadInputIsReplaced) {
   EXPECT_EQ(wcesim::FromUtf8("a\xE2\x82"), u"a\uFFFD\uFFFD");  // cut short
   EXPECT_EQ(wcesim::FromUtf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // a surrogate
   EXPECT_EQ(wcesim::ToUtf8((const char16_t*)nullptr), "");
+}
+
+// The plain decoder: a byte at a time, each byte that starts no character of the
+// right length a replacement character of its own.
+std::u16string PlainFromUtf8(const std::string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char b = (unsigned char)s[i];
+    const int extra = b < 0x80 ? 0 : b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : -1;
+    static const unsigned char kLeadBits[4] = {0x7F, 0x1F, 0x0F, 0x07};
+    char32_t c = extra < 0 ? 0xFFFD : b & kLeadBits[extra];
+    bool ok = extra >= 0 && i + (size_t)extra < s.size();
+    for (int k = 1; ok && k <= extra; ++k) {
+      const unsigned char t = (unsigned char)s[i + k];
+      ok = (t & 0xC0) == 0x80;
+      c = (c << 6) | (t & 0x3F);
+    }
+    static const char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+    if (!ok || c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+      out += u'\uFFFD';
+      ++i;
+      continue;
+    }
+    if (c >= 0x10000) {
+      out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+      out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += char16_t(c);
+    }
+    i += size_t(extra) + 1;
+  }
+  return out;
+}
+
+// Random texts of ASCII runs, whole characters of every length and stray bytes (cut
+// characters, overlong forms, surrogates, bytes that start nothing) read as the
+// plain decoder reads them.
+TEST(UnitText, RandomBytesReadAsAPlainDecoderReadsThem) {
+  std::mt19937 rng(1251);
+  const char* pieces[] = {"a", "path\\to\\file.ini", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80",
+                          "\xC0\x80", "\xED\xA0\x80", "\xF5\x80\x80\x80", "\xE2\x82", "\xFF", "\x7F"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int n = int(rng() % 12); n > 0; --n) {
+      const std::string piece = std::string(pieces[rng() % std::size(pieces)]) + (rng() % 5 == 0 ? std::string(1, '\0') : "");
+      text += piece.substr(0, rng() % 6 == 0 ? piece.size() / 2 : piece.size());
+    }
+    ASSERT_EQ(wcesim::FromUtf8(text), PlainFromUtf8(text)) << "round " << round;
+  }
 }
 
 }  // namespace

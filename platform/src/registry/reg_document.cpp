@@ -59,9 +59,15 @@ bool ReadQuoted(std::string_view s, size_t& pos, std::string& out) {
   ++pos;
   out.clear();
   while (pos < s.size()) {
+    // The characters up to the next quote or backslash, appended at once.
+    size_t stop = pos;
+    while (stop < s.size() && s[stop] != '"' && s[stop] != '\\') ++stop;
+    out.append(s.data() + pos, stop - pos);
+    pos = stop;
+    if (pos == s.size()) break;
     char c = s[pos++];
     if (c == '"') return true;
-    if (c == '\\' && pos < s.size() && (s[pos] == '\\' || s[pos] == '"')) c = s[pos++];
+    if (pos < s.size() && (s[pos] == '\\' || s[pos] == '"')) c = s[pos++];
     out += c;
   }
   return false;

@@ -63,12 +63,16 @@ std::u16string FromUtf8(const std::string& s) {
   size_t i = 0;
   const size_t n = s.size();
   while (i < n) {
-    unsigned char b = (unsigned char)s[i];
-    if (b < 0x80) {
-      out += (char16_t)b;
-      ++i;
+    // A run of ASCII bytes, a unit each, appended at once.
+    size_t ascii = i;
+    while (ascii < n && (unsigned char)s[ascii] < 0x80) ++ascii;
+    if (ascii > i) {
+      const size_t at = out.size();
+      out.resize(at + (ascii - i));
+      for (char16_t* d = &out[at]; i < ascii; ++i) *d++ = (char16_t)(unsigned char)s[i];
       continue;
     }
+    unsigned char b = (unsigned char)s[i];
     int extra = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : -1;
     if (extra < 0 || i + (size_t)extra >= n) {
       AppendUtf16(out, kReplacement);
