@@ -240,6 +240,38 @@ TEST_F(WindowTest, RegisteredNumbersAreTheSameInEveryProgram) {
   EXPECT_EQ(RegisterWindowMessageW(u""), 0u);
 }
 
+// A program keeps the names of the table as it last read them; names that another
+// program registers afterwards are read from the table when asked for, with the
+// numbers that program gave them, and the names kept keep their numbers.
+TEST_F(WindowTest, NamesRegisteredAfterALookUpHaveTheNumbersTheOtherProgramGave) {
+  std::string base = "UserTestLater" + std::to_string(getpid());
+  const UINT first = RegisterWindowMessageW(wcesim::FromUtf8(base + "First").c_str());
+  ASSERT_GE(first, 0xC000u);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    UINT n[3] = {RegisterWindowMessageW(wcesim::FromUtf8(base + "Q").c_str()),
+                 RegisterWindowMessageW(wcesim::FromUtf8(base + "R").c_str()),
+                 RegisterWindowMessageW(wcesim::FromUtf8(base + "FIRST").c_str())};
+    ssize_t w = write(fds[1], n, sizeof n);
+    _exit(w == sizeof n ? 0 : 1);
+  }
+  UINT n[3] = {};
+  ASSERT_EQ(read(fds[0], n, sizeof n), (ssize_t)sizeof n);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_EQ(n[2], first);
+  EXPECT_EQ(RegisterWindowMessageW(wcesim::FromUtf8(base + "r").c_str()), n[1]);
+  EXPECT_EQ(RegisterWindowMessageW(wcesim::FromUtf8(base + "q").c_str()), n[0]);
+  EXPECT_EQ(RegisterWindowMessageW(wcesim::FromUtf8(base + "first").c_str()), first);
+  EXPECT_NE(n[0], n[1]);
+  EXPECT_NE(n[0], first);
+}
+
 TEST_F(WindowTest, WindowsAndClasses) {
   WNDCLASSW wc = {};
   wc.lpfnWndProc = Proc;

@@ -110,6 +110,9 @@ struct Registry {
   std::mutex mu;
   std::map<std::u16string, UINT> byName;  // folded name
   std::map<UINT, std::string> names;      // as first registered (UTF-8)
+  // Every name of the unit's table as this program last read it (folded): a number in
+  // the table is never given to another name, so a name found here needs no new read.
+  std::map<std::u16string, UINT> inTable;
 };
 
 Registry& Reg() {
@@ -420,16 +423,24 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
   }
   Registry& r = Reg();
   std::u16string key = Fold(name);
+  std::string utf8 = wcesim::ToUtf8(std::u16string(name));
   {
     std::lock_guard<std::mutex> g(r.mu);
     auto it = r.byName.find(key);
     if (it != r.byName.end()) return it->second;
+    it = r.inTable.find(key);
+    if (it != r.inTable.end()) {
+      r.byName[key] = it->second;
+      r.names.emplace(it->second, utf8);
+      return it->second;
+    }
   }
-  std::string utf8 = wcesim::ToUtf8(std::u16string(name));
   UINT number = 0;
+  std::map<std::u16string, UINT> table;
   bool ok = wcesim::UpdateFileLocked(wcesim::UnitRoot() + "/window_messages.txt", [&](std::string& text) {
     UINT highest = 0xBFFF;
     size_t pos = 0;
+    table.clear();
     while (pos < text.size()) {
       size_t end = text.find('\n', pos);
       if (end == std::string::npos) end = text.size();
@@ -439,11 +450,11 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
       int used = 0;
       if (sscanf(line.c_str(), "0x%x %n", &n, &used) < 1 || used == 0 || n < 0xC000 || n > 0xFFFF) continue;
       highest = std::max(highest, (UINT)n);
-      if (Fold(wcesim::FromUtf8(line.substr((size_t)used))) == key) {
-        number = n;
-        return false;  // known: nothing to write
-      }
+      const std::u16string folded = Fold(wcesim::FromUtf8(line.substr((size_t)used)));
+      table.emplace(folded, (UINT)n);  // the first line of a name holds
+      if (folded == key && !number) number = n;
     }
+    if (number) return false;  // known: nothing to write
     if (highest >= 0xFFFF) return false;  // the table is full
     number = highest + 1;
     char head[16];
@@ -461,6 +472,7 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
     return 0;
   }
   std::lock_guard<std::mutex> g(r.mu);
+  r.inTable.insert(table.begin(), table.end());
   r.byName[key] = number;
   r.names.emplace(number, utf8);
   return number;
