@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -212,24 +213,28 @@ TEST_F(WindowTest, BroadcastReachesTopLevelWindowsAndTheJournal) {
   DestroyWindow(b);
 }
 
-TEST_F(WindowTest, RegisteredNumbersAreTheSameInEveryProgram) {
-  std::string base = "UserTestShared" + std::to_string(getpid());
+// The numbers another program (a child made by fork) gets for the names, in order;
+// 0 for each when it could not tell.
+std::vector<UINT> RegisteredByAnotherProgram(const std::vector<std::string>& names) {
+  std::vector<UINT> n(names.size(), 0);
   int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
+  if (pipe(fds) != 0) return n;
+  const size_t bytes = n.size() * sizeof(UINT);
   pid_t child = fork();
-  ASSERT_GE(child, 0);
   if (child == 0) {
-    UINT n[2] = {RegisterWindowMessageW(wcesim::FromUtf8(base + "B").c_str()),
-                 RegisterWindowMessageW(wcesim::FromUtf8(base + "A").c_str())};
-    ssize_t w = write(fds[1], n, sizeof n);
-    _exit(w == sizeof n ? 0 : 1);
+    for (size_t i = 0; i < names.size(); ++i) n[i] = RegisterWindowMessageW(wcesim::FromUtf8(names[i]).c_str());
+    _exit(write(fds[1], n.data(), bytes) == (ssize_t)bytes ? 0 : 1);
   }
-  UINT n[2] = {};
-  ASSERT_EQ(read(fds[0], n, sizeof n), (ssize_t)sizeof n);
-  int status = 0;
-  waitpid(child, &status, 0);
+  if (child < 0 || read(fds[0], n.data(), bytes) != (ssize_t)bytes) std::fill(n.begin(), n.end(), 0);
+  if (child > 0) waitpid(child, nullptr, 0);
   close(fds[0]);
   close(fds[1]);
+  return n;
+}
+
+TEST_F(WindowTest, RegisteredNumbersAreTheSameInEveryProgram) {
+  std::string base = "UserTestShared" + std::to_string(getpid());
+  const std::vector<UINT> n = RegisteredByAnotherProgram({base + "B", base + "A"});
   // This process asks in the other order, and without regard to case.
   UINT a = RegisterWindowMessageW(wcesim::FromUtf8(base + "a").c_str());
   UINT b = RegisterWindowMessageW(wcesim::FromUtf8(base + "B").c_str());
@@ -247,27 +252,12 @@ TEST_F(WindowTest, NamesRegisteredAfterALookUpHaveTheNumbersTheOtherProgramGave)
   std::string base = "UserTestLater" + std::to_string(getpid());
   const UINT first = RegisterWindowMessageW(wcesim::FromUtf8(base + "First").c_str());
   ASSERT_GE(first, 0xC000u);
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    UINT n[3] = {RegisterWindowMessageW(wcesim::FromUtf8(base + "Q").c_str()),
-                 RegisterWindowMessageW(wcesim::FromUtf8(base + "R").c_str()),
-                 RegisterWindowMessageW(wcesim::FromUtf8(base + "FIRST").c_str())};
-    ssize_t w = write(fds[1], n, sizeof n);
-    _exit(w == sizeof n ? 0 : 1);
-  }
-  UINT n[3] = {};
-  ASSERT_EQ(read(fds[0], n, sizeof n), (ssize_t)sizeof n);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(fds[0]);
-  close(fds[1]);
+  const std::vector<UINT> n = RegisteredByAnotherProgram({base + "Q", base + "R", base + "FIRST"});
   EXPECT_EQ(n[2], first);
   EXPECT_EQ(RegisterWindowMessageW(wcesim::FromUtf8(base + "r").c_str()), n[1]);
   EXPECT_EQ(RegisterWindowMessageW(wcesim::FromUtf8(base + "q").c_str()), n[0]);
   EXPECT_EQ(RegisterWindowMessageW(wcesim::FromUtf8(base + "first").c_str()), first);
+  EXPECT_GE(n[0], 0xC000u);
   EXPECT_NE(n[0], n[1]);
   EXPECT_NE(n[0], first);
 }
