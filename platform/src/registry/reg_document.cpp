@@ -80,6 +80,7 @@ void SkipBlanks(std::string_view s, size_t& pos) {
 // "01,02, ff" -> bytes.
 bool ReadHexBytes(std::string_view s, std::vector<BYTE>& out) {
   out.clear();
+  out.reserve(s.size() / 2 + 1);  // a byte takes a digit and a comma at least
   size_t pos = 0;
   SkipBlanks(s, pos);
   if (pos == s.size()) return true;
@@ -105,14 +106,11 @@ bool ReadHexBytes(std::string_view s, std::vector<BYTE>& out) {
 }
 
 std::vector<BYTE> TextBytes(const std::u16string& text) {
-  std::vector<BYTE> bytes;
-  bytes.reserve(text.size() * 2 + 2);
-  for (char16_t c : text) {
-    bytes.push_back((BYTE)(c & 0xFF));
-    bytes.push_back((BYTE)(c >> 8));
+  std::vector<BYTE> bytes(text.size() * 2 + 2, 0);  // the terminator's two zero bytes last
+  for (size_t i = 0; i < text.size(); ++i) {
+    bytes[2 * i] = (BYTE)(text[i] & 0xFF);
+    bytes[2 * i + 1] = (BYTE)(text[i] >> 8);
   }
-  bytes.push_back(0);
-  bytes.push_back(0);
   return bytes;
 }
 
