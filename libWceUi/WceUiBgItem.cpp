@@ -35,9 +35,10 @@ void CWceUiBgItem::CopyFrom(const CWceUiBgItem& rhs) {
   pData->m_nCommonIndex = pRhs->m_nCommonIndex;
 }
 
-// Handed out to be changed in place too: each call counts as a change.
+// Handed out to be changed in place too: each call counts as a change, except
+// while this thread draws a layer tree (WceUiRecordHandedOut).
 CWceUiBgItemData* CWceUiBgItem::GetData() const {
-  WceUiDrawStateChanged();
+  WceUiRecordHandedOut();
   QZ_CHECK(NULL != m_pBgItemData);
   return m_pBgItemData;
 }

@@ -108,9 +108,10 @@ LRESULT CWceUiLayer::OnMsgReserved(DWORD_PTR dw1, DWORD_PTR dw2, DWORD_PTR dw3) 
 
 // ---- record and accessors ----
 
-// Handed out to be changed in place too: each call counts as a change.
+// Handed out to be changed in place too: each call counts as a change, except
+// while this thread draws a layer tree (WceUiRecordHandedOut).
 CWceUiLayerData* CWceUiLayer::GetData() const {
-  WceUiDrawStateChanged();
+  WceUiRecordHandedOut();
   QZ_CHECK(NULL != m_pData);
   return m_pData;
 }
@@ -652,11 +653,13 @@ void CWceUiLayer::SetTextResID(UINT nTextResID) {
 
 LPCWSTR CWceUiLayer::GetTextResID() const { return m_pData ? m_pData->m_Style.GetTextResID() : u""; }
 
+// A change counts only when the text changes: the drawing refreshes it every time.
 void CWceUiLayer::RefreshText() {
   if (!GetData() || m_pData->m_bTextSet) return;
   LPCWSTR pTextResID = m_pData->m_Style.GetTextResID();
   if (pTextResID == NULL || *pTextResID == 0) {
-    WceUiDrawStateChanged();
+    LPCWSTR pCur = m_pData->m_strText.GetString();
+    if (pCur != NULL && *pCur != 0) WceUiDrawStateChanged();
     m_pData->m_strText.SetString(u"");
     return;
   }

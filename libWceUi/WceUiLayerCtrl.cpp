@@ -330,6 +330,7 @@ void CWceUiLayerCtrl::ReBuildLists() {
 
 void CWceUiLayerCtrl::Draw(CWceUiGenericBitmap* pWndBmp, RECT rcPaint) {
   if (!QZ_CHECK(NULL != pWndBmp) || !GetData()) return;
+  const CWceUiDrawScope drawing;  // the records the layers read while drawing are no change
   m_pData->m_NeedDrawList.RemoveAll();
   const int cx = rcPaint.right - rcPaint.left, cy = rcPaint.bottom - rcPaint.top;
   if (cx <= 0 || cy <= 0) return;

@@ -59,17 +59,17 @@ CWceUiLoadString::~CWceUiLoadString() {
   delete m_pData;
 }
 
+// Counted where the id changes: a layer refreshes its text with its id at every drawing.
 void CWceUiLoadString::SetTextResID(LPCTSTR pTextResID) {
-  WceUiDrawStateChanged();
   if (!QZ_CHECK(NULL != pTextResID)) return;
   CWceUiLoadStringData* pData = GetData();
   if (!pData || wcscmp(pData->m_TextResID.GetString(), pTextResID) == 0) return;
+  WceUiDrawStateChanged();
   pData->m_TextResID.SetString(pTextResID);
   pData->m_bDirty = TRUE;
 }
 
 void CWceUiLoadString::SetTextResID(UINT nTextResID) {
-  WceUiDrawStateChanged();
   WCHAR szId[16];
   NumberToId(nTextResID, szId);
   SetTextResID(szId);

@@ -342,9 +342,10 @@ void CWceUiRealWnd::OnPaint(HDC hDC, RECT rcPaint) {
     EnableInvalidate(FALSE);
     pData->m_LayerCtrl.Draw(pWndBitmap, rcPaint);
     EnableInvalidate(TRUE);
-    // The stamp is taken after the drawing: the layers read their styles and texts
-    // while they draw, which counts as changes too. A drawing during which a layer
-    // asked for another one (dropped here) is not kept.
+    // The stamp is taken after the drawing: what the layers change while they
+    // draw (a text refreshed from the language, the window bitmap's pixels) counts
+    // too. A drawing during which a layer asked for another one (dropped here) is
+    // not kept.
     pData->m_bKept = bWhole && dwAsks == WceUiGetRedrawAsks();
     pData->m_dwKeptStamp = WceUiGetDrawStamp();
     pData->m_rcKeptWindow = rcWindow;

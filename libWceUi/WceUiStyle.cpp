@@ -24,9 +24,10 @@ CWceUiStyle& CWceUiStyle::operator=(const CWceUiStyle& rhs) {
 }
 
 // Every read and write of a style passes here: each counts as a change of what
-// layers draw (the groups are handed out to be changed in place).
+// layers draw (the groups are handed out to be changed in place), except while
+// this thread draws a layer tree (WceUiRecordHandedOut).
 CWceUiStyleData* CWceUiStyle::GetData() const {
-  WceUiDrawStateChanged();
+  WceUiRecordHandedOut();
   QZ_CHECK(NULL != m_pData);
   return m_pData;
 }

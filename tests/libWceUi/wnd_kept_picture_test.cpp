@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "QZDrawStamp.h"
 #include "QZLayer.h"
 #include "RealDlg.h"
 #include "WceUi565Bitmap.h"
@@ -18,6 +19,7 @@
 #include "WceUiDlg.h"
 #include "WceUiLayer.h"
 #include "WceUiLayerCtrl.h"
+#include "WceUiLoadString.h"
 #include "WceUiRealWnd.h"
 #include "WceUiStyle.h"
 #include "bitmap_test_util.h"
@@ -34,9 +36,11 @@ class CKeptCountDlg : public CWceUiDlg {
  public:
   int m_nDraws = 0;
   bool m_bAskWhileDrawing = false;
+  std::function<void()> m_onDraw;  // run as the dialog is drawn
   void OnDraw(CWceUiGenericBitmap* pWndBitmap, RECT rcDraw) override {
     ++m_nDraws;
     if (m_bAskWhileDrawing) InvalidateRect(NULL);  // dropped while the window paints
+    if (m_onDraw) m_onDraw();
     CWceUiDlg::OnDraw(pWndBitmap, rcDraw);
   }
 };
@@ -216,6 +220,10 @@ TEST_F(KeptPicture, RandomChangesAreDrawnAndAnUnchangedWindowIsOnlyCopied) {
   auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
   auto colour = [&]() { return RGB(pick(256), pick(256), pick(256)); };
   auto layer = [&]() { return m_Layers[pick((int)m_Layers.size())]; };
+  // Made beforehand: the assignment alone must count.
+  CWceUiAlphaFilterCtrl filters[3];
+  filters[1].SetFilter(TRUE, 90);
+  filters[2].SetFilter(TRUE, 200);
   struct Change {
     const char* pName;
     std::function<void()> run;
@@ -258,6 +266,7 @@ TEST_F(KeptPicture, RandomChangesAreDrawnAndAnUnchangedWindowIsOnlyCopied) {
       {"raised", [&] { layer()->MoveAfter(NULL); }},
       {"lowered", [&] { layer()->MoveBefore(NULL); }},
       {"alpha filter", [&] { layer()->GetStyle()->GetAlphaFilterCtrl()->SetFilter(pick(2), pick(256)); }},
+      {"alpha filter assigned", [&] { *layer()->GetStyle()->GetAlphaFilterCtrl() = filters[pick(3)]; }},
       {"mix filter", [&] { layer()->GetStyle()->GetMixColorFilterCtrl()->SetFilter(pick(2), colour(), pick(256)); }},
       {"record of a layer changed in place",
        [&] {
@@ -334,6 +343,68 @@ TEST_F(KeptPicture, ADrawingDuringWhichALayerAskedForAnotherIsNotKept) {
   PaintWhole();
   PaintWhole();
   EXPECT_EQ(m_pDlg->m_nDraws, nDraws + 2);
+}
+
+// What a drawing reads of the layers, their styles and their items is no change:
+// read while the tree is drawn, none of it moves the draw stamp (which would make
+// every other window draw again); a setter called meanwhile still counts, and the
+// same reads outside a drawing count as before (the records are handed out).
+TEST_F(KeptPicture, ReadingWhatLayersDrawIsNoChange) {
+  CWceUiLayer* pLayer = m_Layers[0];
+  CWceUiStyle* pStyle = pLayer->GetStyle();
+  CWceUiBgItem* pItem = m_Items[0];
+  RECT rc;
+  int n = 0;
+  COLORREF cr = 0;
+  struct Read {
+    const char* pName;
+    std::function<void()> run;
+  };
+  const std::vector<Read> reads = {
+      {"window and client rectangles", [&] { pLayer->GetWindowRect(&rc), pLayer->GetClientRect(&rc); }},
+      {"need-draw rectangle", [&] { pLayer->GetNeedDrawRect(&rc); }},
+      {"visible, drawn, transparent",
+       [&] { n = pLayer->IsLayerVisible() + pLayer->IsLayerNoDraw() + pLayer->IsLayerTransparent(); }},
+      {"text set", [&] { pLayer->GetText(); }},
+      {"no text", [&] { m_pDlg->GetText(); }},
+      {"layer record", [&] { n = pLayer->GetData()->m_bReDraw; }},
+      {"position and flags", [&] { n = pStyle->GetPosition(&rc) + pStyle->IsVisible() + pStyle->GetBgImagesSet(); }},
+      {"text colour and font", [&] { cr = pStyle->GetTextColor(), pStyle->GetFontCtrl()->GetFont(); }},
+      {"background colour", [&] { cr = pStyle->GetBgColorCtrl()->GetColor(); }},
+      {"filters", [&] { n = pStyle->GetAlphaFilterCtrl()->GetFilter(&n) + pStyle->GetMixColorFilterCtrl()->GetFilter(&cr, &n); }},
+      {"items", [&] { n = pStyle->GetBgItemCtrl()->GetCount() + (pItem->GetBitmap() != NULL) + pItem->GetZoom(); }},
+      {"item rectangles and record", [&] { pItem->GetSrcRect(&rc), pItem->GetDstRect(&rc), n = pItem->GetData()->m_nAlign; }},
+  };
+  std::vector<std::string> moved;
+  bool bSetterCounted = false;
+  m_pDlg->m_onDraw = [&] {
+    for (const Read& r : reads) {
+      const DWORD dwStamp = WceUiGetDrawStamp();
+      r.run();
+      if (WceUiGetDrawStamp() != dwStamp) moved.push_back(r.pName);
+    }
+    const DWORD dwStamp = WceUiGetDrawStamp();
+    pLayer->GetStyle()->GetDrawTextCtrl()->SetFormat(pLayer->GetStyle()->GetDrawTextCtrl()->GetFormat());
+    bSetterCounted = WceUiGetDrawStamp() != dwStamp;
+  };
+  m_pDlg->InvalidateRect(NULL);
+  PaintWhole();
+  m_pDlg->m_onDraw = nullptr;
+  EXPECT_TRUE(bSetterCounted);
+  EXPECT_EQ(std::vector<std::string>(), moved);
+  for (const Read& r : reads) {
+    if (std::string(r.pName).find("record") == std::string::npos) continue;
+    const DWORD dwStamp = WceUiGetDrawStamp();
+    r.run();
+    EXPECT_NE(WceUiGetDrawStamp(), dwStamp) << r.pName << " outside a drawing";
+  }
+  // The same text id set again is no change either; another one is.
+  CWceUiLoadString text(u"kept_id");
+  DWORD dwStamp = WceUiGetDrawStamp();
+  text.SetTextResID(u"kept_id");
+  EXPECT_EQ(WceUiGetDrawStamp(), dwStamp);
+  text.SetTextResID(u"other_id");
+  EXPECT_NE(WceUiGetDrawStamp(), dwStamp);
 }
 
 }  // namespace
