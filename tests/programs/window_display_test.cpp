@@ -238,5 +238,34 @@ TEST_F(WindowDisplay, ClosingTheWindowJournalsTheTypedText) {
   EXPECT_LT(text, closed) << j;
 }
 
+#ifdef WCE_FIRSTPIXEL
+// The window-timing tool as a developer runs it: on a window unit it reports vantor's
+// first picture and one map of its window; on a unit of the headless display (made
+// without options, as the ready-made one is) it fails and says what the unit needs.
+TEST_F(WindowDisplay, FirstPixelTimesThePageAndNamesTheBackendItNeeds) {
+  auto firstpixel = [&](const fs::path& unit, std::string& out) {
+    const fs::path file = m_unit / "firstpixel.out";
+    const std::string cmd = "DISPLAY=" + m_server.Display() + " " + WCE_FIRSTPIXEL + " " + unit.string() +
+                            " vantor usb >" + file.string() + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    out = ReadFile(file);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string out;
+  EXPECT_EQ(firstpixel(m_unit, out), 0) << out;
+  EXPECT_NE(out.find("run 1: first picture after "), std::string::npos) << out;
+  EXPECT_NE(out.find("window mapped 1 time\n"), std::string::npos) << out;
+
+  const fs::path headless = m_unit.string() + "-headless";
+  const std::string make = std::string(WCE_NEWUNIT) + " --template " + WCE_UNIT_TEMPLATE + " " + headless.string() +
+                           " >/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  EXPECT_EQ(firstpixel(headless, out), 1) << out;
+  EXPECT_NE(out.find("ended before it showed a picture"), std::string::npos) << out;
+  EXPECT_NE(out.find("needs [display] backend=window (tools/unit/newunit --backend window"), std::string::npos) << out;
+  fs::remove_all(headless);
+}
+#endif
+
 }  // namespace
 #endif

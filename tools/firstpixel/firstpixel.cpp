@@ -100,6 +100,12 @@ Run RunOnce(Display* dpy, const std::string& unit, char** argv) {
     waitpid(pid, nullptr, 0);
   } else if (run.ms < 0) {
     fprintf(stderr, "firstpixel: %s ended before it showed a picture\n", argv[0]);
+    // A unit of the headless display (the ready-made one, or a new unit without
+    // options) runs its programs with no window at all.
+    if (run.maps == 0)
+      fprintf(stderr,
+              "firstpixel: it opened no window: the unit needs [display] backend=window"
+              " (tools/unit/newunit --backend window --clock real UNIT)\n");
   }
   XSelectInput(dpy, root, NoEventMask);
   XSync(dpy, True);
