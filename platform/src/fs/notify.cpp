@@ -5,9 +5,9 @@
 // by that wait. The handle is signalled from the first change that its filter names
 // until FindNextChangeNotification, which lets the changes seen so far go; later ones
 // signal it again. The watched folder itself moved or deleted, or the host's event
-// queue overflowing, always signals; a handle whose folder was deleted stays signalled. All the program's handles share one inotify
-// instance, on which a thread of the host waits for the waits that block, so that a
-// change releases them at once.
+// queue overflowing, always signals; a handle whose folder was deleted stays
+// signalled. All the program's handles share one inotify instance, on which a thread
+// of the host waits for the waits that block, so that a change releases them at once.
 #include <wcesim/script.h>
 #include <wcesim/unit.h>
 
@@ -74,7 +74,6 @@ struct Hub {
   int fd = -1;
   std::map<int, std::vector<ChangeObject*>> watches;
 };
-Hub& TheHub();
 
 // A child made by fork shares the instance with its parent but has no thread on it:
 // it starts afresh, and its objects count as changed (they are not watched any more).

@@ -2,7 +2,6 @@
 // DIB sections, brushes, pens, selection and deletion.
 #include "gdi_internal.h"
 
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>

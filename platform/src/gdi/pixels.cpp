@@ -8,7 +8,6 @@
 // the kernel (so it reads as zeros again) and is kept for the next block that fits.
 #include <sys/mman.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <map>

@@ -450,10 +450,10 @@ inline uint16_t BlendPixel565(uint32_t p, uint32_t c, uint32_t tr, uint32_t tg, 
   return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
 }
 
-// Pixel by pixel from x to n: no coverage is left, full coverage takes the colour.
-inline void BlendTail565(uint16_t* row, const uint8_t* cov, int x, int n, uint32_t argb, uint16_t raw) {
+// A row pixel by pixel: no coverage is left, full coverage takes the colour.
+inline void BlendRow565(uint16_t* row, const uint8_t* cov, int n, uint32_t argb, uint16_t raw) {
   const uint32_t tr = (argb >> 16) & 0xFF, tg = (argb >> 8) & 0xFF, tb = argb & 0xFF;
-  for (; x < n; ++x) {
+  for (int x = 0; x < n; ++x) {
     const uint32_t c = cov[x];
     if (c == 0) continue;
     row[x] = c == 255 ? raw : BlendPixel565(row[x], c, tr, tg, tb);
@@ -470,7 +470,7 @@ inline void BlendTail565(uint16_t* row, const uint8_t* cov, int x, int n, uint32
 __attribute__((target("avx2"), always_inline)) inline void BlendRow565Avx2(const Glyph565Avx2& k, __m256i vraw,
                                                                          uint16_t* row, const uint8_t* cov, int n,
                                                                          uint32_t argb, uint16_t raw) {
-  if (n < 8) return BlendTail565(row, cov, 0, n, argb, raw);
+  if (n < 8) return BlendRow565(row, cov, n, argb, raw);
   if (n < 16) {
     // Two blocks of 8 in one register: the first 8 and the last 8 pixels.
     const __m128i c8 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov)),
@@ -517,7 +517,7 @@ void BlendGlyph565(uint8_t* dst, ptrdiff_t pitch, const uint8_t* cov, size_t cov
   if (s_bAvx2) return BlendGlyph565Avx2(dst, pitch, cov, covPitch, n, rows, argb, raw);
 #endif
   for (int y = 0; y < rows; ++y, dst += pitch, cov += covPitch)
-    BlendTail565(reinterpret_cast<uint16_t*>(dst), cov, 0, n, argb, raw);
+    BlendRow565(reinterpret_cast<uint16_t*>(dst), cov, n, argb, raw);
 }
 
 void BlendGlyphRow565(uint16_t* row, const uint8_t* cov, int n, uint32_t argb, uint16_t raw) {

@@ -423,7 +423,6 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
   }
   Registry& r = Reg();
   std::u16string key = Fold(name);
-  std::string utf8 = wcesim::ToUtf8(std::u16string(name));
   {
     std::lock_guard<std::mutex> g(r.mu);
     auto it = r.byName.find(key);
@@ -431,10 +430,11 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
     it = r.inTable.find(key);
     if (it != r.inTable.end()) {
       r.byName[key] = it->second;
-      r.names.emplace(it->second, utf8);
+      r.names.emplace(it->second, wcesim::ToUtf8(std::u16string(name)));
       return it->second;
     }
   }
+  const std::string utf8 = wcesim::ToUtf8(std::u16string(name));
   UINT number = 0;
   std::map<std::u16string, UINT> table;
   bool ok = wcesim::UpdateFileLocked(wcesim::UnitRoot() + "/window_messages.txt", [&](std::string& text) {
