@@ -8,19 +8,11 @@
 #include <vector>
 #include "QZWriteLogFile.h"
 #include "QzFile.h"
+#include "fuzz_files.h"
 
 namespace {
 
 const WCHAR kPath[] = u"\\pack_fuzz.pack";
-
-BOOL WritePack(const std::vector<BYTE>& image) {
-  HANDLE h = CreateFileW(kPath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-  if (h == INVALID_HANDLE_VALUE) return FALSE;
-  DWORD n = 0;
-  BOOL ok = WriteFile(h, image.data(), (DWORD)image.size(), &n, NULL);
-  CloseHandle(h);
-  return ok && n == image.size();
-}
 
 }  // namespace
 
@@ -38,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CQzPackedFile directory(kPath);
   if (!directory.LoadHeadFromMemory(image.data(), (DWORD)size, NULL)) return 0;
   directory.FindItem(u"wnd\\main.dlg.xml");
-  if (!WritePack(image)) return 0;
+  if (!FuzzWriteFile(kPath, image.data(), image.size())) return 0;
   CQzPackedFile pack(kPath);
   for (int i = 0; i < directory.GetItemCount(); ++i) {
     DWORD nSize = 0;

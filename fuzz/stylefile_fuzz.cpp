@@ -8,24 +8,16 @@
 #include "WceUiStyle.h"
 #include "WceUiWndAnimate.h"
 #include "WceUiXml.h"
+#include "fuzz_files.h"
 
 namespace {
 
 const WCHAR kPath[] = u"\\stylefile_fuzz.style.xml";
 
-BOOL WriteInput(const uint8_t* data, size_t size) {
-  HANDLE h = CreateFileW(kPath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-  if (h == INVALID_HANDLE_VALUE) return FALSE;
-  DWORD n = 0;
-  BOOL ok = WriteFile(h, data, (DWORD)size, &n, NULL);
-  CloseHandle(h);
-  return ok && n == size;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1u << 20) || !WriteInput(data, size)) return 0;
+  if (size > (1u << 20) || !FuzzWriteFile(kPath, data, size)) return 0;
   CQzStyleFile file;
   if (!file.LoadStyleFile(kPath)) return 0;
   // The names, from a second parse of the same text.
