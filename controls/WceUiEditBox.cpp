@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 #include "QZConvenientDC.h"
+#include "QZDrawStamp.h"
 #include "QZRes.h"
 #include "QZWriteLogFile.h"
 #include "WceUiFontCtrl.h"
@@ -100,6 +101,7 @@ BOOL CWceUiEditBox::SetLineHeight(int nHeight) {
     QzWriteLogW(3, u"%s: a line height of %d is refused", GetClassName(), nHeight);
     return FALSE;
   }
+  WceUiDrawStateChanged();  // the lines are spaced anew at the next drawing
   m_nLineHeight = nHeight;
   return TRUE;
 }

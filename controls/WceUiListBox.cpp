@@ -1,4 +1,5 @@
 #include "WceUiListBox.h"
+#include "QZDrawStamp.h"
 #include <climits>
 #include <new>
 #include <optional>
@@ -202,6 +203,7 @@ BOOL CWceUiListBox::SetItemState(int nIndex, DWORD dwState, BOOL bRedraw) {
   if (!IsValidIndex(nIndex)) return FALSE;
   CWceUiListBoxItem* pItem = m_arrItems[nIndex];
   if (pItem->dwState == dwState) return TRUE;
+  WceUiDrawStateChanged();  // the row is drawn anew also when its redraw is left to the caller
   pItem->dwState = dwState;
   if (bRedraw)
     RedrawRow(nIndex);  // refreshes that row of the cache, or marks it dirty
@@ -236,6 +238,12 @@ int CWceUiListBox::SetItemData(int nIndex, DWORD_PTR dwData) {
 }
 
 LPCWSTR CWceUiListBox::GetText(int nIndex) const { return IsValidIndex(nIndex) ? m_arrItems[nIndex]->pText : NULL; }
+
+void CWceUiListBox::SetShowScrollBar(BOOL bShow) {
+  if (!m_bShowScrollBar == !bShow) return;
+  WceUiDrawStateChanged();
+  m_bShowScrollBar = bShow;
+}
 
 int CWceUiListBox::SetCurSel(int nIndex, BOOL bRedraw) {
   if (!IsValidIndex(nIndex)) return -1;

@@ -120,7 +120,7 @@ class CWceUiListBox : public CWceUiScrollLayer {
   int RowFromPoint(POINT pt) const;
   int GetPressedRow() const { return m_nPressedRow; }
   void SetUseCache(BOOL bUseCache) { m_bUseCache = bUseCache; }
-  void SetShowScrollBar(BOOL bShow) { m_bShowScrollBar = bShow; }
+  void SetShowScrollBar(BOOL bShow);
   COLORREF GetSelectTextColor() const { return m_crSelectText; }
 
   // Read directly by the pages.

@@ -1,4 +1,5 @@
 #include "WceUiScrollLayer.h"
+#include "QZDrawStamp.h"
 #include <climits>
 #include "QZGlobal.h"
 #include "WceUiRealWnd.h"
@@ -71,6 +72,7 @@ void CWceUiScrollLayer::UpdateThumbPos() {
 }
 
 void CWceUiScrollLayer::SetScrollRange(int nMin, int nMax, BOOL bRedraw) {
+  if (nMin != m_nMin || nMax != m_nMax) WceUiDrawStateChanged();  // the thumb, also without a redraw
   m_nMin = nMin;
   m_nMax = nMax;
   if (nMax <= nMin || nMax <= 0) {
@@ -103,6 +105,7 @@ void CWceUiScrollLayer::ScrollBy(int nDelta, BOOL bRedraw) {
   long long nLow = (long long)m_nMin - m_nExtraScroll, nHigh = (long long)m_nMax + m_nExtraScroll;
   if (nPos < nLow) nPos = nLow;
   if (nPos > nHigh) nPos = nHigh;
+  if (nPos != m_nPos) WceUiDrawStateChanged();  // what scrolls is drawn anew, also without a redraw
   m_nPos = ClampToInt(nPos);
   m_bInScroll = TRUE;
   m_nPrevPos = nPrev;

@@ -1,4 +1,5 @@
 #include "WceUiSlider.h"
+#include "QZDrawStamp.h"
 #include "WceUiGenericBitmap.h"
 #include "WceUiRealWnd.h"
 #include "WceUiXml.h"
@@ -37,6 +38,7 @@ void CWceUiSlider::OnInitLayer() {
 
 void CWceUiSlider::SetRange(int nMin, int nMax, BOOL bRedraw) {
   if (nMin > nMax) return;
+  WceUiDrawStateChanged();  // the thumb moves also when the redraw is left to the caller
   m_nMin = nMin;
   m_nMax = nMax;
   if (bRedraw) InvalidateRect(NULL);

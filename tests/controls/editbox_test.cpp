@@ -339,4 +339,21 @@ TEST_F(EditBoxTest, TextAndThumbStayInsideTheTextRectangle) {
   for (int y = 150; y < 100 + T + 20; ++y) EXPECT_FALSE(lit(bmptest::Px(pulled, 177, y))) << y;
 }
 
+// The host window keeps its picture while nothing changes: a line height set
+// without a redraw spaces the lines at the next paint of the whole window.
+TEST_F(EditBoxTest, ALineHeightSetWithoutARedrawShowsAtTheNextWholePaint) {
+  LoadStyles(u"<m><position rect=\"100 100 200 90\"/><text color=\"0xFFFFFF\"/></m>");
+  CWceUiLayer* pLayer = AddXml(u"<x><e type=\"CWceUiMEditBox\" name=\"edit\" style=\"m\"/></x>");
+  ASSERT_TRUE(pLayer != nullptr);
+  CWceUiMEditBox* p = static_cast<CWceUiMEditBox*>(pLayer);
+  p->OnInitLayer();
+  CoverWindow();
+  SetText(p, u"one two three four five six seven eight nine ten eleven twelve");
+  PaintWhole();
+  PaintWhole();  // the picture is kept from here
+  ASSERT_TRUE(p->SetLineHeight(30));
+  PaintWhole();
+  ExpectFreshPicture("a new line height");
+}
+
 }  // namespace

@@ -276,46 +276,6 @@ TEST_F(ListBoxTest, ItemImageSitsInItsColumn) {
   delete pWnd;
 }
 
-// The host window keeps its picture while nothing changes: rows added or scrolled
-// without a redraw of their own still show at the next paint of the whole window,
-// in the window bitmap and on the screen, as a fresh drawing has them.
-TEST_F(ListBoxTest, ChangedWithoutARedrawShowsAtTheNextWholePaint) {
-  auto paintWhole = [&] {
-    InvalidateRect(m_hWnd, NULL, FALSE);
-    UpdateWindow(m_hWnd);
-  };
-  struct {
-    const char* pName;
-    int nRows;
-    void (*change)(CWceUiListBox*);
-  } cases[] = {
-      {"row added", 3, [](CWceUiListBox* p) { p->AddString(u"A row added late", FALSE); }},
-      {"scrolled", 8, [](CWceUiListBox* p) { p->SetTopIndex(2, FALSE); }},
-  };
-  for (const auto& c : cases) {
-    CWceUiListBox* p = Make(c.nRows);
-    paintWhole();
-    paintWhole();  // the picture is kept from here
-    c.change(p);
-    paintWhole();
-    CWceUiGenericBitmap* pFresh = m_wnd.GetCurWndBmp();
-    ASSERT_NE(pFresh, nullptr);
-    ASSERT_EQ(pFresh->GetBitsPixel(), 16);
-    const bool bBottomUp = pFresh->GetBitMapInfo()->bmHeight > 0;
-    const int nW = pFresh->GetWidth(), nH = pFresh->GetHeight(), nRow = pFresh->GetRowLength() / 2;
-    const std::string fresh = TakeBytes(pFresh);
-    EXPECT_TRUE(TakeBytes(m_wnd.GetLastWndBmp()) == fresh) << c.pName;
-    const wcesim::Framebuffer& fb = wcesim::Screen();
-    int nStale = 0;
-    for (int y = 0; y < nH; ++y)
-      for (int x = 0; x < nW; ++x)
-        nStale += *(const WORD*)(fb.pixels + (size_t)y * fb.stride + (size_t)x * 2) !=
-                  ((const WORD*)fresh.data())[(size_t)(bBottomUp ? nH - 1 - y : y) * nRow + x];
-    EXPECT_EQ(nStale, 0) << c.pName;
-    Ctrl()->DeleteLayer(p);
-  }
-}
-
 // Every step of a drag drawn through the cache gives the very picture of the
 // same rows drawn whole, on a 16- and on a 32-bit window, with rows whose
 // text would darken if it were drawn twice.
@@ -375,31 +335,10 @@ namespace {
 // in the test's resource folder, which becomes the resource folder: a row a
 // pixel off shows.
 void WriteShadedPictures() {
-  const std::u16string res = TestDir() + u"\\res\\";
-  struct Picture {
-    const char16_t* name;
-    int cx, cy;
-    BOOL alpha;
-    DWORD (*at)(int x, int y);
-  };
-  const Picture pictures[] = {
-      {u"line", 300, 23, FALSE, [](int x, int y) { return 0xFF000000u | (DWORD)(y * 11) << 16 | (DWORD)(x / 3) << 8; }},
-      {u"sel", 300, 23, FALSE, [](int x, int y) { return 0xFF0000C0u | (DWORD)(255 - y * 11) << 16 | (DWORD)x / 2; }},
-      {u"check", 16, 16, TRUE, [](int x, int y) { return (DWORD)(x * 16) << 24 | 0x00FFFF00u | (DWORD)y * 8; }},
-      {u"bar", 6, 7, TRUE, [](int x, int y) { return 0xC0FF00FFu ^ (DWORD)(x + y) << 8; }},
-  };
-  for (const Picture& pic : pictures) {
-    std::vector<DWORD> px((size_t)pic.cx * pic.cy);
-    for (int y = 0; y < pic.cy; ++y)
-      for (int x = 0; x < pic.cx; ++x) px[(size_t)y * pic.cx + x] = pic.at(x, y);
-    CWceUi32Bitmap bmp;
-    ASSERT_TRUE(bmp.CreateDIB32(pic.cx, pic.cy, px.data(), pic.alpha));
-    std::u16string name(pic.name);
-    WriteUtf16File(res + u"bitmap\\" + name + u".conf",
-                   u"src=" + name + u".bmp\n" + (pic.alpha ? u"pa=true\n" : u""));
-    ASSERT_TRUE(bmp.SaveFile((res + u"bitmap\\" + name + u".bmp").c_str()));
-  }
-  ASSERT_TRUE(QzGetGVar()->GetGlobalData()->SetResDir(res.c_str()));
+  WritePicture(u"line", 300, 23, FALSE, [](int x, int y) { return 0xFF000000u | (DWORD)(y * 11) << 16 | (DWORD)(x / 3) << 8; });
+  WritePicture(u"sel", 300, 23, FALSE, [](int x, int y) { return 0xFF0000C0u | (DWORD)(255 - y * 11) << 16 | (DWORD)x / 2; });
+  WritePicture(u"check", 16, 16, TRUE, [](int x, int y) { return (DWORD)(x * 16) << 24 | 0x00FFFF00u | (DWORD)y * 8; });
+  WritePicture(u"bar", 6, 7, TRUE, [](int x, int y) { return 0xC0FF00FFu ^ (DWORD)(x + y) << 8; });
 }
 
 // The list's attributes that use those pictures.
@@ -407,6 +346,40 @@ const char16_t kShadedList[] =
     u"item_height=\"23\" extra_scroll=\"40\" linebg_normal=\"line.conf\" "
     u"linebg_select=\"sel.conf\" item_check=\"check.conf\" scrollbar_top=\"bar.conf\" "
     u"scrollbar_middle=\"bar.conf\" scrollbar_bottom=\"bar.conf\" textcolor_select=\"FF0000\"";
+
+// The host window keeps its picture while nothing changes: a list changed
+// without a redraw of its own (rows added, scrolled, checked, the scrollbar
+// hidden) still shows at the next paint of the whole window, in the window
+// bitmap and on the screen, as a fresh drawing has it.
+TEST_F(ListBoxTest, ChangedWithoutARedrawShowsAtTheNextWholePaint) {
+  WriteShadedPictures();
+  // Opaque pictures for the check mark and the scrollbar, which show wherever they are drawn.
+  const std::u16string marks = u"item_height=\"23\" linebg_normal=\"line.conf\" item_check=\"sel.conf\"";
+  const std::u16string bar = u"item_height=\"23\" scrollbar_top=\"sel.conf\"";
+  const std::u16string over = u"item_height=\"23\" extra_scroll=\"40\"";
+  struct {
+    const char* pName;
+    int nRows;
+    const std::u16string& attrs;
+    void (*change)(CWceUiListBox*);
+  } cases[] = {
+      {"row added", 3, marks, [](CWceUiListBox* p) { p->AddString(u"A row added late", FALSE); }},
+      {"scrolled", 8, marks, [](CWceUiListBox* p) { p->SetTopIndex(2, FALSE); }},
+      {"row checked", 4, marks, [](CWceUiListBox* p) { p->SetItemState(1, WCEUI_LBS_CHECK, FALSE); }},
+      {"row selected", 4, marks, [](CWceUiListBox* p) { p->SetCurSel(2, FALSE); }},
+      {"scrollbar hidden", 8, bar, [](CWceUiListBox* p) { p->SetShowScrollBar(FALSE); }},
+      {"pulled past its end", 3, over, [](CWceUiListBox* p) { p->ScrollBy(20, FALSE); }},
+  };
+  for (const auto& c : cases) {
+    CWceUiListBox* p = Make(c.nRows, c.attrs);
+    PaintWhole();
+    PaintWhole();  // the picture is kept from here
+    c.change(p);
+    PaintWhole();
+    ExpectFreshPicture(c.pName);
+    Ctrl()->DeleteLayer(p);
+  }
+}
 
 // The ring the cache keeps is only ever refreshed in strips, so a wrong row
 // offset would pile up over many cached steps: a sequence of steps, presses

@@ -171,4 +171,19 @@ TEST_F(SliderTest, TrackOfNoLengthGivesTheMinimum) {
   EXPECT_EQ(p->GetPos(), 7);
 }
 
+// The host window keeps its picture while nothing changes: a new range set
+// without a redraw moves the thumb at the next paint of the whole window.
+TEST_F(SliderTest, ARangeSetWithoutARedrawShowsAtTheNextWholePaint) {
+  WritePicture(u"knob", 8, 20, TRUE, [](int x, int y) { return 0xFF000000u | (DWORD)(x * 30) << 16 | (DWORD)(y * 12); });
+  CWceUiSlider* p = Make(u"style=\"s\" thumb_bmp=\"knob.conf\"");
+  CoverWindow();
+  p->SetRange(0, 64, FALSE);
+  p->SetPos(16);
+  PaintWhole();
+  PaintWhole();  // the picture is kept from here
+  p->SetRange(0, 32, FALSE);
+  PaintWhole();
+  ExpectFreshPicture("a new range");
+}
+
 }  // namespace

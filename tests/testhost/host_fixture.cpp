@@ -1,6 +1,11 @@
 #include "host_fixture.h"
 #include "QzFile.h"
+#include "WceUi32Bitmap.h"
+#include "WceUi565Bitmap.h"
+#include "WceUiCommon.h"
 #include "WceUiSlider.h"
+#include "WceUiStyle.h"
+#include "wcesim/screen.h"
 
 namespace ctltest {
 
@@ -36,6 +41,37 @@ void WriteUtf16File(const std::u16string& path, const std::u16string& text) {
   DWORD n = 0;
   WriteFile(h, bytes.data(), (DWORD)bytes.size(), &n, NULL);
   CloseHandle(h);
+}
+
+void WritePicture(const std::u16string& name, int cx, int cy, BOOL bAlpha, DWORD (*at)(int x, int y)) {
+  const std::u16string res = TestDir() + u"\\res\\", path = res + u"bitmap\\" + name;
+  WriteUtf16File(path + u".conf", u"src=" + name + u".bmp\n" + (bAlpha ? u"pa=true\n" : u""));
+  if (WceUiGetBitsPixel() == 32) {
+    std::vector<DWORD> px((size_t)cx * cy);
+    for (int y = 0; y < cy; ++y)
+      for (int x = 0; x < cx; ++x) px[(size_t)y * cx + x] = at(x, y);
+    CWceUi32Bitmap bmp;
+    ASSERT_TRUE(bmp.CreateDIB32(cx, cy, px.data(), bAlpha));
+    ASSERT_TRUE(bmp.SaveFile((path + u".bmp").c_str()));
+  } else {
+    // Rows of an even number of pixels; the alpha apart in an ".alpha" file.
+    const int nRow = (cx + 1) & ~1;
+    std::vector<WORD> px((size_t)nRow * cy);
+    std::vector<BYTE> alpha((size_t)nRow * cy);
+    for (int y = 0; y < cy; ++y)
+      for (int x = 0; x < cx; ++x) {
+        const DWORD c = at(x, y);
+        px[(size_t)y * nRow + x] = (WORD)((c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F));
+        alpha[(size_t)y * nRow + x] = (BYTE)(c >> 24);
+      }
+    CWceUi565Bitmap bmp;
+    ASSERT_TRUE(bmp.CreateDIB565(cx, cy, px.data(), bAlpha ? alpha.data() : NULL));
+    if (bAlpha)
+      ASSERT_TRUE(bmp.SaveFileAndAlpha((path + u".bmp").c_str(), (path + u".alpha").c_str()));
+    else
+      ASSERT_TRUE(bmp.SaveFile((path + u".bmp").c_str()));
+  }
+  ASSERT_TRUE(QzGetGVar()->GetGlobalData()->SetResDir(res.c_str()));
 }
 
 void HostTest::SetUp() {
@@ -84,6 +120,61 @@ void HostTest::Pump() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+}
+
+void HostTest::CoverWindow() {
+  RECT rc;
+  GetClientRect(m_hWnd, &rc);
+  m_pDlg->MoveLayer(&rc, FALSE);
+  m_pDlg->GetStyle()->GetBgColorCtrl()->SetColor(RGB(0, 0, 64));
+}
+
+void HostTest::PaintWhole() {
+  InvalidateRect(m_hWnd, NULL, FALSE);
+  UpdateWindow(m_hWnd);
+}
+
+namespace {
+
+// The pixels of a picture of the window's size, top row first, which is deleted.
+std::vector<DWORD> TakePixels(CWceUiGenericBitmap* p) {
+  std::vector<DWORD> v;
+  EXPECT_NE(p, nullptr);
+  if (p == nullptr) return v;
+  BYTE* pBits = nullptr;
+  p->GetHBitmap((void**)&pBits);
+  const int nW = p->GetWidth(), nH = p->GetHeight(), nStride = p->GetRowLength(), nBytes = p->GetBitsPixel() / 8;
+  const bool bBottomUp = p->GetBitMapInfo()->bmHeight > 0;
+  for (int y = 0; y < nH; ++y) {
+    const BYTE* pRow = pBits + (size_t)(bBottomUp ? nH - 1 - y : y) * nStride;
+    for (int x = 0; x < nW; ++x) v.push_back(nBytes == 2 ? ((const WORD*)pRow)[x] : ((const DWORD*)pRow)[x] & 0xFFFFFF);
+  }
+  p->Unlock();
+  delete p;
+  return v;
+}
+
+}  // namespace
+
+void HostTest::ExpectFreshPicture(const std::string& step) {
+  const std::vector<DWORD> fresh = TakePixels(m_wnd.GetCurWndBmp());
+  const std::vector<DWORD> last = TakePixels(m_wnd.GetLastWndBmp());
+  ASSERT_EQ(last.size(), fresh.size());
+  int nWndStale = 0, nScreenStale = 0;
+  for (size_t i = 0; i < fresh.size(); ++i) nWndStale += last[i] != fresh[i];
+  // The window lies at the screen's origin, of the screen's depth.
+  RECT rc;
+  GetClientRect(m_hWnd, &rc);
+  const wcesim::Framebuffer& fb = wcesim::Screen();
+  ASSERT_EQ(fb.bitsPerPixel, WceUiGetBitsPixel());
+  const int nBytes = fb.bitsPerPixel / 8;
+  for (int y = 0; y < rc.bottom; ++y)
+    for (int x = 0; x < rc.right; ++x) {
+      const BYTE* p = fb.pixels + (size_t)y * fb.stride + (size_t)x * nBytes;
+      nScreenStale += (nBytes == 2 ? *(const WORD*)p : *(const DWORD*)p & 0xFFFFFF) != fresh[(size_t)y * rc.right + x];
+    }
+  EXPECT_EQ(nWndStale, 0) << "window bitmap after " << step;
+  EXPECT_EQ(nScreenStale, 0) << "screen after " << step;
 }
 
 }  // namespace ctltest

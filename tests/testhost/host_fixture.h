@@ -36,6 +36,12 @@ void WriteUtf16File(const std::u16string& path, const std::u16string& text);
 // "\ctltest\<suite>_<test>" of the running test.
 std::u16string TestDir();
 
+// A picture of the test's resource folder (which becomes the resource folder):
+// bitmap\NAME.bmp of the window's depth with at(x, y) (0xAARRGGBB) as its pixels,
+// and NAME.conf naming it, with per-pixel alpha when bAlpha (a 16-bit picture
+// keeps it in NAME.alpha).
+void WritePicture(const std::u16string& name, int cx, int cy, BOOL bAlpha, DWORD (*at)(int x, int y));
+
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -53,6 +59,13 @@ class HostTest : public ::testing::Test {
   }
   // Dispatches what is queued (posted slider changes among them).
   void Pump();
+  // A paint of the whole window, as the system asks for one (nothing of the program runs).
+  void PaintWhole();
+  // Gives the dialog the whole window and a background colour, so that every
+  // drawing of the tree covers the window.
+  void CoverWindow();
+  // The window bitmap and the screen hold what a fresh drawing of the tree gives.
+  void ExpectFreshPicture(const std::string& step);
   // Puts a page on the host's layer controller under the name, with a style file of
   // the styles (the text inside the style element) and the layers of the XML (the
   // root element stands for the page); the page is not run.
