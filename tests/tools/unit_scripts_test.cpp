@@ -280,6 +280,38 @@ void WriteTool(const fs::path& p, const std::string& text) {
   fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
+// scripts/run with a display, in a checkout of its own whose setup and build are
+// stand-ins and whose vantor waits: Ctrl-C (SIGINT to the run's process group, as the
+// terminal sends it) while the run still watches vantor start leaves the page with
+// exit code 0, and the unit's display and clock are put back.
+TEST_F(UnitScripts, RunEndsWithZeroOnCtrlCWhileThePageStarts) {
+  const fs::path checkout = dir_ / "checkout", unit = checkout / "build/unit";
+  fs::create_directories(checkout / "scripts");
+  fs::copy_file(kSource / "scripts/run", checkout / "scripts/run");
+  WriteTool(checkout / "scripts/setup", "#!/bin/sh\nexit 0\n");
+  WriteTool(checkout / "scripts/build", "#!/bin/sh\nexit 0\n");
+  fs::create_directories(checkout / "settings");
+  std::ofstream(checkout / "settings/SetApp.cpp") << "{u\"usb\", u\"CUsbDlg\"},\n";
+  fs::create_directories(checkout / "dataset/wnd");
+  std::ofstream(checkout / "dataset/wnd/CUsbDlg.dlg.xml") << "";
+  fs::create_directories(unit);
+  std::ofstream(unit / "unit.ini") << "[clock]\nmode=virtual\n[display]\nbackend=headless\n";
+  WriteTool(unit / "vantor", "#!/bin/sh\ntouch \"$WCE_UNIT/started\"\nexec sleep 30\n");
+
+  // set -m: the run is a job of its own process group, which takes SIGINT as a
+  // terminal's foreground job does.
+  const std::string shell =
+      "set -m; DISPLAY=:0 \"$1\" usb & run=$!\n"
+      "while [ ! -e \"$2/started\" ]; do sleep 0.01; done\n"
+      "kill -INT -- -$run; wait $run; echo \"run ended with $?\"\n";
+  Result r = RunScript("/bin/bash",
+                       {"-c", shell, "bash", (checkout / "scripts/run").string(), unit.string()});
+  EXPECT_NE(r.out.find("run ended with 0"), std::string::npos) << r.out;
+  const std::string ini = ReadFile(unit / "unit.ini");
+  EXPECT_NE(ini.find("mode=virtual"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("backend=headless"), std::string::npos) << ini;
+}
+
 // The last line of a text.
 std::string LastLine(std::string text) {
   while (!text.empty() && text.back() == '\n') text.pop_back();
