@@ -20,21 +20,28 @@ TEST_F(UnitFinding, WalksUpFromTheExecutable) {
       ::testing::ExitedWithCode(0), "/testunit[|]");
 }
 
+// Each wrong WCE_UNIT is named with what is wrong with it and how a unit is made.
 TEST_F(UnitFinding, OutsideAUnitStopsWithExitCode2) {
-  EXPECT_EXIT(
-      {
-        setenv("WCE_UNIT", "/nonexistent/unit", 1);
-        GetTickCount();
-      },
-      ::testing::ExitedWithCode(2), "test_platform: not inside a simulated unit: WCE_UNIT=/nonexistent/unit");
   const std::string noIni = HostTestUnit() + "/tmp/UnitFinding_NoIni";
-  EXPECT_EXIT(
-      {
-        std::filesystem::create_directories(noIni);
-        setenv("WCE_UNIT", noIni.c_str(), 1);
-        OutputDebugStringW(u"x");
-      },
-      ::testing::ExitedWithCode(2), "holds no unit.ini");
+  std::filesystem::create_directories(noIni);
+  WriteHostFile(noIni + "/afile", "x");
+  const struct {
+    std::string unit, says;
+  } cases[] = {
+      {"/nonexistent/unit", "WCE_UNIT=/nonexistent/unit: No such file or directory"},
+      {noIni + "/afile", "WCE_UNIT=" + noIni + "/afile is not a folder"},
+      {noIni, "WCE_UNIT=" + noIni + " holds no unit.ini"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          setenv("WCE_UNIT", c.unit.c_str(), 1);
+          GetTickCount();
+        },
+        ::testing::ExitedWithCode(2),
+        "^test_platform: not inside a simulated unit: " + c.says +
+            " [(]a unit is a folder with unit.ini; tools/unit/newunit DIR makes one[)]\n$");
+  }
   std::filesystem::remove_all(noIni);
 }
 

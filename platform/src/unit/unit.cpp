@@ -36,11 +36,18 @@ std::string RealPath(const std::string& path) {
   exit(2);
 }
 
+// What a person does about it, after each reason.
+const char kMakeAUnit[] = " (a unit is a folder with unit.ini; tools/unit/newunit DIR makes one)";
+
 std::string FindUnit() {
   if (const char* env = getenv("WCE_UNIT"); env && *env) {
+    const std::string named = std::string("WCE_UNIT=") + env;
+    struct stat st;
+    if (stat(env, &st) != 0) NotInAUnit(named + ": " + strerror(errno) + kMakeAUnit);
+    if (!S_ISDIR(st.st_mode)) NotInAUnit(named + " is not a folder" + kMakeAUnit);
     std::string root = RealPath(env);
-    if (root.empty()) NotInAUnit(std::string("WCE_UNIT=") + env + " is not a folder");
-    if (!IsFile(root + "/unit.ini")) NotInAUnit(std::string("WCE_UNIT=") + env + " holds no unit.ini");
+    if (root.empty()) NotInAUnit(named + ": " + strerror(errno));
+    if (!IsFile(root + "/unit.ini")) NotInAUnit(named + " holds no unit.ini" + kMakeAUnit);
     return root;
   }
   std::string dir = ExecutablePath();
@@ -51,7 +58,8 @@ std::string FindUnit() {
     if (IsFile((dir.empty() ? std::string() : dir) + "/unit.ini")) return dir.empty() ? "/" : dir;
     if (dir.empty()) break;
   }
-  NotInAUnit("no folder above " + ExecutablePath() + " holds unit.ini (set WCE_UNIT)");
+  NotInAUnit("no folder above " + ExecutablePath() +
+             " holds unit.ini (set WCE_UNIT to a unit folder; tools/unit/newunit DIR makes one)");
 }
 
 std::string Trim(const std::string& s) {
