@@ -200,9 +200,14 @@ TEST_F(SipHost, ABrokenModuleFileIsRefused) {
   }
 }
 
+// A word that is no class identifier (a newcomer's --help too) is refused with the usage.
 TEST_F(SipHost, AWrongClassIdentifierIsReported) {
-  EXPECT_EQ(Run("", "not-a-guid"), 2);
-  EXPECT_NE(ReadFile(m_unit / "siphost.out").find("not a class identifier"), std::string::npos);
+  for (const char* word : {"not-a-guid", "--help"}) {
+    EXPECT_EQ(Run("", word), 2) << word;
+    const std::string out = ReadFile(m_unit / "siphost.out");
+    EXPECT_NE(out.find(std::string("not a class identifier: ") + word), std::string::npos) << out;
+    EXPECT_NE(out.find("usage: siphost [{CLSID}]"), std::string::npos) << out;
+  }
   EXPECT_EQ(Run("", "{00000000-0000-0000-0000-000000000001}"), 1);
   EXPECT_NE(ReadFile(m_unit / "siphost.out").find("cannot be created"), std::string::npos);
 }

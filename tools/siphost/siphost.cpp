@@ -209,6 +209,9 @@ int RunHost(HINSTANCE instance, const std::u16string& arg) {
     fprintf(stderr, "siphost: no input method: %s\n",
             arg.empty() ? "HKEY_CURRENT_USER\\ControlPanel\\Sip \"DefaultIm\" is not set"
                         : ("not a class identifier: " + wcesim::ToUtf8(arg)).c_str());
+    fprintf(stderr,
+            "usage: siphost [{CLSID}]   the input method of that class, or without one the unit's "
+            "\"DefaultIm\" (the ready-made registry names padkeys.dll)\n");
     return 2;
   }
   CoInitializeEx(NULL, COINIT_APARTMENTTHREADED);
