@@ -167,6 +167,24 @@ TEST_F(UnitScripts, NewunitDestination) {
   EXPECT_TRUE(fs::exists(dir_ / "work"));
 }
 
+// A template that runs have used (build/unit after scripts/run, its memory card taken
+// out by a script) gives a unit with none of their files and its card in place.
+TEST_F(UnitScripts, NewunitLeavesWhatRunsLeftInTheTemplate) {
+  const fs::path tmpl = dir_ / "template", dest = dir_ / "unit";
+  const char* runFiles[] = {"journal.log",         "vantor.wceuilog", "unit.ini.lock", "open_files.tab",
+                            "window_messages.txt", "run_usb.png"};
+  for (const char* name : runFiles) std::ofstream(tmpl / name) << "from a run";
+  fs::create_directories(tmpl / ".card-out/SDMMC/Music");
+  std::ofstream(tmpl / ".card-out/SDMMC/Music/song.mp3") << "song";
+
+  Result r = RunScript(kSource / "tools/unit/newunit", {"--template", tmpl.string(), dest.string()});
+  ASSERT_EQ(r.code, 0) << r.out;
+  for (const char* name : runFiles) EXPECT_FALSE(fs::exists(dest / name)) << name;
+  EXPECT_EQ(ReadFile(dest / "SDMMC/Music/song.mp3"), "song");
+  EXPECT_FALSE(fs::exists(dest / ".card-out"));
+  EXPECT_TRUE(fs::exists(tmpl / ".card-out/SDMMC/Music/song.mp3")) << "the template is left as it was";
+}
+
 // The new unit's screen depth and datasets: the template's, or 32 bits from a
 // 16-bit template with the build's 32-bit datasets; never 16 bits with 32-bit ones.
 TEST_F(UnitScripts, NewunitDepthFollowsTheTemplate) {
