@@ -263,8 +263,9 @@ TEST_F(VantorRuns, TheJournalMarksTheStartAndTheEndOfEachRun) {
 }
 
 // A unit on a read-only file system (a mount of its own, made in a mount namespace
-// of the run): the FM page runs, switches the transmitter on and ends; the program
-// says in one line that nothing is saved, and the unit's files stay as they were.
+// of the run): the FM page runs, switches the transmitter on and ends, and scopeview
+// (whose named mutex has no lock file to share) shows the camera and ends; each
+// program says in one line that nothing is saved, and the unit's files stay as they were.
 class ReadOnlyUnit : public OwnScreenUnitTest {
  protected:
   void TearDown() override {
@@ -286,21 +287,30 @@ TEST_F(ReadOnlyUnit, SaysOnceThatNothingIsSaved) {
     }
   if (unshare.empty()) GTEST_SKIP() << "no mount namespace can be made here";
   const std::string registry = ReadFile(m_unit / "registry.reg"), ini = ReadFile(m_unit / "unit.ini");
-  std::ofstream(Outside("script")) << "wait 500\ntap 290 132\nwait 200\ntap 68 36\nwait 1000\n";
+  const struct {
+    std::string program, script;
+  } cases[] = {
+      {"vantor fm", "wait 500\ntap 290 132\nwait 200\ntap 68 36\nwait 1000\n"},
+      {"scopeview", "camera signal\nwait 500\npost scopeview 0x7002 0 0\n"},
+  };
   const std::string u = m_unit.string();
-  std::string cmd = unshare + " sh -c 'mount --bind " + u + " " + u + " && mount -o remount,bind,ro " + u +
-                    " && cd " + u + " && WCE_UNIT=" + u + " WCE_SCRIPT=" + Outside("script").string() +
-                    " ./vantor fm' >" + Outside("out").string() + " 2>&1";
-  int status = std::system(cmd.c_str());
-  const std::string out = ReadFile(Outside("out"));
-  ASSERT_TRUE(WIFEXITED(status)) << out;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-  EXPECT_EQ(out, "vantor: the unit " + u +
-                     " cannot be written (Read-only file system): nothing of this run is saved (no journal, no change "
-                     "of the registry or unit.ini, no window message that window_messages.txt does not name)\n");
-  EXPECT_FALSE(fs::exists(m_unit / "journal.log"));
-  EXPECT_EQ(ReadFile(m_unit / "registry.reg"), registry);
-  EXPECT_EQ(ReadFile(m_unit / "unit.ini"), ini);
+  for (const auto& c : cases) {
+    std::ofstream(Outside("script")) << c.script;
+    std::string cmd = unshare + " sh -c 'mount --bind " + u + " " + u + " && mount -o remount,bind,ro " + u +
+                      " && cd " + u + " && WCE_UNIT=" + u + " WCE_SCRIPT=" + Outside("script").string() + " ./" +
+                      c.program + "' >" + Outside("out").string() + " 2>&1";
+    int status = std::system(cmd.c_str());
+    const std::string out = ReadFile(Outside("out"));
+    ASSERT_TRUE(WIFEXITED(status)) << c.program << "\n" << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.program << "\n" << out;
+    EXPECT_EQ(out, c.program.substr(0, c.program.find(' ')) + ": the unit " + u +
+                       " cannot be written (Read-only file system): nothing of this run is saved (no journal, no "
+                       "change of the registry or unit.ini, no window message that window_messages.txt does not "
+                       "name)\n");
+    EXPECT_FALSE(fs::exists(m_unit / "journal.log")) << c.program;
+    EXPECT_EQ(ReadFile(m_unit / "registry.reg"), registry) << c.program;
+    EXPECT_EQ(ReadFile(m_unit / "unit.ini"), ini) << c.program;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Vantor, ::testing::ValuesIn(kLayouts),

@@ -65,7 +65,9 @@ int HoldUnitName(const std::u16string& name, bool& existed) {
   std::string path = dir + "/" + hex.substr(0, 400);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
-    fprintf(stderr, "%s: CreateMutexW: cannot use %s: %s\n", ProgramName().c_str(), path.c_str(), strerror(errno));
+    // A unit that cannot be written has said so once already.
+    if (!UnitCannotBeWritten())
+      fprintf(stderr, "%s: CreateMutexW: cannot use %s: %s\n", ProgramName().c_str(), path.c_str(), strerror(errno));
     return -1;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) existed = true;
