@@ -393,6 +393,27 @@ TEST_F(UnitScripts, CheckSaysHowEachStageEnded) {
   // A tree without tests is a failure, not an empty success.
   const std::string ctestArgs = ReadFile(args);
   EXPECT_NE(ctestArgs.find("--no-tests=error"), std::string::npos) << ctestArgs;
+
+  // Its arguments: the fuzz time is taken; a newcomer's --help, a word it does not take
+  // and a fuzz time that is no number answer at once, before anything is built or run.
+  Result fuzz = RunScript("/usr/bin/env", {path, (checkout / "scripts/check").string(), "--fuzz", "7"});
+  EXPECT_NE(fuzz.out.find("check: fuzz: passed (1 targets, 7s each)\n"), std::string::npos) << fuzz.out;
+  const std::pair<std::vector<std::string>, std::pair<int, std::string>> answers[] = {
+      {{"--help"}, {0, "usage: scripts/check [--fuzz SECONDS]"}},
+      {{"--bogus"}, {2, "check: scripts/check takes no '--bogus'\nusage: scripts/check"}},
+      {{"--fuzz", "a while"}, {2, "check: --fuzz takes a number of seconds, not 'a while'"}},
+  };
+  for (const auto& [words, answer] : answers) {
+    fs::remove(args);
+    fs::remove_all(checkout / "build");
+    std::vector<std::string> command = {path, (checkout / "scripts/check").string()};
+    command.insert(command.end(), words.begin(), words.end());
+    Result r = RunScript("/usr/bin/env", command);
+    EXPECT_EQ(r.code, answer.first) << words[0] << "\n" << r.out;
+    EXPECT_EQ(r.out.rfind(answer.second, 0), 0u) << words[0] << "\n" << r.out;
+    EXPECT_FALSE(fs::exists(args)) << words[0];
+    EXPECT_FALSE(fs::exists(checkout / "build")) << words[0];
+  }
 }
 
 // scripts/setup with stand-ins for the package tools: nothing is installed yet, and
