@@ -242,6 +242,8 @@ TEST_F(UnitScripts, ShowlogArguments) {
   const fs::path log = checkout / "build/unit/vantor.wceuilog";
   WriteLog(log, "first line\r\nlast line\r\n");
   fs::create_directories(dir_ / "quiet");
+  const fs::path ini = checkout / "build/unit/unit.ini";
+  std::ofstream(ini) << "[screen]\nwidth=800\n";
 
   struct Case {
     std::vector<std::string> args;
@@ -259,6 +261,8 @@ TEST_F(UnitScripts, ShowlogArguments) {
       {{log.string(), "more"}, 2, "usage: showlog", ""},
       {{(dir_ / "missing.wceuilog").string()}, 1, "no such file or unit folder", "stat"},
       {{(dir_ / "quiet").string()}, 1, "no log in", ""},
+      {{ini.string()}, 1, "unit.ini is no log of the UI library (it does not start with UTF-16's byte-order mark)",
+       ""},
   };
   for (const Case& c : cases) {
     Result r = RunScript(showlog, c.args);
