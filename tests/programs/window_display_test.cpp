@@ -241,12 +241,13 @@ TEST_F(WindowDisplay, ClosingTheWindowJournalsTheTypedText) {
 #ifdef WCE_FIRSTPIXEL
 // The window-timing tool as a developer runs it: on a window unit it reports vantor's
 // first picture and one map of its window; on a unit of the headless display (made
-// without options, as the ready-made one is) it fails and says what the unit needs.
+// without options, as the ready-made one is) it fails and says what the unit needs; a
+// program the unit does not have is named as such, not blamed on the display.
 TEST_F(WindowDisplay, FirstPixelTimesThePageAndNamesTheBackendItNeeds) {
-  auto firstpixel = [&](const fs::path& unit, std::string& out) {
+  auto firstpixel = [&](const fs::path& unit, std::string& out, const std::string& program = "vantor") {
     const fs::path file = m_unit / "firstpixel.out";
-    const std::string cmd = "DISPLAY=" + m_server.Display() + " " + WCE_FIRSTPIXEL + " " + unit.string() +
-                            " vantor usb >" + file.string() + " 2>&1";
+    const std::string cmd = "DISPLAY=" + m_server.Display() + " " + WCE_FIRSTPIXEL + " " + unit.string() + " " +
+                            program + " usb >" + file.string() + " 2>&1";
     const int status = std::system(cmd.c_str());
     out = ReadFile(file);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -255,6 +256,8 @@ TEST_F(WindowDisplay, FirstPixelTimesThePageAndNamesTheBackendItNeeds) {
   EXPECT_EQ(firstpixel(m_unit, out), 0) << out;
   EXPECT_NE(out.find("run 1: first picture after "), std::string::npos) << out;
   EXPECT_NE(out.find("window mapped 1 time\n"), std::string::npos) << out;
+  EXPECT_EQ(firstpixel(m_unit, out, "vantr"), 2) << out;
+  EXPECT_EQ(out, "firstpixel: " + fs::canonical(m_unit).string() + "/vantr is no program of the unit: No such file or directory\n");
 
   const fs::path headless = m_unit.string() + "-headless";
   const std::string make = std::string(WCE_NEWUNIT) + " --template " + WCE_UNIT_TEMPLATE + " " + headless.string() +

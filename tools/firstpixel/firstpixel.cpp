@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <chrono>
 #include <cstdio>
@@ -135,13 +136,20 @@ int main(int argc, char** argv) {
   const std::string unit = real;
   std::vector<std::string> args(argv + i + 1, argv + argc);
   if (args[0].find('/') == std::string::npos) args[0] = unit + "/" + args[0];
+  if (access(args[0].c_str(), X_OK) != 0) {
+    fprintf(stderr, "firstpixel: %s is no program of the unit: %s\n", args[0].c_str(), strerror(errno));
+    return 2;
+  }
   std::vector<char*> cargs;
   for (std::string& a : args) cargs.push_back(a.data());
   cargs.push_back(nullptr);
 
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) {
-    fprintf(stderr, "firstpixel: cannot open the display \"%s\"\n", getenv("DISPLAY") ? getenv("DISPLAY") : "");
+    fprintf(stderr,
+            "firstpixel: cannot open the display \"%s\" (a bare server: Xvfb :9 -screen 0 1024x768x24 & and "
+            "DISPLAY=:9)\n",
+            getenv("DISPLAY") ? getenv("DISPLAY") : "");
     return 2;
   }
   XSetErrorHandler(IgnoreXError);
