@@ -91,7 +91,7 @@ BOOL CRealGenericWnd::SetWindowPos(HWND hWndInsertAfter, int x, int y, int cx, i
 
 BOOL CRealGenericWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
   // Asked for by the program (also while the host paints): something changed.
-  WceUiRedrawAsked();
+  WceUiDrawStateChanged();
   BOOL bLive = QZ_CHECK(::IsWindow(m_hWnd));
   if (!m_bEnableInvalidate) return bLive;
   return ::InvalidateRect(m_hWnd, lpRect, bErase);

@@ -178,7 +178,7 @@ LRESULT CRealWnd::DefWindowProc(UINT nMsg, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------
 
 void WceUiInvalidateAllWnd() {
-  WceUiRedrawAsked();
+  WceUiDrawStateChanged();
   CJvWndHelper* pHelper = QzGetWndHelper();
   if (pHelper == NULL) return;
   QZMap<HWND, CRealWnd*>& rMap = pHelper->GetWndMap();

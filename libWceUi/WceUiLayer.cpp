@@ -428,7 +428,7 @@ void CWceUiLayer::SetLayerNoInput(BOOL bNoInput) {
 }
 
 void CWceUiLayer::SetReDraw(BOOL bReDraw) {
-  WceUiRedrawAsked();
+  WceUiDrawStateChanged();
   if (!GetData()) return;
   m_pData->m_bReDraw = bReDraw;
   if (bReDraw) InvalidateRect(NULL);
@@ -743,7 +743,7 @@ void CWceUiLayer::ReleaseCapture() {
 // ---- invalidation and resources ----
 
 void CWceUiLayer::InvalidateRect(const RECT* lpRect) {
-  WceUiRedrawAsked();
+  WceUiDrawStateChanged();
   if (!m_pData) return;
   if (IsLayerContainer()) {
     for (CWceUiLayer* p = GetFirstChild(); p != NULL; p = NextChild(p)) p->InvalidateRect(lpRect);

@@ -283,7 +283,7 @@ void CWceUiLayerCtrl::SetWindow(CWceUiRealWnd* pWindow) {
 }
 
 void CWceUiLayerCtrl::ReBuildDrawList() {
-  WceUiRedrawAsked();
+  WceUiDrawStateChanged();
   if (!GetData() || !QZ_CHECK(NULL != RootLayer())) return;
   m_pData->m_DrawList.RemoveAll();
   // The need-draw list may name layers that are gone by now.
@@ -297,7 +297,7 @@ void CWceUiLayerCtrl::ReBuildDrawList() {
 }
 
 void CWceUiLayerCtrl::ReBuildInputList() {
-  WceUiRedrawAsked();
+  WceUiDrawStateChanged();
   if (!GetData() || !QZ_CHECK(NULL != RootLayer())) return;
   m_pData->m_InputList.RemoveAll();
   CWceUiLayer* pTop = RootLayer()->GetLastChild();

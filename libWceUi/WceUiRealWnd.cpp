@@ -337,16 +337,16 @@ void CWceUiRealWnd::OnPaint(HDC hDC, RECT rcPaint) {
   const BOOL bWhole = ::EqualRect(&rcPaint, &rcClient) && pWndBitmap->IsLoaded();
   if (!(bWhole && !bNew && pData->m_bKept && pData->m_dwKeptStamp == WceUiGetDrawStamp() &&
         ::EqualRect(&pData->m_rcKeptWindow, &rcWindow))) {
-    const DWORD dwAsks = WceUiGetRedrawAsks();
     if (pData->m_pWndBmpDebt != NULL) pData->m_pWndBmpDebt->BeforeDraw(pWndBitmap, rcPaint);
+    const CWceUiDrawWatch watch;
     EnableInvalidate(FALSE);
     pData->m_LayerCtrl.Draw(pWndBitmap, rcPaint);
     EnableInvalidate(TRUE);
-    // The stamp is taken after the drawing: what the layers change while they
-    // draw (a text refreshed from the language, the window bitmap's pixels) counts
-    // too. A drawing during which a layer asked for another one (dropped here) is
-    // not kept.
-    pData->m_bKept = bWhole && dwAsks == WceUiGetRedrawAsks();
+    // Kept only when nothing changed while the layers drew but the pixels they
+    // wrote: a layer that changed something (a setter, an invalidation dropped
+    // here) may have changed what a layer drew before it. The stamp is taken
+    // after the drawing, with the pixels it wrote.
+    pData->m_bKept = bWhole && watch.NothingElseChanged();
     pData->m_dwKeptStamp = WceUiGetDrawStamp();
     pData->m_rcKeptWindow = rcWindow;
   }

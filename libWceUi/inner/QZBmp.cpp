@@ -223,19 +223,19 @@ void CQzBmp::Release(CQzBmpData* pData) {
 }
 
 void CQzBmp::Release() {
-  WceUiDrawStateChanged();  // the pixels may change
+  WceUiPixelsChanged();
   Release(m_pData);
   m_pData = wceui::GetBmpDataNil();
 }
 
 void CQzBmp::Attach(CQzBmpData* pData) {
-  WceUiDrawStateChanged();  // the pixels may change
+  WceUiPixelsChanged();
   Release();
   m_pData = pData ? pData : wceui::GetBmpDataNil();
 }
 
 BOOL CQzBmp::Lock() {
-  WceUiDrawStateChanged();  // the pixels may change
+  WceUiPixelsChanged();
   if (m_pData->nRefs > 1) {
     // Build the private copy beside the shared record; only a finished copy
     // replaces it, so a failure leaves this handle as it was.
@@ -261,7 +261,7 @@ void CQzBmp::Unlock() {
 }
 
 BOOL CQzBmp::CopyBeforeWrite() {
-  WceUiDrawStateChanged();  // the pixels may change
+  WceUiPixelsChanged();
   if (!QZ_ASSERT(0 != m_pData->hBitmap)) return FALSE;
   if (IsLocked()) return TRUE;
   if (!Lock()) return FALSE;
@@ -270,7 +270,7 @@ BOOL CQzBmp::CopyBeforeWrite() {
 }
 
 void CQzBmp::AllocBeforeWrite(BOOL bAlloc) {
-  WceUiDrawStateChanged();  // the pixels may change
+  WceUiPixelsChanged();
   // Whatever the current record is (shared, locked, or the nil record, which is
   // never written), the write goes to a fresh record of this handle's own.
   Release();

@@ -3,12 +3,17 @@
 namespace {
 
 volatile LONG g_nDrawStamp = 0;
-volatile LONG g_nRedrawAsks = 0;
-thread_local int t_nDrawing = 0;  // draw scopes alive on this thread
+thread_local int t_nDrawing = 0;         // draw scopes alive on this thread
+thread_local DWORD t_dwOwnPixels = 0;    // pixel changes counted while this thread drew
 
 }  // namespace
 
 void WceUiDrawStateChanged() { InterlockedIncrement(&g_nDrawStamp); }
+
+void WceUiPixelsChanged() {
+  if (t_nDrawing != 0) ++t_dwOwnPixels;
+  InterlockedIncrement(&g_nDrawStamp);
+}
 
 void WceUiRecordHandedOut() {
   if (t_nDrawing == 0) InterlockedIncrement(&g_nDrawStamp);
@@ -19,9 +24,8 @@ CWceUiDrawScope::~CWceUiDrawScope() { --t_nDrawing; }
 
 DWORD WceUiGetDrawStamp() { return (DWORD)InterlockedCompareExchange(&g_nDrawStamp, 0, 0); }
 
-void WceUiRedrawAsked() {
-  InterlockedIncrement(&g_nRedrawAsks);
-  InterlockedIncrement(&g_nDrawStamp);
-}
+CWceUiDrawWatch::CWceUiDrawWatch() : m_dwStamp(WceUiGetDrawStamp()), m_dwOwnPixels(t_dwOwnPixels) {}
 
-DWORD WceUiGetRedrawAsks() { return (DWORD)InterlockedCompareExchange(&g_nRedrawAsks, 0, 0); }
+BOOL CWceUiDrawWatch::NothingElseChanged() const {
+  return WceUiGetDrawStamp() - m_dwStamp == t_dwOwnPixels - m_dwOwnPixels;
+}

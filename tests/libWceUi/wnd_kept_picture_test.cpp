@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 #include "QZDrawStamp.h"
 #include "QZLayer.h"
@@ -50,7 +51,9 @@ class CKeptMarkLayer : public CWceUiLayer {
   WCEUI_DYNCREATE_BEGIN(CKeptMarkLayer, CWceUiLayer)
  public:
   COLORREF m_cr = RGB(255, 255, 0);
+  std::function<void()> m_onDraw;  // run as the mark is drawn (after the dialog)
   void OnDrawForeGround(CWceUiGenericBitmap* pDrawBitmap, BOOL bLayerCoords) override {
+    if (m_onDraw) m_onDraw();
     RECT rc = {2, 2, 12, 12};
     if (!bLayerCoords) ClientToWindow(&rc);
     pDrawBitmap->FillColor(m_cr, &rc);
@@ -343,6 +346,38 @@ TEST_F(KeptPicture, ADrawingDuringWhichALayerAskedForAnotherIsNotKept) {
   PaintWhole();
   PaintWhole();
   EXPECT_EQ(m_pDlg->m_nDraws, nDraws + 2);
+}
+
+// A drawing during which a layer changed what an earlier layer drew (through a
+// setter that asks for no drawing), or another thread did, is not kept: the next
+// paint of the whole window draws the change. The pixels that a drawing writes are its own: a
+// drawing during which nothing else changed is kept.
+TEST_F(KeptPicture, ADrawingDuringWhichALayerChangedSomethingIsNotKept) {
+  const struct {
+    const char* pName;
+    std::function<void()> change;
+  } cases[] = {
+      {"the dialog's colour", [&] { m_pDlg->GetStyle()->GetBgColorCtrl()->SetColor(RGB(0, 128, 0)); }},
+      {"a layer's text colour", [&] { m_Layers[0]->GetStyle()->SetTextColor(RGB(255, 0, 255)); }},
+      {"a layer's text", [&] { m_Layers[1]->SetText(u"Changed while drawn"); }},
+      {"the dialog's colour, by another thread",
+       [&] { std::thread([&] { m_pDlg->GetStyle()->GetBgColorCtrl()->SetColor(RGB(128, 0, 0)); }).join(); }},
+  };
+  for (const auto& c : cases) {
+    m_pMark->m_onDraw = [&] {
+      m_pMark->m_onDraw = nullptr;
+      c.change();
+    };
+    m_pMark->InvalidateRect(NULL);
+    PaintWhole();
+    EXPECT_EQ(m_pMark->m_onDraw, nullptr) << c.pName;
+    PaintWhole();
+    ExpectFreshPicture(std::string("a drawing that changed ") + c.pName);
+  }
+  PaintWhole();
+  const int nDraws = m_pDlg->m_nDraws;
+  PaintWhole();
+  EXPECT_EQ(m_pDlg->m_nDraws, nDraws);
 }
 
 // What a drawing reads of the layers, their styles and their items is no change:
