@@ -174,6 +174,8 @@ TEST_F(UnitScripts, NewunitLeavesWhatRunsLeftInTheTemplate) {
   const char* runFiles[] = {"journal.log",         "vantor.wceuilog", "unit.ini.lock", "open_files.tab",
                             "window_messages.txt", "run_usb.png"};
   for (const char* name : runFiles) std::ofstream(tmpl / name) << "from a run";
+  fs::create_directories(tmpl / ".wce/mutex");
+  std::ofstream(tmpl / ".wce/mutex/0061") << "";
   fs::create_directories(tmpl / ".card-out/SDMMC/Music");
   std::ofstream(tmpl / ".card-out/SDMMC/Music/song.mp3") << "song";
 
@@ -182,6 +184,7 @@ TEST_F(UnitScripts, NewunitLeavesWhatRunsLeftInTheTemplate) {
   for (const char* name : runFiles) EXPECT_FALSE(fs::exists(dest / name)) << name;
   EXPECT_EQ(ReadFile(dest / "SDMMC/Music/song.mp3"), "song");
   EXPECT_FALSE(fs::exists(dest / ".card-out"));
+  EXPECT_FALSE(fs::exists(dest / ".wce"));
   EXPECT_TRUE(fs::exists(tmpl / ".card-out/SDMMC/Music/song.mp3")) << "the template is left as it was";
 }
 
