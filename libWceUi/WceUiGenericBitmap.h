@@ -45,7 +45,8 @@ class CWceUiGenericBitmap : public CWceUiObject {
   BOOL Lock();
   BOOL Unlock();
   BOOL IsLocked() const;
-  // The section, with the data locked until Unlock; NULL when empty.
+  // The section, with the data locked until Unlock; NULL when empty. What is
+  // written through it or its pixels meanwhile counts as a change at Unlock.
   HBITMAP GetHBitmap(void** ppBits);
 
   BOOL BitBlt(int x, int y, int cx, int cy, CWceUiGenericBitmap* pSrcBmp, int xSrc, int ySrc, DWORD dwRop);

@@ -257,6 +257,7 @@ BOOL CQzBmp::Lock() {
 
 void CQzBmp::Unlock() {
   if (!QZ_ASSERT(-1 == m_pData->nRefs)) return;
+  WceUiPixelsChanged();  // what was written through the pointer or section handed out
   if (m_pData != wceui::GetBmpDataNil()) m_pData->nRefs = 1;
 }
 

@@ -380,6 +380,40 @@ TEST_F(KeptPicture, ADrawingDuringWhichALayerChangedSomethingIsNotKept) {
   EXPECT_EQ(m_pDlg->m_nDraws, nDraws);
 }
 
+// A picture's pixels are written through the pointer or the section that locking
+// it hands out, until it is unlocked: what was written shows at the first paint
+// of the whole window after the unlock, also when the window painted meanwhile.
+TEST_F(KeptPicture, PixelsWrittenToALockedPictureShowOnceItIsUnlocked) {
+  const struct {
+    const char* pName;
+    void (*write)(CWceUiGenericBitmap* p, void* pBits, HBITMAP hBitmap);
+  } cases[] = {
+      {"its pointer",
+       [](CWceUiGenericBitmap* p, void* pBits, HBITMAP) {
+         for (int i = 0; i < p->GetTotalSize() / 2; ++i) ((WORD*)pBits)[i] = (WORD)(0xF81F ^ i);
+       }},
+      {"a device context",
+       [](CWceUiGenericBitmap*, void*, HBITMAP hBitmap) {
+         HDC hDC = CreateCompatibleDC(NULL);
+         HGDIOBJ hOld = SelectObject(hDC, hBitmap);
+         PatBlt(hDC, 3, 3, 12, 12, WHITENESS);
+         SelectObject(hDC, hOld);
+         DeleteDC(hDC);
+       }},
+  };
+  for (const auto& c : cases) {
+    void* pBits = NULL;
+    HBITMAP hBitmap = m_pMarkBitmap->GetHBitmap(&pBits);
+    ASSERT_NE(hBitmap, nullptr);
+    PaintWhole();
+    PaintWhole();  // the picture is kept from here
+    c.write(m_pMarkBitmap, pBits, hBitmap);
+    EXPECT_TRUE(m_pMarkBitmap->Unlock());
+    PaintWhole();
+    ExpectFreshPicture(std::string("pixels written through ") + c.pName);
+  }
+}
+
 // What a drawing reads of the layers, their styles and their items is no change:
 // read while the tree is drawn, none of it moves the draw stamp (which would make
 // every other window draw again); a setter called meanwhile still counts, and the
