@@ -423,6 +423,36 @@ TEST_F(UnitScripts, CheckSaysHowEachStageEnded) {
   }
 }
 
+// Two builds of one tree started together (scripts/check's and scripts/run's) take
+// turns: the second says that it waits and configures only when the first is done.
+// The stand-in cmake journals each build's configure and the end of its build, which
+// waits until the test lets it go.
+TEST_F(UnitScripts, BuildsOfOneTreeTakeTurns) {
+  const fs::path checkout = dir_ / "checkout", bin = dir_ / "bin", log = dir_ / "cmake-log";
+  fs::create_directories(checkout / "scripts");
+  fs::copy_file(kSource / "scripts/build", checkout / "scripts/build");
+  WriteTool(bin / "cmake",
+            "#!/bin/bash\n"
+            "if [ \"$1\" = --build ]; then\n"
+            "  while [ ! -e \"$RELEASE\" ]; do sleep 0.01; done; echo \"end $TAG\" >>" + log.string() + "\n"
+            "else echo \"configure $TAG\" >>" + log.string() + "; fi\n");
+  const std::string shell =
+      "export PATH=\"$1:$PATH\" RELEASE=\"$3/release\"\n"
+      "TAG=first \"$2/scripts/build\" \"$2/build\" >\"$3/first.out\" 2>&1 & first=$!\n"
+      "until grep -q 'configure first' \"$4\" 2>/dev/null; do sleep 0.01; done\n"
+      "TAG=second \"$2/scripts/build\" \"$2/build\" >\"$3/second.out\" 2>&1 & second=$!\n"
+      "until grep -q waiting \"$3/second.out\" || grep -q 'configure second' \"$4\"; do sleep 0.01; done\n"
+      "touch \"$3/release\"; wait $first $second; cat \"$3/second.out\"\n";
+  Result r = RunScript("/bin/bash", {"-c", shell, "bash", bin.string(), checkout.string(), dir_.string(),
+                                     log.string()});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("build: " + (checkout / "build").string() +
+                       " is being built by another command; waiting for it to finish..."),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(ReadFile(log), "configure first\nend first\nconfigure second\nend second\n");
+}
+
 // scripts/setup with stand-ins for the package tools: nothing is installed yet, and
 // apt-get finds its lock held once (another install) or fails for another reason.
 TEST_F(UnitScripts, SetupWaitsForABusyPackageManager) {
