@@ -148,7 +148,10 @@ void CWceUiBgItemCtrl::AddCopiesOf(const CWceUiBgItemCtrl& rhs) {
   for (CWceUiBgItem* p = rhs.m_pCtrlData->GetHead(); p; p = rhs.m_pCtrlData->GetNext(p)) AddTail(*p);
 }
 
+// Handed out to be changed in place too (items linked, unlinked, reordered): as
+// an item's record (WceUiRecordHandedOut).
 CWceUiBgItemList* CWceUiBgItemCtrl::GetData() const {
+  WceUiRecordHandedOut();
   QZ_CHECK(NULL != m_pCtrlData);
   return m_pCtrlData;
 }

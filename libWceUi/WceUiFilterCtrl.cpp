@@ -2,6 +2,13 @@
 #include "QZDrawStamp.h"
 #include "QZCheck.h"
 
+CWceUiAlphaFilterCtrl& CWceUiAlphaFilterCtrl::operator=(const CWceUiAlphaFilterCtrl& rhs) {
+  WceUiDrawStateChanged();
+  m_nOpacity = rhs.m_nOpacity;
+  m_bEnabled = rhs.m_bEnabled;
+  return *this;
+}
+
 void CWceUiAlphaFilterCtrl::SetFilter(BOOL bEnabled, int nOpacity) {
   WceUiDrawStateChanged();
   m_bEnabled = bEnabled;

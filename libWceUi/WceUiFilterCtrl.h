@@ -8,7 +8,7 @@ class CWceUiAlphaFilterCtrl {
  public:
   CWceUiAlphaFilterCtrl() : m_nOpacity(-1), m_bEnabled(FALSE) {}
   CWceUiAlphaFilterCtrl(const CWceUiAlphaFilterCtrl& rhs) = default;
-  CWceUiAlphaFilterCtrl& operator=(const CWceUiAlphaFilterCtrl& rhs) = default;
+  CWceUiAlphaFilterCtrl& operator=(const CWceUiAlphaFilterCtrl& rhs);
 
   // The opacity is kept only while the filter is enabled (-1 otherwise).
   void SetFilter(BOOL bEnabled, int nOpacity);

@@ -143,6 +143,8 @@ class KeptPicture : public WndTest {
   CKeptMarkLayer* m_pMark = nullptr;
   std::vector<CWceUiLayer*> m_Layers;
   std::vector<CWceUiBgItem*> m_Items;  // kept by pointer, changed in place
+  std::vector<CWceUiBgItemCtrl*> m_ItemLists;  // the same, of two items each
+  std::vector<CWceUiAlphaFilterCtrl*> m_Filters;  // the layers' alpha filters, kept by pointer
   CWceUiGenericBitmap* m_pMarkBitmap = nullptr;  // the mark's picture, kept by pointer
   UINT m_nMsg = 0;
 
@@ -170,6 +172,13 @@ class KeptPicture : public WndTest {
       delete pBmp;
       item.SetAlign(i % 2 ? WCEUI_ALIGN_CENTER | WCEUI_ALIGN_VCENTER : 0);
       m_Items.push_back(s->GetBgItemCtrl()->AddTail(item));
+      CWceUiGenericBitmap* pUnder = MakeBitmap(40, 26, kColours[(i + 3) % 4], false);
+      item.SetBitmap(pUnder);
+      delete pUnder;
+      item.SetAlign(0);
+      s->GetBgItemCtrl()->AddHead(item);
+      m_ItemLists.push_back(s->GetBgItemCtrl());
+      m_Filters.push_back(s->GetAlphaFilterCtrl());
       LOGFONT lf = {};
       lf.lfHeight = 12 + 2 * i;
       s->GetFontCtrl()->SetFontFromLOGFONT(lf);
@@ -255,6 +264,10 @@ TEST_F(KeptPicture, RandomChangesAreDrawnAndAnUnchangedWindowIsOnlyCopied) {
          m_pMarkBitmap->FillColor(colour(), &rc);
        }},
       {"item record changed in place", [&] { m_Items[pick((int)m_Items.size())]->GetData()->m_nAlign = pick(16); }},
+      {"items of a layer reordered in their list", [&] {
+         CWceUiBgItemList* pList = m_ItemLists[pick((int)m_ItemLists.size())]->GetData();
+         pList->AddTail(pList->RemoveHead());
+       }},
       {"font",
        [&] {
          LOGFONT lf = {};
@@ -269,7 +282,7 @@ TEST_F(KeptPicture, RandomChangesAreDrawnAndAnUnchangedWindowIsOnlyCopied) {
       {"raised", [&] { layer()->MoveAfter(NULL); }},
       {"lowered", [&] { layer()->MoveBefore(NULL); }},
       {"alpha filter", [&] { layer()->GetStyle()->GetAlphaFilterCtrl()->SetFilter(pick(2), pick(256)); }},
-      {"alpha filter assigned", [&] { *layer()->GetStyle()->GetAlphaFilterCtrl() = filters[pick(3)]; }},
+      {"alpha filter assigned", [&] { *m_Filters[pick((int)m_Filters.size())] = filters[pick(3)]; }},
       {"mix filter", [&] { layer()->GetStyle()->GetMixColorFilterCtrl()->SetFilter(pick(2), colour(), pick(256)); }},
       {"record of a layer changed in place",
        [&] {
