@@ -242,14 +242,18 @@ TEST_F(VantorRuns, TheJournalMarksTheStartAndTheEndOfEachRun) {
     const char* script;
     const char* end;
     int code;
+    const char* says;  // on stderr: what ended it and how a person avoids that
   } cases[] = {
-      {"wait 500\ntap 68 36\nwait 1000\n", "exit 0", 0},  // "back"
-      {"wait 500\nexit\n", "exit script", 0},
-      {"wait 500\n", "exit idle", 3},
+      {"wait 500\ntap 68 36\nwait 1000\n", "exit 0", 0, ""},  // "back"
+      {"wait 500\nexit\n", "exit script", 0, ""},
+      {"wait 500\n", "exit idle", 3,
+       "vantor: idle for 60000 ms of unit time; ended (the virtual clock's [clock] idle_limit; a unit on the real "
+       "clock has none: tools/unit/newunit --clock real)\n"},
   };
   for (const Case& c : cases) {
     fs::remove(m_unit / "journal.log");
     EXPECT_EQ(RunProgram(m_unit, "vantor", "fm", c.script), c.code) << c.end;
+    EXPECT_EQ(ReadFile(m_unit / "vantor.out"), c.says) << c.end;
     std::istringstream in(Journal());
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));

@@ -46,8 +46,10 @@ uint64_t IdleLimit() {
   wcesim::ClockAdvanceTo(at);
   ProgramEnds();
   wcesim::Journal("exit", "idle");
-  fprintf(stderr, "%s: idle for %llu ms of unit time; ended\n", wcesim::ProgramName().c_str(),
-          (unsigned long long)IdleLimit());
+  fprintf(stderr,
+          "%s: idle for %llu ms of unit time; ended (the virtual clock's [clock] idle_limit; a unit on the "
+          "real clock has none: tools/unit/newunit --clock real)\n",
+          wcesim::ProgramName().c_str(), (unsigned long long)IdleLimit());
   fflush(stdout);
   fflush(stderr);
   _exit(wcesim::kIdleExitCode);
