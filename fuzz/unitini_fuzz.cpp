@@ -1,5 +1,6 @@
 // The text of unit.ini on arbitrary bytes: look-ups, the lines it cannot read, and a
-// change written back, which the text then holds and which keeps every other line.
+// change written back, which the text then holds and which keeps every other line. A
+// value read as a number, in both kinds of digits, is the number its decimal text reads.
 #include <wcesim/unit.h>
 
 #include <cstdint>
@@ -13,6 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string value;
   ini.Get("screen", "width", value);
   ini.BadLines();
+  for (wcesim::IniDigits digits : {wcesim::IniDigits::DecimalOrHex, wcesim::IniDigits::Hex}) {
+    int64_t number = 0, again = 0;
+    if (wcesim::ParseIniNumber(value, number, digits) &&
+        (!wcesim::ParseIniNumber(std::to_string(number), again) || again != number))
+      abort();
+  }
   // The round trip of the text as it is.
   if (wcesim::IniText(ini.Text()).Text() != ini.Text()) abort();
   // A change is seen by the next reader; other settings keep their values.
