@@ -1,5 +1,6 @@
 #include "QzFile.h"
 #include <wce/wceuidll.h>
+#include <algorithm>
 #include <new>
 #include "QZCheck.h"
 #include "QZGVar.h"
@@ -452,7 +453,7 @@ BYTE* CQzPackedFile::ReadRecord(HANDLE hFile, const BYTE* pRecord, LPCWSTR pRelP
   if (kept != m_Unpacked.end()) {
     BYTE* pCopy = new (std::nothrow) BYTE[nUnpacked];
     if (pCopy == NULL) return NULL;
-    memcpy(pCopy, kept->second.data(), nUnpacked);
+    std::copy(kept->second.begin(), kept->second.end(), pCopy);  // the copy of an empty item has no buffer
     *lpFileSize = nUnpacked;
     return pCopy;
   }
