@@ -9,10 +9,8 @@
 #include "QZGVar.h"
 #include "QZGlobalData.h"
 #include "QZWriteLogFile.h"
-#include "WceUi565Bitmap.h"
-#include "WceUiDlg.h"
-#include "WceUiLayerCtrl.h"
 #include "fuzz_files.h"
+#include "fuzz_page.h"
 
 namespace {
 
@@ -45,18 +43,6 @@ bool Setup() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool s_bReady = Setup();
   if (!s_bReady || size > (1u << 18) || !FuzzWriteFile(kDlgPath, data, size)) return 0;
-  CWceUiLayerCtrl ctrl;
-  CWceUiDlg* pDlg = ctrl.CreateDlg(u"CWceUiDlg");
-  if (!pDlg) return 0;
-  if (ctrl.RootLayer()->AppendChild(pDlg)) {
-    pDlg->SendOnInitLayer();
-    ctrl.ReBuildLists();
-    CWceUi565Bitmap wnd;
-    if (wnd.CreateDIB(800, 480)) {
-      RECT all = {0, 0, 800, 480};
-      ctrl.Draw(&wnd, all);
-    }
-  }
-  ctrl.DeleteLayer(pDlg);
+  FuzzBuildAndDrawPage(false);
   return 0;
 }
