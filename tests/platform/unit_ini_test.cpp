@@ -159,7 +159,8 @@ TEST_F(UnitIniValues, BadNumbersGiveTheDefaultAndAreReportedOnce) {
       "[wave]\nvolume=0x1FFFFFFFF\n"
       "[power]\nsuspend_ms=-7\n"
       "[coredll]\npresent=no\n"
-      "[windows]\nnames=taskbar\n[window.taskbar]\nclass=HHTaskBar\nvisible=hidden\n");
+      "[windows]\nnames=taskbar\n[window.taskbar]\nclass=HHTaskBar\nvisible=hidden\n"
+      "[screen]\nbpp=24\n");
   auto child = [&] {
     Enter();
     for (int round = 0; round < 2; ++round) {
@@ -190,6 +191,9 @@ TEST_F(UnitIniValues, BadNumbersGiveTheDefaultAndAreReportedOnce) {
       if (!core) exit(10);
       FreeLibrary(core);
       if (!IsWindowVisible(FindWindowW(u"HHTaskBar", NULL))) exit(11);
+      HDC screen = GetDC(NULL);
+      if (GetDeviceCaps(screen, BITSPIXEL) != 16) exit(12);
+      ReleaseDC(NULL, screen);
     }
     exit(0);
   };
@@ -207,7 +211,8 @@ TEST_F(UnitIniValues, BadNumbersGiveTheDefaultAndAreReportedOnce) {
                   p + "\\[wave\\] volume=0x1FFFFFFFF is out of range 0\\.\\.4294967295; using 4294967295\n" +
                   p + "\\[power\\] suspend_ms=-7 is out of range 0\\.\\.2147483647; using 5000\n" +
                   p + "\\[coredll\\] present=no is not a number; using 1\n" +
-                  p + "\\[window\\.taskbar\\] visible=hidden is not a number; using 1\n$");
+                  p + "\\[window\\.taskbar\\] visible=hidden is not a number; using 1\n" +
+                  p + "\\[screen\\] bpp=24 is not 16 or 32; using 16\n$");
 }
 
 class UnitIniFile : public UnitFolderTest {};

@@ -17,8 +17,9 @@ int ScreenHeight() { return (int)IniGetNumber("screen", "height", 480, 1, kMaxSi
 
 int ScreenBitsPerPixel() {
   int bpp = (int)IniGetNumber("screen", "bpp", 16, 16, 32);
-  if (bpp != 16 && bpp != 24 && bpp != 32) {
-    IniReportValue("screen", "bpp", IniGet("screen", "bpp"), "is not 16, 24 or 32", "16");
+  // The screen is RGB565 or 32-bit BGRX; it has no 24-bit form.
+  if (bpp != 16 && bpp != 32) {
+    IniReportValue("screen", "bpp", IniGet("screen", "bpp"), "is not 16 or 32", "16");
     return 16;
   }
   return bpp;
