@@ -72,6 +72,7 @@ void CWceUiBgItem::FreeBmpRes() {
 
 void CWceUiBgItem::SetSrcRect(const RECT* lpRect) {
   if (!QZ_CHECK(NULL != lpRect) || !GetData()) return;
+  WceUiDrawStateChanged();
   m_pBgItemData->m_rcSrc = *lpRect;
 }
 
@@ -82,6 +83,7 @@ void CWceUiBgItem::GetSrcRect(RECT* lpRect) const {
 
 void CWceUiBgItem::SetDstRect(const RECT* lpRect) {
   if (!QZ_CHECK(NULL != lpRect) || !GetData()) return;
+  WceUiDrawStateChanged();
   m_pBgItemData->m_rcDst = *lpRect;
 }
 
@@ -92,6 +94,7 @@ void CWceUiBgItem::GetDstRect(RECT* lpRect) const {
 
 void CWceUiBgItem::SetAlign(UINT nFlags) {
   if (!GetData()) return;
+  WceUiDrawStateChanged();
   UINT& nAlign = m_pBgItemData->m_nAlign;
   if (nFlags & WCEUI_ALIGN_RIGHT)
     nAlign = (nAlign | WCEUI_ALIGN_RIGHT) & ~WCEUI_ALIGN_CENTER;
@@ -106,13 +109,17 @@ void CWceUiBgItem::SetAlign(UINT nFlags) {
 UINT CWceUiBgItem::GetAlign() const { return GetData() ? m_pBgItemData->m_nAlign : 0; }
 
 void CWceUiBgItem::SetZoom(BOOL bZoom) {
-  if (GetData()) m_pBgItemData->m_bZoom = bZoom;
+  if (!GetData()) return;
+  WceUiDrawStateChanged();
+  m_pBgItemData->m_bZoom = bZoom;
 }
 
 BOOL CWceUiBgItem::GetZoom() const { return GetData() ? m_pBgItemData->m_bZoom : FALSE; }
 
 void CWceUiBgItem::SetCommonIndex(int nCommonIndex) {
-  if (GetData()) m_pBgItemData->m_nCommonIndex = nCommonIndex;
+  if (!GetData()) return;
+  WceUiDrawStateChanged();
+  m_pBgItemData->m_nCommonIndex = nCommonIndex;
 }
 
 int CWceUiBgItem::GetCommonIndex() const { return GetData() ? m_pBgItemData->m_nCommonIndex : 0; }

@@ -43,7 +43,9 @@ class CWceUiRealWndData {
   int m_nOffsetHue = 0;
   // The window bitmap holds the whole tree composed over the whole client area, as
   // of draw stamp m_dwKeptStamp, with the window at m_rcKeptWindow: a paint of the
-  // whole client area while nothing has changed since only copies it again.
+  // whole client area while nothing has changed since only copies it again. Set
+  // by a drawing of the whole client area during which nothing changed but the
+  // pixels it wrote; a transition's drawing clears it.
   BOOL m_bKept = FALSE;
   DWORD m_dwKeptStamp = 0;
   RECT m_rcKeptWindow = {0, 0, 0, 0};
@@ -335,8 +337,9 @@ void CWceUiRealWnd::OnPaint(HDC hDC, RECT rcPaint) {
   RECT rcWindow;
   ::GetWindowRect(m_hWnd, &rcWindow);
   const BOOL bWhole = ::EqualRect(&rcPaint, &rcClient) && pWndBitmap->IsLoaded();
-  if (!(bWhole && !bNew && pData->m_bKept && pData->m_dwKeptStamp == WceUiGetDrawStamp() &&
-        ::EqualRect(&pData->m_rcKeptWindow, &rcWindow))) {
+  const BOOL bCopyKept = bWhole && !bNew && pData->m_bKept && pData->m_dwKeptStamp == WceUiGetDrawStamp() &&
+                         ::EqualRect(&pData->m_rcKeptWindow, &rcWindow);
+  if (!bCopyKept) {
     if (pData->m_pWndBmpDebt != NULL) pData->m_pWndBmpDebt->BeforeDraw(pWndBitmap, rcPaint);
     const CWceUiDrawWatch watch;
     EnableInvalidate(FALSE);

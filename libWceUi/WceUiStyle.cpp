@@ -251,7 +251,10 @@ COLORREF CWceUiStyle::GetTextColor() {
 }
 
 void CWceUiStyle::SetTextResID(LPCWSTR pTextResID) {
-  if (CWceUiStyleData* pData = GetData()) pData->m_strTextResID.SetString(pTextResID ? pTextResID : u"");
+  CWceUiStyleData* pData = GetData();
+  if (!pData) return;
+  WceUiDrawStateChanged();
+  pData->m_strTextResID.SetString(pTextResID ? pTextResID : u"");
 }
 
 LPCWSTR CWceUiStyle::GetTextResID() const {

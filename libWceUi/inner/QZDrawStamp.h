@@ -5,9 +5,10 @@
 // library handles (its handler may change anything). The records of layers, styles
 // and background items count as changed whenever they are handed out, since they
 // are changed in place, but not while the thread that takes them draws a layer
-// tree: drawing is no change. A change counts where the state changes (a setter,
-// or the accessor that hands a record out); an assignment or a setter built on
-// those counts through them.
+// tree: drawing is no change. A change counts where the state changes: in a
+// setter (also one that writes a record whose accessor counts, since a layer may
+// call it while the tree is drawn) and in the accessor that hands a record out;
+// an assignment or a setter built on a counted setter counts through it.
 //
 // A host window keeps its composed picture after a drawing of the whole tree
 // during which nothing changed but the pixels that the drawing itself wrote

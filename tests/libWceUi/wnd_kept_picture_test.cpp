@@ -373,6 +373,17 @@ TEST_F(KeptPicture, ADrawingDuringWhichALayerChangedSomethingIsNotKept) {
       {"the dialog's colour", [&] { m_pDlg->GetStyle()->GetBgColorCtrl()->SetColor(RGB(0, 128, 0)); }},
       {"a layer's text colour", [&] { m_Layers[0]->GetStyle()->SetTextColor(RGB(255, 0, 255)); }},
       {"a layer's text", [&] { m_Layers[1]->SetText(u"Changed while drawn"); }},
+      {"a kept item's alignment", [&] { m_Items[1]->SetAlign(WCEUI_ALIGN_RIGHT | WCEUI_ALIGN_BOTTOM); }},
+      {"a kept item's source",
+       [&] {
+         RECT rc = {4, 2, 20, 14};
+         m_Items[2]->SetSrcRect(&rc);
+       }},
+      {"a kept item's destination",
+       [&] {
+         RECT rc = {6, 4, 26, 20};
+         m_Items[3]->SetDstRect(&rc);
+       }},
       {"the dialog's colour, by another thread",
        [&] { std::thread([&] { m_pDlg->GetStyle()->GetBgColorCtrl()->SetColor(RGB(128, 0, 0)); }).join(); }},
   };
