@@ -353,9 +353,8 @@ const char16_t kShadedList[] =
 // bitmap and on the screen, as a fresh drawing has it.
 TEST_F(ListBoxTest, ChangedWithoutARedrawShowsAtTheNextWholePaint) {
   WriteShadedPictures();
-  // Opaque pictures for the check mark and the scrollbar, which show wherever they are drawn.
-  const std::u16string marks = u"item_height=\"23\" linebg_normal=\"line.conf\" item_check=\"sel.conf\"";
-  const std::u16string bar = u"item_height=\"23\" scrollbar_top=\"sel.conf\"";
+  const std::u16string marks = u"item_height=\"23\" linebg_normal=\"line.conf\" item_check=\"check.conf\"";
+  const std::u16string bar = u"item_height=\"23\" scrollbar_top=\"bar.conf\"";
   const std::u16string over = u"item_height=\"23\" extra_scroll=\"40\"";
   struct {
     const char* pName;
