@@ -164,6 +164,7 @@ int CWceUiListBox::AddString(LPCTSTR pText, BOOL bRedraw) {
     delete[] pItem->pText;
     delete pItem;
   }
+  if (nIndex >= 0) WceUiDrawStateChanged();  // the row is drawn also when its redraw is left to the caller
   UpdateScrollRange(TRUE);
   if (bRedraw) InvalidateRect(NULL);
   m_bCacheDirty = TRUE;

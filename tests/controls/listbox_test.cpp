@@ -3,6 +3,7 @@
 // drag drawn through the cache against the same rows drawn whole.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -18,6 +19,22 @@
 #include "wcesim/screen.h"
 
 using namespace ctltest;
+
+namespace ctltest {
+
+// A layer that runs a function as it is drawn.
+class CDrawHookLayer : public CWceUiLayer {
+  WCEUI_DYNCREATE_BEGIN(CDrawHookLayer, CWceUiLayer)
+ public:
+  std::function<void()> m_onDraw;
+  void OnDraw(CWceUiGenericBitmap* pWndBitmap, RECT rcDraw) override {
+    if (m_onDraw) m_onDraw();
+    CWceUiLayer::OnDraw(pWndBitmap, rcDraw);
+  }
+};
+WCEUI_DYNCREATE_END(CDrawHookLayer)
+
+}  // namespace ctltest
 
 namespace {
 
@@ -378,6 +395,26 @@ TEST_F(ListBoxTest, ChangedWithoutARedrawShowsAtTheNextWholePaint) {
     ExpectFreshPicture(c.pName);
     Ctrl()->DeleteLayer(p);
   }
+}
+
+// A row added without a redraw while the tree is drawn (by a layer drawn after
+// the list) shows at the next paint of the whole window: that drawing, which
+// showed the list without the row, is not kept.
+TEST_F(ListBoxTest, ARowAddedWhileTheTreeIsDrawnShowsAtTheNextWholePaint) {
+  CWceUiListBox* p = Make(2);
+  CDrawHookLayer* pHook = static_cast<CDrawHookLayer*>(Ctrl()->CreateLayer(m_pDlg, u"CDrawHookLayer", u"hook"));
+  ASSERT_NE(pHook, nullptr);
+  pHook->MoveLayer(0, 0, 10, 10, FALSE);
+  PaintWhole();
+  pHook->m_onDraw = [&] {
+    pHook->m_onDraw = nullptr;
+    p->AddString(u"A row added while drawn", FALSE);
+  };
+  pHook->InvalidateRect(NULL);
+  PaintWhole();
+  ASSERT_EQ(p->GetCount(), 3);
+  PaintWhole();
+  ExpectFreshPicture("a row added while the tree was drawn");
 }
 
 // The ring the cache keeps is only ever refreshed in strips, so a wrong row
