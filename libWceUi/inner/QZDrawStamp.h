@@ -3,12 +3,13 @@
 // the controls' own state, the bitmaps, fonts and colours by id, the pixels of any
 // bitmap, the language, an invalidation, and every message that a window of the
 // library handles (its handler may change anything). The records of layers, styles
-// and background items count as changed whenever they are handed out, since they
-// are changed in place, but not while the thread that takes them draws a layer
-// tree: drawing is no change. A change counts where the state changes: in a
-// setter (also one that writes a record whose accessor counts, since a layer may
-// call it while the tree is drawn) and in the accessor that hands a record out;
-// an assignment or a setter built on a counted setter counts through it.
+// and background items, and a style's list of items, count as changed whenever
+// they are handed out, since they are changed in place, but not while the thread
+// that takes them draws a layer tree: drawing is no change. A change counts where
+// the state changes: in a setter (also one that writes a record whose accessor
+// counts, since a layer may call it while the tree is drawn) and in the accessor
+// that hands a record out; an assignment or a setter built on a counted setter
+// counts through it.
 //
 // A host window keeps its composed picture after a drawing of the whole tree
 // during which nothing changed but the pixels that the drawing itself wrote
@@ -25,10 +26,11 @@ void WceUiDrawStateChanged();
 // a cache of its own, a picture it loads): a CWceUiDrawWatch lets it pass.
 void WceUiPixelsChanged();
 
-// A record of a layer, a style or a background item handed out, which its taker
-// may change in place: counted as a change, except while this thread draws a
-// layer tree (a CWceUiDrawScope is alive), where the drawing reads the records it
-// is handed out. What a drawing changes through a setter counts as ever.
+// A record of a layer, a style or a background item (or a list of items) handed
+// out, which its taker may change in place: counted as a change, except while
+// this thread draws a layer tree (a CWceUiDrawScope is alive), where the drawing
+// reads the records it is handed out. What a drawing changes through a setter
+// counts as ever.
 void WceUiRecordHandedOut();
 
 // Marks the drawing of a layer tree on this thread for its lifetime (nestable).
