@@ -200,6 +200,18 @@ TEST_F(SipHost, ABrokenModuleFileIsRefused) {
   }
 }
 
+// The keyboard's module is a library: started by hand as a program, it is refused by
+// the shell (126, not executable) instead of crashing (a signal), and the host still
+// loads it.
+TEST_F(SipHost, TheModuleStartedByHandIsNoProgram) {
+  const std::string cmd = "cd " + m_unit.string() + " && ./Windows/padkeys.dll >/dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 126);
+  EXPECT_EQ(Run("wait 100\nexit\n"), 0) << ReadFile(m_unit / "siphost.out");
+  EXPECT_TRUE(Has(SipLines(), "panel shown")) << Journal();
+}
+
 // A word that is no class identifier (a newcomer's --help too) is refused with the usage.
 TEST_F(SipHost, AWrongClassIdentifierIsReported) {
   for (const char* word : {"not-a-guid", "--help"}) {
