@@ -111,8 +111,29 @@ class WindowDisplay : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(MakeUnit());
   }
   void TearDown() override {
+    // Nothing the programs of the unit started outlives the test; what did is ended.
+    const std::vector<pid_t> left = ProcessesOfTheUnit();
+    for (pid_t pid : left) kill(pid, SIGKILL);
+    EXPECT_TRUE(left.empty()) << left.size() << " process(es) of the unit still ran after the test";
     if (m_dpy) XCloseDisplay(m_dpy);
     if (!HasFailure() && !m_unit.empty()) fs::remove_all(m_unit);
+  }
+  // The processes whose environment names this unit: the programs and what they started.
+  std::vector<pid_t> ProcessesOfTheUnit() const {
+    const std::string mark = "WCE_UNIT=" + m_unit.string();
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream environ(entry.path() / "environ", std::ios::binary);
+      for (std::string var; std::getline(environ, var, '\0');)
+        if (var == mark) {
+          found.push_back((pid_t)std::stol(name));
+          break;
+        }
+    }
+    return found;
   }
   // Adds the windows mapped since the last look to MAPPED.
   void TakeMaps(std::vector<Window>& mapped) {
@@ -131,11 +152,20 @@ class WindowDisplay : public ::testing::Test {
   }
   // Starts the unit's PROGRAM (with ARG, or none) on the server's display with the
   // script; its output goes to PROGRAM.out in the unit.
-  pid_t Launch(const std::string& program, const char* arg, const std::string& script) {
+  // ENV: more variables for it, NAME=VALUE, or NAME alone to unset one.
+  pid_t Launch(const std::string& program, const char* arg, const std::string& script,
+               const std::vector<std::string>& env = {}) {
     std::ofstream(m_unit / "script.txt") << script;
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(m_unit.c_str()) != 0) _exit(127);
+      for (const std::string& var : env) {
+        const size_t eq = var.find('=');
+        if (eq == std::string::npos)
+          unsetenv(var.c_str());
+        else
+          setenv(var.substr(0, eq).c_str(), var.c_str() + eq + 1, 1);
+      }
       setenv("DISPLAY", m_server.Display().c_str(), 1);
       setenv("WCE_UNIT", m_unit.c_str(), 1);
       setenv("WCE_SCRIPT", (m_unit / "script.txt").c_str(), 1);
@@ -190,6 +220,36 @@ TEST_F(WindowDisplay, PageShowsInOneWindowMappedOnce) {
 
   EXPECT_LE(distance, 7) << ReadFile(m_unit / "vantor.out");
   EXPECT_EQ(mapped.size(), 1u);
+}
+
+// A program in a window starts no session message bus where the environment names
+// none (SDL asks one for input methods): dbus-launch, which would start one, is a
+// program of the test's own here, first on the path, that notes its run.
+TEST_F(WindowDisplay, AWindowStartsNoMessageBus) {
+  const fs::path bin = m_unit / "test-bin", ran = m_unit / "dbus-launch-ran";
+  fs::create_directories(bin);
+  std::ofstream(bin / "dbus-launch") << "#!/bin/sh\ntouch '" << ran.string() << "'\nexit 1\n";
+  fs::permissions(bin / "dbus-launch", fs::perms::owner_all);
+  const char* path = getenv("PATH");
+  const pid_t pid = Launch("vantor", "usb", "wait 600000\n",
+                           {"DBUS_SESSION_BUS_ADDRESS", "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+  ASSERT_GT(pid, 0);
+
+  // The bus is asked for before the window is made; a minute stops a broken run.
+  std::vector<Window> mapped;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (mapped.empty() && std::chrono::steady_clock::now() < giveUp && waitpid(pid, nullptr, WNOHANG) == 0) {
+    TakeMaps(mapped);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  // What the program started has a moment to run or end.
+  for (int wait = 0; wait < 200 && !ProcessesOfTheUnit().empty(); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+  EXPECT_FALSE(mapped.empty()) << ReadFile(m_unit / "vantor.out");
+  EXPECT_FALSE(fs::exists(ran)) << "the program ran dbus-launch";
 }
 
 // Closing the input panel's display window ends the host as its other ends do: what

@@ -148,6 +148,13 @@ void Start() {
   // the window, which then mapped twice.
   setenv("SDL_RENDER_DRIVER", "software", 0);
   setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+  // The window needs no session message bus (SDL asks one for input methods). Where
+  // the environment names none, the bus library would start one for the X display
+  // with dbus-launch: a fork of the whole program from the thread below (whose child
+  // can hang for good on a lock another thread held, as in the sanitizer build) and,
+  // where dbus-launch is installed, a bus left running after the program. An address
+  // where nothing listens lets SDL go on without a bus.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/wce-no-session-bus", 0);
   std::thread([] {
     if (sdl.SDL_Init(SDL_INIT_VIDEO) != 0) {
       fprintf(stderr, "%s: no window display (%s); running headless\n", wcesim::ProgramName().c_str(),
