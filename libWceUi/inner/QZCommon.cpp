@@ -46,6 +46,16 @@ class CPathBuilder {
 
 }  // namespace
 
+BOOL QzPathNamesDots(LPCWSTR pPath) {
+  for (LPCWSTR pName = pPath;;) {
+    LPCWSTR pEnd = pName;
+    while (*pEnd && !IsSeparator(*pEnd)) ++pEnd;
+    if (pName[0] == '.' && (pEnd == pName + 1 || (pName[1] == '.' && pEnd == pName + 2))) return TRUE;
+    if (*pEnd == 0) return FALSE;
+    pName = pEnd + 1;
+  }
+}
+
 int QzGetExeDir(LPWSTR pExePath) {
   if (!QZ_CHECK(NULL != pExePath)) return 0;
   DWORD nLen = GetModuleFileNameW(NULL, pExePath, MAX_PATH);

@@ -13,6 +13,9 @@ BOOL QzGetRealPath(LPWSTR pRealPath, LPCWSTR pInputPath, LPCWSTR pBaseDir);
 // The executable's folder, ending in '\', into pExePath (MAX_PATH units); the
 // result is the length of the executable's full path (0 on failure).
 int QzGetExeDir(LPWSTR pExePath);
+// Whether one of the path's names, between '\' or '/', is "." or "..": such a path
+// does not lead through the folders its names spell.
+BOOL QzPathNamesDots(LPCWSTR pPath);
 // Cuts the path after its last '\' or '/'; FALSE when it has none.
 BOOL QzGetDirPathFromFilePath(LPWSTR pFilePath);
 // Creates every missing level of the folder; TRUE when it exists afterwards.

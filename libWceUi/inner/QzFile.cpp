@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include "QZCheck.h"
+#include "QZCommon.h"
 #include "QZGVar.h"
 #include "QZWriteLogFile.h"
 
@@ -85,18 +86,6 @@ BOOL SplitPackedPath(LPCWSTR pPackedFilePath, LPWSTR pPackedVirtualDir, LPWSTR p
   return pPackedVirtualDir[0] != 0;
 }
 
-// Whether a relative path (in the item map's form) names "." or "..": a path through
-// a pack file that climbs out of it may name a plain file.
-BOOL NamesDots(LPCWSTR pRelPath) {
-  for (LPCWSTR pName = pRelPath;;) {
-    LPCWSTR pEnd = pName;
-    while (*pEnd && *pEnd != '\\') ++pEnd;
-    if (pName[0] == '.' && (pEnd == pName + 1 || (pName[1] == '.' && pEnd == pName + 2))) return TRUE;
-    if (*pEnd == 0) return FALSE;
-    pName = pEnd + 1;
-  }
-}
-
 // The item map's form of a relative path: lower case, '\\' separators.
 void FoldItemPath(LPWSTR pRelPath) {
   _wcslwr(pRelPath);
@@ -137,7 +126,7 @@ BYTE* WceUiReadFile(LPCWSTR pFilePath, DWORD* lpFileSize, LPCWSTR pPassword) {
     _wcslwr(szPackKey);
     FoldItemPath(szRelPath);
   }
-  const BOOL bPackFirst = bSplit && pMgr->FindPackedFile(szPackKey) != NULL && !NamesDots(szRelPath);
+  const BOOL bPackFirst = bSplit && pMgr->FindPackedFile(szPackKey) != NULL && !QzPathNamesDots(szRelPath);
   for (int nWay = 0; nWay < 2; ++nWay) {
     if ((nWay == 0) == (bPackFirst != FALSE)) {
       if (!bSplit) continue;

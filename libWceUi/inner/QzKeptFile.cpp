@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <vector>
+#include "QZCommon.h"
 #include "QzFile.h"
 
 namespace {
@@ -51,13 +52,10 @@ struct Folder {
   // that names "." or ".." (the folders it leads through are not those its names
   // spell).
   bool Watch() {
+    if (QzPathNamesDots(path.c_str())) return false;
     std::vector<std::u16string> folders(1, u"\\");
-    for (size_t i = 0, name = 0; i <= path.size(); ++i) {
-      if (i < path.size() && !IsSeparator(path[i])) continue;
-      const size_t n = i - name;
-      if ((n == 1 || n == 2) && path.compare(name, n, u"..", 0, n) == 0) return false;
-      if (i > 0 && i < path.size() && !IsSeparator(path[i - 1])) folders.push_back(path.substr(0, i));
-      name = i + 1;
+    for (size_t i = 1; i < path.size(); ++i) {
+      if (IsSeparator(path[i]) && !IsSeparator(path[i - 1])) folders.push_back(path.substr(0, i));
     }
     if (folders.size() > MAXIMUM_WAIT_OBJECTS) return false;
     for (size_t i = 0; i < folders.size(); ++i) {
