@@ -294,6 +294,12 @@ LRESULT CALLBACK ViewerWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
       ViewerDebug(u"[scopeview]------ WM_SCOPEVIEW_EXIT --------  \r\n");
       if (!g_bExiting) OnExit(hWnd);
       return 0;
+    case WM_CLOSE:
+      // Asked to close (by the shell or another program): the viewer ends as on its
+      // exit message, with the capture stopped and the sound and the task bar given
+      // back; the default handling would only destroy the window.
+      if (!g_bExiting) OnExit(hWnd);
+      return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hWnd, &ps);

@@ -252,50 +252,81 @@ TEST_F(WindowDisplay, AWindowStartsNoMessageBus) {
   EXPECT_FALSE(fs::exists(ran)) << "the program ran dbus-launch";
 }
 
-// Closing the input panel's display window ends the host as its other ends do: what
-// was typed is journalled before the end.
-TEST_F(WindowDisplay, ClosingTheWindowJournalsTheTypedText) {
-  // "q" on the keyboard at the bottom of the 800x480 screen, then the host waits.
-  const pid_t pid = Launch("siphost", nullptr, "wait 200\ntap 258 396\nwait 600000\n");
-  ASSERT_GT(pid, 0);
+// What a window manager sends when the user closes the window.
+void SendClose(::Display* dpy, Window w) {
+  XEvent close = {};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = w;
+  close.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, w, False, NoEventMask, &close);
+  XFlush(dpy);
+}
 
-  std::vector<Window> mapped;
-  auto typed = [&] { return ReadFile(m_unit / "journal.log").find(" sip SendCharEvents ") != std::string::npos; };
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while ((mapped.empty() || !typed()) && std::chrono::steady_clock::now() < giveUp &&
-         waitpid(pid, nullptr, WNOHANG) == 0) {
-    TakeMaps(mapped);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  int status = -1;
-  if (!mapped.empty()) {
-    // What a window manager sends when the user closes the window.
-    XEvent close = {};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = mapped.back();
-    close.xclient.message_type = XInternAtom(m_dpy, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = (long)XInternAtom(m_dpy, "WM_DELETE_WINDOW", False);
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(m_dpy, mapped.back(), False, NoEventMask, &close);
-    XFlush(m_dpy);
-    const auto endBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < endBy)
+// Closing the display window asks the program to close, as the device's shell does
+// (WM_CLOSE): each program ends its own way. The input panel's host journals what was
+// typed; the viewer stops the capture and gives back the sound and the task bar it
+// hid (the programs after it find the task bar shown); vantor, whose window stays, is
+// ended by the platform.
+TEST_F(WindowDisplay, ClosingTheWindowEndsEachProgramItsOwnWay) {
+  struct Case {
+    const char* program;
+    const char* arg;
+    const char* script;
+    const char* ready;  // the journal text once the program is where the close comes
+    int windows;        // its top-level windows asked to close
+    const char* end;    // its exit line
+    std::vector<const char*> ini;  // unit.ini afterwards
+  } cases[] = {
+      // "q" on the keyboard at the bottom of the 800x480 screen, then the host waits.
+      {"siphost", nullptr, "wait 200\ntap 258 396\nwait 600000\n", " sip SendCharEvents ", 2, "siphost exit 0", {}},
+      {"scopeview", nullptr, "wait 200\ncamera signal\nwait 600000\n", "Has Signal", 1, "scopeview exit 0",
+       {"[window.taskbar]\nclass=HHTaskBar\ntitle=\nvisible=1", "stop_reason=1", "avin=0"}},
+      {"vantor", "usb", "wait 600000\n", "vantor start", 1, "vantor exit window closed", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    fs::remove(m_unit / "journal.log");
+    const pid_t pid = Launch(c.program, c.arg, c.script);
+    ASSERT_GT(pid, 0);
+    std::vector<Window> mapped;
+    auto ready = [&] { return ReadFile(m_unit / "journal.log").find(c.ready) != std::string::npos; };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while ((mapped.empty() || !ready()) && std::chrono::steady_clock::now() < giveUp &&
+           waitpid(pid, nullptr, WNOHANG) == 0) {
+      TakeMaps(mapped);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (waitpid(pid, nullptr, WNOHANG) == 0) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
+    }
+    int status = -1;
+    if (!mapped.empty()) {
+      SendClose(m_dpy, mapped.back());
+      const auto endBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < endBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
 
-  ASSERT_FALSE(mapped.empty()) << ReadFile(m_unit / "siphost.out");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ReadFile(m_unit / "siphost.out");
-  const std::string j = ReadFile(m_unit / "journal.log");
-  const size_t text = j.find("siphost sip text \"q\"");
-  const size_t closed = j.find("siphost exit window closed");
-  ASSERT_NE(text, std::string::npos) << j;
-  ASSERT_NE(closed, std::string::npos) << j;
-  EXPECT_LT(text, closed) << j;
+    const std::string out = ReadFile(m_unit / (std::string(c.program) + ".out"));
+    ASSERT_FALSE(mapped.empty()) << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
+    const std::string j = ReadFile(m_unit / "journal.log");
+    EXPECT_NE(j.find(" debug display window closed: WM_CLOSE to " + std::to_string(c.windows) + " window(s)\n"),
+              std::string::npos)
+        << j;
+    const size_t end = j.find(std::string(" ") + c.end + "\n");
+    EXPECT_NE(end, std::string::npos) << j;
+    const std::vector<JournalLine> lines = JournalLines(j);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const JournalLine& l) { return l.kind == "exit"; }), 1)
+        << j;
+    if (std::string(c.program) == "siphost") EXPECT_LT(j.find("siphost sip text \"q\""), end) << j;
+    const std::string ini = ReadFile(m_unit / "unit.ini");
+    for (const char* part : c.ini) EXPECT_NE(ini.find(part), std::string::npos) << part << "\n" << ini;
+  }
 }
 
 #ifdef WCE_FIRSTPIXEL

@@ -136,6 +136,36 @@ void PostLocked(Queue* q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Unblock(q);
 }
 
+int AskProgramToClose() {
+  State& s = S();
+  int asked = 0;
+  {
+    Lock lk(s.mu);
+    if (s.closeAsked) return 0;
+    s.closeAsked = true;
+    for (HWND h : s.topLevel) {
+      Window* w = Find(h);
+      if (!w || !w->queue || w->destroying || w->owner) continue;
+      PostLocked(w->queue, h, WM_CLOSE, 0, 0);
+      if (std::find(s.closing.begin(), s.closing.end(), w->queue) == s.closing.end()) s.closing.push_back(w->queue);
+      ++asked;
+    }
+  }
+  if (asked) wcesim::Journal("debug", "display window closed: WM_CLOSE to " + std::to_string(asked) + " window(s)");
+  return asked;
+}
+
+bool ProgramStaysAfterClose() {
+  State& s = S();
+  Lock lk(s.mu);
+  return s.closeAsked && s.closing.empty();
+}
+
+void WaitingForInputLocked(Queue& q) {
+  State& s = S();
+  if (s.closeAsked) s.closing.erase(std::remove(s.closing.begin(), s.closing.end(), &q), s.closing.end());
+}
+
 void FailPendingSends(Queue* q, HWND hwnd) {
   State& s = S();
   for (Queue* other : s.queues) {
@@ -241,6 +271,7 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
     if (ui && ScriptPlayDue(lk)) continue;
     uint64_t deadline = NextTimerDue(&q);
     if (ui) deadline = std::min(deadline, ScriptNextStep());
+    WaitingForInputLocked(q);
     WaitLocked(lk, q, deadline);
   }
 }
@@ -271,6 +302,7 @@ BOOL WaitMessage(void) {
     if (ui && ScriptPlayDue(lk)) continue;
     uint64_t deadline = NextTimerDue(&q);
     if (ui) deadline = std::min(deadline, ScriptNextStep());
+    WaitingForInputLocked(q);
     WaitLocked(lk, q, deadline);
   }
 }

@@ -19,6 +19,7 @@
 #include <dlfcn.h>
 #include <wcesim/screen.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -56,20 +57,37 @@ bool LoadSdl(std::string& error) {
   return true;
 }
 
+// How long a program asked to close by the window's close may take to end on its own.
+constexpr auto kCloseGrace = std::chrono::seconds(5);
+
+[[noreturn]] void EndForClose() {
+  ProgramEnds();
+  wcesim::Journal("exit", "window closed");
+  fflush(stdout);
+  fflush(stderr);
+  _exit(0);
+}
+
 void Run(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture) {
   const wcesim::Framebuffer& fb = wcesim::Screen();
   std::vector<uint8_t> copy((size_t)fb.stride * (size_t)fb.height);
   bool down = false;
+  // Closing the window asks the program to close as the device's shell does (WM_CLOSE
+  // to its top-level windows), so that it ends its own way: what it hid, switched or
+  // started is given back. A program that keeps its windows (it waits for input again
+  // with the close handled), has none, takes longer than the grace or is closed a
+  // second time is ended here.
+  bool closing = false;
+  std::chrono::steady_clock::time_point closeBy;
   for (;;) {
     SDL_Event e;
     while (sdl.SDL_PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT:
-          ProgramEnds();
-          wcesim::Journal("exit", "window closed");
-          fflush(stdout);
-          fflush(stderr);
-          _exit(0);
+          if (closing || AskProgramToClose() == 0) EndForClose();
+          closing = true;
+          closeBy = std::chrono::steady_clock::now() + kCloseGrace;
+          break;
         case SDL_MOUSEBUTTONDOWN:
           if (e.button.button == SDL_BUTTON_LEFT) {
             down = true;
@@ -111,6 +129,7 @@ void Run(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture) {
     sdl.SDL_RenderClear(renderer);
     sdl.SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     sdl.SDL_RenderPresent(renderer);
+    if (closing && (ProgramStaysAfterClose() || std::chrono::steady_clock::now() >= closeBy)) EndForClose();
     sdl.SDL_Delay(30);
   }
   (void)window;

@@ -115,6 +115,10 @@ struct State {
   HWND lastDownWnd = nullptr;
   uint64_t lastDownMs = 0;
   POINT lastDownPt = {0, 0};
+  // The display window was closed and the program asked to close (AskProgramToClose):
+  // the queues asked that have not waited for input since.
+  bool closeAsked = false;
+  std::vector<Queue*> closing;
 };
 
 State& S();
@@ -196,6 +200,16 @@ bool ScriptActive(uint64_t* endMs);
 // The program is about to be ended by the script's "exit", the idle limit or its
 // display window closed: runs the program's end handler, once.
 void ProgramEnds();
+
+// The display window was closed: posts WM_CLOSE to the program's top-level windows
+// that have no owner, as the device's shell asks a program to close. The number of
+// windows asked (0 when there is none, or when they were asked already). Lock not held.
+int AskProgramToClose();
+// True once every queue asked to close has taken its messages and waits for input
+// again: the program stays. Lock not held.
+bool ProgramStaysAfterClose();
+// Called by a thread about to wait for input with nothing to take (lock held).
+void WaitingForInputLocked(Queue& q);
 
 // The display backend (SDL): started with the first window when unit.ini asks for it.
 void DisplayStart();
