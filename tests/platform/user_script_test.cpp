@@ -324,6 +324,62 @@ TEST_F(WindowTest, SignalEndIsJournalled) {
   }
 }
 
+// A program with an end handler, ended by a signal, ends at its next wait for input as
+// at the script's "exit": the handler runs before the exit line. One that never waits
+// again is ended at once by the next signal, without the handler.
+TEST_F(WindowTest, SignalEndRunsTheEndHandlerAtTheNextWait) {
+  for (bool waits : {true, false}) {
+    const size_t before = JournalText().size();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Make(0, 0, 10, 10);
+      wcesim::SetProgramEndHandler([] { wcesim::Journal("debug", "end handler of " + std::to_string(getpid())); });
+      // A thread that never waits keeps the virtual clock still: no idle end meanwhile.
+      wcesim::SchedThreadAnnounce();
+      char c = 1;
+      if (write(ready[1], &c, 1) != 1) _exit(1);
+      MSG msg;
+      if (waits)
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+      for (;;) pause();
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    int status = 0;
+    kill(child, SIGINT);
+    pid_t ended = waits ? waitpid(child, &status, 0) : 0;
+    // The child that never waits took the first signal as a request: the next ends it
+    // (signals sent before it took one count as one).
+    for (int i = 0; ended == 0 && i < 20000; ++i) {
+      usleep(100);
+      if ((ended = waitpid(child, &status, WNOHANG)) == 0) kill(child, SIGINT);
+    }
+    if (ended == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "the child that never waits did not end";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << waits;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT) << waits;
+    // (Other cases' programs may write to the unit's journal meanwhile.)
+    const std::string journal = JournalText().substr(before);
+    const std::string exitLine = " " + wcesim::ProgramName() + " exit signal 2\n";
+    const size_t handlerAt = journal.find("end handler of " + std::to_string(child) + "\n");
+    if (waits) {
+      ASSERT_NE(handlerAt, std::string::npos) << journal;
+      EXPECT_NE(journal.find(exitLine, handlerAt), std::string::npos) << journal;
+    } else {
+      EXPECT_EQ(handlerAt, std::string::npos) << journal;
+      EXPECT_NE(journal.find(exitLine), std::string::npos) << journal;
+    }
+  }
+}
+
 TEST_F(WindowTest, ShotWritesTheScreenAsPng) {
   struct Local {
     static LRESULT CALLBACK Proc(HWND hw, UINT m, WPARAM w, LPARAM l) {

@@ -2,6 +2,9 @@
 // siphost run with a script of taps, and what the run left: the journal's "sip"
 // lines, the typed text and screenshots of both layouts.
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "program_unit.h"
 
 namespace {
@@ -171,6 +174,50 @@ TEST_F(SipHost, TheTypedTextIsJournalledHoweverTheHostEnds) {
       EXPECT_EQ(sip[sip.size() - 2], "Deselect 0x0 windows left in the panel 0") << c.ending;
     }
   }
+}
+
+// Ctrl-C in the terminal ends the host as its other ends do: the typed text is journalled
+// before the exit line ("signal 2", code 130 as a shell reports it).
+TEST_F(SipHost, CtrlCJournalsTheTypedTextToo) {
+  // On the real clock the host waits for the pen after its script, with no idle limit.
+  const std::string ini = ReadFile(m_unit / "unit.ini");
+  ASSERT_NE(ini.find("mode=virtual"), std::string::npos);
+  std::ofstream(m_unit / "unit.ini") << ReplaceAll(ini, "mode=virtual", "mode=real");
+  std::ofstream(m_unit / "script.txt") << "tap " + At(40, 37) + "\n";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string out = (m_unit / "siphost.out").string();
+    if (chdir(m_unit.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen(out.c_str(), "a", stderr))
+      _exit(127);
+    setenv("WCE_UNIT", m_unit.c_str(), 1);
+    setenv("WCE_SCRIPT", (m_unit / "script.txt").c_str(), 1);
+    execl("./siphost", "siphost", (char*)NULL);
+    _exit(127);
+  }
+  // The key's release is the tap's last call; then the host waits.
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 20000 && ended == 0; ++i) {
+    if (JournalTime(Journal(), "siphost", "sip SendCharEvents vk=81 flags=0x10000 ") >= 0) break;
+    usleep(1000);
+    ended = waitpid(pid, &status, WNOHANG);
+  }
+  if (ended == 0) {
+    kill(pid, SIGINT);
+    ended = waitpid(pid, &status, 0);
+  }
+  ASSERT_EQ(ended, pid);
+  ASSERT_TRUE(WIFEXITED(status)) << ReadFile(m_unit / "siphost.out");
+  EXPECT_EQ(WEXITSTATUS(status), 130) << ReadFile(m_unit / "siphost.out");
+  const std::vector<std::string> sip = SipLines();
+  ASSERT_FALSE(sip.empty());
+  EXPECT_EQ(sip.back(), "text \"q\"");
+  const std::string j = Journal();
+  const size_t text = j.find("siphost sip text "), exitAt = j.find("siphost exit signal 2\n");
+  ASSERT_NE(text, std::string::npos) << j;
+  ASSERT_NE(exitAt, std::string::npos) << j;
+  EXPECT_GT(exitAt, text) << j;
 }
 
 // A module file that is empty, text or cut short is refused before it is mapped: the

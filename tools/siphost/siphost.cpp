@@ -6,7 +6,7 @@
 // script can see that the pen reaches other windows). Script messages:
 // "SIPHOST_SHOW" and "SIPHOST_HIDE" posted to the panel ("siphost") show and hide
 // it; WM_CLOSE ends the host. However the host ends (WM_CLOSE, the script's exit, the
-// idle limit) it journals the text typed so far.
+// idle limit, Ctrl-C) it journals the text typed so far.
 #include <sip.h>
 #include <wcesim/script.h>
 #include <wcesim/unit.h>

@@ -63,9 +63,11 @@ void SetScriptPowerHandler(std::function<void(bool suspend)> handler);
 // What the script's "camera" line does: the capture driver sets it.
 void SetScriptCameraHandler(std::function<void(const std::string& change)> handler);
 // What a program does before the platform ends it, for the script's "exit", the idle
-// limit or its display window closed (siphost journals the typed text): runs once,
-// before the "exit" journal line, on the thread that ends the program, which may hold
-// the window manager's lock: it must not call the window manager.
+// limit, its display window closed or an exit signal (siphost journals the typed text):
+// runs once, before the "exit" journal line, on the thread that ends the program, which
+// may hold the window manager's lock: it must not call the window manager. From now on
+// an exit signal (Ctrl-C) ends the program at its UI thread's next wait for input, a
+// second one at once (DeferExitSignals).
 void SetProgramEndHandler(std::function<void()> handler);
 
 // ---------------------------------------------------------------------------

@@ -153,6 +153,12 @@ void JournalRun(int argc, char** argv);
 // line "exit signal N" and exits with 128+N (the platform calls it when the program
 // makes its first window).
 void JournalExitSignals();
+// From now on the first of those signals does not end the program in its handler:
+// onSignal(N) is called on a thread of its own, to have the program end itself (the
+// window manager ends it at its next wait for input, as the script's "exit" does).
+// A second signal ends it at once as above, so a program that never waits again
+// still ends. Once a process; later calls change nothing.
+void DeferExitSignals(void (*onSignal)(int sig));
 
 // The unit's clock. [clock] mode=virtual|real (default virtual),
 // start=YYYY-MM-DD HH:MM:SS (default 2026-01-01 12:00:00).

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace wcesim {
 namespace {
@@ -109,7 +110,21 @@ char* PutNumber(char* p, uint64_t v) {
   return p;
 }
 
+// The pipe to the thread that takes the first exit signal when the program ends
+// itself (DeferExitSignals); -1 while the signals end the program in their handler.
+std::atomic<int> g_deferFd{-1};
+std::atomic<bool> g_signalDeferred{false};
+
 void OnExitSignal(int sig) {
+  if (g_deferFd >= 0 && !g_signalDeferred.exchange(true)) {
+    const int savedErrno = errno;
+    const unsigned char number = (unsigned char)sig;
+    ssize_t n;
+    do n = write(g_deferFd, &number, 1);
+    while (n < 0 && errno == EINTR);
+    errno = savedErrno;
+    if (n == 1) return;  // else the program ends here, as without
+  }
   char line[320];
   char* p = PutNumber(line, ClockElapsedMs() & 0xFFFFFFFFu);
   *p++ = ' ';
@@ -167,6 +182,22 @@ void JournalExitSignals() {
   sa.sa_handler = OnExitSignal;
   sa.sa_mask = ExitSignalSet();  // one handler at a time
   for (int sig : kExitSignals) sigaction(sig, &sa, nullptr);
+}
+
+void DeferExitSignals(void (*onSignal)(int sig)) {
+  static std::once_flag once;
+  std::call_once(once, [onSignal] {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;  // the signals end the program in their handler
+    std::thread([fd = fds[0], onSignal] {
+      unsigned char number = 0;
+      ssize_t n;
+      do n = read(fd, &number, 1);
+      while (n < 0 && errno == EINTR);
+      if (n == 1) onSignal(number);
+    }).detach();
+    g_deferFd = fds[1];
+  });
 }
 
 void Journal(const std::string& kind, const std::string& details) {

@@ -268,7 +268,7 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
   for (;;) {
     if (Fetch(lk, q, msg, hwnd, lo, hi, true)) return msg->message != WM_QUIT;
     bool ui = IsUiQueue(q);
-    if (ui && ScriptPlayDue(lk)) continue;
+    if (ui && UiInputDue(lk)) continue;
     uint64_t deadline = NextTimerDue(&q);
     if (ui) deadline = std::min(deadline, ScriptNextStep());
     WaitingForInputLocked(q);
@@ -287,7 +287,7 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT removeMsg) {
   bool remove = (removeMsg & PM_REMOVE) != 0;
   if (Fetch(lk, q, msg, hwnd, lo, hi, remove)) return TRUE;
   // A program that polls also gets the script lines that are due.
-  if (IsUiQueue(q) && ScriptPlayDue(lk)) return Fetch(lk, q, msg, hwnd, lo, hi, remove);
+  if (IsUiQueue(q) && UiInputDue(lk)) return Fetch(lk, q, msg, hwnd, lo, hi, remove);
   return FALSE;
 }
 
@@ -299,7 +299,7 @@ BOOL WaitMessage(void) {
   for (;;) {
     if (Fetch(lk, q, &msg, nullptr, 0, 0, false)) return TRUE;
     bool ui = IsUiQueue(q);
-    if (ui && ScriptPlayDue(lk)) continue;
+    if (ui && UiInputDue(lk)) continue;
     uint64_t deadline = NextTimerDue(&q);
     if (ui) deadline = std::min(deadline, ScriptNextStep());
     WaitingForInputLocked(q);

@@ -522,6 +522,20 @@ bool ScriptPlayDue(Lock& lk) {
   }
 }
 
+bool UiInputDue(Lock& lk) {
+  State& s = S();
+  // An exit signal ends the program here, on its UI thread between two messages, as
+  // the script's "exit" would: its end handler sees what the thread last left.
+  if (s.endSignal) {
+    ProgramEnds();
+    wcesim::Journal("exit", "signal " + std::to_string(s.endSignal));
+    fflush(stdout);
+    fflush(stderr);
+    _exit(128 + s.endSignal);
+  }
+  return ScriptPlayDue(lk);
+}
+
 uint64_t ScriptNextStep() {
   Player& p = P();
   if (!p.loaded) LoadFromEnvironment(p);
@@ -575,9 +589,18 @@ void SetScriptCameraHandler(std::function<void(const std::string& change)> handl
 }
 
 void SetProgramEndHandler(std::function<void()> handler) {
-  user::State& s = user::S();
-  user::Lock lk(s.mu);
-  user::P().onEnd = std::move(handler);
+  {
+    user::State& s = user::S();
+    user::Lock lk(s.mu);
+    user::P().onEnd = std::move(handler);
+  }
+  // Ended by a signal, the program runs its end handler too: at its next wait for input.
+  DeferExitSignals([](int sig) {
+    user::State& s = user::S();
+    user::Lock lk(s.mu);
+    s.endSignal = sig;
+    user::Unblock(s.uiQueue);
+  });
 }
 
 }  // namespace wcesim

@@ -107,6 +107,8 @@ struct State {
   // Unit time the clock jumped while every thread waited after the script's end (a
   // new script starts it afresh); time a thread sleeps is busy time and not counted.
   uint64_t idleMs = 0;
+  // An exit signal the program ends by at its UI thread's next wait for input (0: none).
+  int endSignal = 0;
   POINT cursor = {0, 0};  // the last pen position (screen)
   bool penDown = false;
   uint8_t keys[256] = {};
@@ -188,6 +190,9 @@ HWND PenTargetLocked(POINT screenPt);
 // something that may have given the queue new messages (it gave input, or let the
 // lock go).
 bool ScriptPlayDue(Lock& lk);
+// The UI thread waits for input: an exit signal taken as a request to end
+// (DeferExitSignals) ends the program now; else ScriptPlayDue.
+bool UiInputDue(Lock& lk);
 // Waits (lock held) while another thread plays a script step outside the lock; true
 // when it waited (the lock was let go meanwhile).
 bool WaitForScriptPlayerLocked(Lock& lk);
