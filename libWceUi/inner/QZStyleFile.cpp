@@ -324,9 +324,7 @@ BOOL CQzStyleFile::LoadBackground(CWceUiStyle* pNewStyle, CWceUiXmlElem* pStyleE
     CWceUiBgItem item;
     if (LPCWSTR p = pItemElem->GetAttribute(u"common-index")) item.SetCommonIndex((int)_wtol(p));
     if (LPCWSTR p = pItemElem->GetAttribute(u"name")) item.SetName(p);
-    if (LPCWSTR p = pItemElem->GetAttribute(u"id")) {
-      if (*p) item.SetBitmapFromRes(p);
-    }
+    if (LPCWSTR p = pItemElem->GetAttribute(u"id")) item.SetBitmapFromRes(p);
     RECT rc;
     if (LPCWSTR p = pItemElem->GetAttribute(u"src-rect")) {
       if (!ConvertRectStrToRect(p, &rc)) {

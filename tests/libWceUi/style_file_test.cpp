@@ -28,7 +28,7 @@ const char16_t kFile[] =
     u"<d overwrite=\"e\"/>\n<e/>\n<f overwrite=\"f\"/>\n"
     u"<Button><background><i common-index=\"-2\" valign=\"bottom\" align=\"left\" zoom=\"true\"/></background></Button>\n"
     u"<button><filters><mixcolor enabled=\"true\" opacity=\"256\"/></filters></button>\n"
-    u"<g overwrite=\"a\"><background><n1 name=\"new\"/><n2/></background><filters><mixcolor enabled=\"true\" "
+    u"<g overwrite=\"a\"><background><n1 name=\"new\"/><n2 id=\"\"/></background><filters><mixcolor enabled=\"true\" "
     u"opacity=\"9\" color=\"mixid\"/></filters></g>\n"
     u"<h><position rect=\"1 2 3\"/></h>\n"
     u"</style>\n<animate><in type=\"CTestStyleAni\" frame-count=\"5\"/><bad type=\"CWceUiStyleNone\"/>"
@@ -107,6 +107,9 @@ TEST_F(StyleFile, OverwriteChain) {
   ASSERT_EQ(g.GetBgItemCtrl()->GetCount(), 2);  // children replace the items
   EXPECT_EQ(std::u16string(g.GetBgItemCtrl()->GetHead()->GetName()), u"new");
   EXPECT_EQ(std::u16string(g.GetMixColorFilterCtrl()->GetLoadColor().GetID()), u"mixid");
+  // An empty bitmap id is refused with the item's check line; the item has no bitmap.
+  EXPECT_TRUE(log.Contains(u"error: CWceUiBgItem::SetBitmapFromRes,check(*pBitmapID)fail"));
+  EXPECT_EQ(g.GetBgItemCtrl()->GetTail()->GetBitmap(), nullptr);
 
   CWceUiStyle d;
   EXPECT_FALSE(file.GetStyleData(u"d", &d));
