@@ -113,7 +113,7 @@ BOOL CQzStyleFile::GetStyleData(LPCWSTR pStyleName, CWceUiStyle* pStyle) {
 // nOwn is the element's index (that of the first element with its tag).
 BOOL CQzStyleFile::CheckOverwrite(CWceUiXmlElem* pStyleElem, int nOwn, LPCWSTR pBaseName, int* pnBase) {
   if (nOwn < 0) return FALSE;
-  int nBase = *pBaseName ? GetStyleNameIndex(pBaseName) : -1;
+  int nBase = GetStyleNameIndex(pBaseName);
   if (nBase < 0) {
     QzWriteLogW(3, u"overwrite: can not find style %s", pBaseName);
     return FALSE;

@@ -31,6 +31,7 @@ const char16_t kFile[] =
     u"<g overwrite=\"a\"><background><n1 name=\"new\"/><n2 id=\"\"/></background><filters><mixcolor enabled=\"true\" "
     u"opacity=\"9\" color=\"mixid\"/></filters></g>\n"
     u"<h><position rect=\"1 2 3\"/></h>\n"
+    u"<o overwrite=\"\"/>\n"
     u"</style>\n<animate><in type=\"CTestStyleAni\" frame-count=\"5\"/><bad type=\"CWceUiStyleNone\"/>"
     u"<obj type=\"CWceUi565Bitmap\"/></animate>\n</root>\n";
 
@@ -117,6 +118,11 @@ TEST_F(StyleFile, OverwriteChain) {
   EXPECT_FALSE(file.GetStyleData(u"f", &d));
   EXPECT_TRUE(log.Contains(u"style f can not overwrite f, not right order"));
   EXPECT_TRUE(log.Contains(u"can not load style f"));
+  // An empty base name is looked up like any other, and refused with its check line.
+  EXPECT_FALSE(file.GetStyleData(u"o", &d));
+  EXPECT_TRUE(log.Contains(u"error: CQzStyleFile::GetStyleNameIndex,check(*pStyleName)fail\r\n"));
+  EXPECT_TRUE(log.Contains(u"error: overwrite: can not find style \r\n"));
+  EXPECT_TRUE(log.Contains(u"error: can not load style o\r\n"));
 }
 
 TEST_F(StyleFile, Animations) {
