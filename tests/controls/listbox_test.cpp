@@ -293,6 +293,39 @@ TEST_F(ListBoxTest, ItemImageSitsInItsColumn) {
   delete pWnd;
 }
 
+// The check mark 5 pixels from the row's right edge at the row's top, and the
+// scrollbar's top, repeated middle and bottom pieces right-aligned at the thumb:
+// a list 40 x 40 at (10, 10) with eight rows of 10 at position 10 has a thumb
+// of 20 at 5.
+TEST_F(ListBoxTest, CheckMarkAndScrollbarLieAtTheRightEdge) {
+  WritePicture(u"t", 6, 3, TRUE, [](int, int) { return 0xFFFF0000u; });
+  WritePicture(u"m", 6, 2, TRUE, [](int, int) { return 0xFF00FF00u; });
+  WritePicture(u"b", 6, 3, TRUE, [](int, int) { return 0xFF0000FFu; });
+  WritePicture(u"c", 8, 5, TRUE, [](int, int) { return 0xFFFFFFFFu; });
+  LoadStyles(u"<s><position rect=\"10 10 40 40\"/></s>");
+  CWceUiLayer* pLayer = AddXml(
+      u"<x><l type=\"CWceUiListBox\" name=\"lb\" style=\"s\" item_height=\"10\" scrollbar_top=\"t.conf\" "
+      u"scrollbar_middle=\"m.conf\" scrollbar_bottom=\"b.conf\" item_check=\"c.conf\"/></x>");
+  ASSERT_TRUE(pLayer && pLayer->IsKindOf(u"CWceUiListBox"));
+  CWceUiListBox* p = static_cast<CWceUiListBox*>(pLayer);
+  for (int i = 0; i < 8; ++i) p->AddString(u"", FALSE);
+  p->SetCurSel(2, FALSE);
+  p->SetScrollPos(10, FALSE);
+  ASSERT_EQ(p->GetThumbSize(), 20);
+  ASSERT_EQ(p->GetThumbPos(), 5);
+  PaintWhole();
+  // x 30..50: the check at 37..44 (row 2 at y 20), the bar at 44..49 (y 15..34).
+  const std::string check = ".......WWWWWWWW......", blank(21, '.');
+  const std::string top = "..............RRRRRR.", middle = "..............GGGGGG.", bottom = "..............BBBBBB.";
+  for (int y = 9; y < 52; ++y) {
+    std::string want = y >= 20 && y < 25 ? check : blank;
+    const std::string& bar = y >= 15 && y < 18 ? top : y >= 18 && y < 32 ? middle : y >= 32 && y < 35 ? bottom : blank;
+    for (size_t i = 0; i < bar.size(); ++i)
+      if (bar[i] != '.') want[i] = bar[i];  // the bar goes over the check
+    EXPECT_EQ(ScreenLetters(y, 30, 51), want) << y;
+  }
+}
+
 // Every step of a drag drawn through the cache gives the very picture of the
 // same rows drawn whole, on a 16- and on a 32-bit window, with rows whose
 // text would darken if it were drawn twice.

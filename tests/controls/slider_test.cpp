@@ -1,7 +1,9 @@
 // The slider's pen sequences and geometry: positions from the pen, what is
 // posted on press, move and release, a lost capture, read-only and the range.
 #include <climits>
+#include "WceUiBgColorCtrl.h"
 #include "WceUiSlider.h"
+#include "WceUiStyle.h"
 #include "host_fixture.h"
 
 using namespace ctltest;
@@ -169,6 +171,48 @@ TEST_F(SliderTest, TrackOfNoLengthGivesTheMinimum) {
   p->OnLButtonDown(0, POINT{100, 210});
   p->OnLButtonUp(0, POINT{150, 210});
   EXPECT_EQ(p->GetPos(), 7);
+}
+
+// The filled track from the track's start to the thumb's centre, the track
+// from there on, both top-aligned, and the thumb centred on the layer's height:
+// a track of 40 x 4 and a thumb of 10 x 6 on a layer 8 high at (10, 10), which
+// the pictures make 50 wide.
+TEST_F(SliderTest, TrackFillAndThumbLieWhereThePositionPutsThem) {
+  WritePicture(u"trk", 40, 4, TRUE, [](int, int) { return 0xFF0000FFu; });
+  WritePicture(u"sel", 40, 4, TRUE, [](int, int) { return 0xFF00FF00u; });
+  WritePicture(u"thm", 10, 6, TRUE, [](int, int) { return 0xFFFF0000u; });
+  LoadStyles(u"<t><position rect=\"10 10 60 8\"/></t>");
+  CWceUiSlider* p = Make(u"style=\"t\" bg_bmp=\"trk.conf\" bg_sel_bmp=\"sel.conf\" thumb_bmp=\"thm.conf\"");
+  CoverWindow();
+  m_pDlg->GetStyle()->GetBgColorCtrl()->SetColor(RGB(0, 0, 0));
+  p->OnInitLayer();
+  RECT rc;
+  p->GetWindowRect(&rc);
+  EXPECT_EQ(rc.right - rc.left, 50);
+  p->SetRange(0, 40, FALSE);
+  // x 5..59 of rows 10 (track only), 12 (track and thumb) and 15 (thumb only).
+  struct {
+    int nPos;
+    const char *pTrack, *pBoth, *pThumb;
+  } cases[] = {
+      {0, "..........BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB.....",
+       ".....RRRRRRRRRRBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB.....",
+       ".....RRRRRRRRRR........................................"},
+      {20, "..........GGGGGGGGGGGGGGGGGGGGBBBBBBBBBBBBBBBBBBBB.....",
+       "..........GGGGGGGGGGGGGGGRRRRRRRRRRBBBBBBBBBBBBBBB.....",
+       ".........................RRRRRRRRRR...................."},
+      {40, "..........GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG.....",
+       "..........GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGRRRRRRRRRR",
+       ".............................................RRRRRRRRRR"},
+  };
+  for (auto c : cases) {
+    p->SetPos(c.nPos);
+    UpdateWindow(m_hWnd);
+    EXPECT_EQ(ScreenLetters(10, 5, 60), c.pTrack) << c.nPos;
+    EXPECT_EQ(ScreenLetters(12, 5, 60), c.pBoth) << c.nPos;
+    EXPECT_EQ(ScreenLetters(15, 5, 60), c.pThumb) << c.nPos;
+    EXPECT_EQ(ScreenLetters(17, 5, 60), std::string(55, '.')) << c.nPos;
+  }
 }
 
 // The host window keeps its picture while nothing changes: a new range set

@@ -46,23 +46,42 @@ void WriteUtf16File(const std::u16string& path, const std::u16string& text) {
 void WritePicture(const std::u16string& name, int cx, int cy, BOOL bAlpha, DWORD (*at)(int x, int y)) {
   const std::u16string res = TestDir() + u"\\res\\", path = res + u"bitmap\\" + name;
   WriteUtf16File(path + u".conf", u"src=" + name + u".bmp\n" + (bAlpha ? u"pa=true\n" : u""));
+  // A channel of 0..255 scaled to 0..nMax, rounded.
+  auto Scale = [](DWORD v, DWORD nMax) { return (v * nMax + 127) / 255; };
   if (WceUiGetBitsPixel() == 32) {
+    // Colour premultiplied by the alpha in the top byte, as the dataset's 32-bit pictures are.
     std::vector<DWORD> px((size_t)cx * cy);
     for (int y = 0; y < cy; ++y)
-      for (int x = 0; x < cx; ++x) px[(size_t)y * cx + x] = at(x, y);
+      for (int x = 0; x < cx; ++x) {
+        DWORD c = at(x, y);
+        if (bAlpha) {
+          const DWORD a = c >> 24;
+          c = a << 24 | Scale((c >> 16 & 0xFF) * a, 255) << 16 | Scale((c >> 8 & 0xFF) * a, 255) << 8 |
+              Scale((c & 0xFF) * a, 255);
+        }
+        px[(size_t)y * cx + x] = c;
+      }
     CWceUi32Bitmap bmp;
     ASSERT_TRUE(bmp.CreateDIB32(cx, cy, px.data(), bAlpha));
     ASSERT_TRUE(bmp.SaveFile((path + u".bmp").c_str()));
   } else {
-    // Rows of an even number of pixels; the alpha apart in an ".alpha" file.
+    // Rows of an even number of pixels; the alpha apart in an ".alpha" file, 0..63,
+    // with the colour premultiplied by it, as the dataset's 16-bit pictures are.
     const int nRow = (cx + 1) & ~1;
     std::vector<WORD> px((size_t)nRow * cy);
     std::vector<BYTE> alpha((size_t)nRow * cy);
     for (int y = 0; y < cy; ++y)
       for (int x = 0; x < cx; ++x) {
         const DWORD c = at(x, y);
-        px[(size_t)y * nRow + x] = (WORD)((c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F));
-        alpha[(size_t)y * nRow + x] = (BYTE)(c >> 24);
+        if (bAlpha) {
+          const DWORD a = Scale(c >> 24, 63);
+          const DWORD r = Scale(c >> 16 & 0xFF, 31) * a / 63, g = Scale(c >> 8 & 0xFF, 63) * a / 63,
+                      b = Scale(c & 0xFF, 31) * a / 63;
+          px[(size_t)y * nRow + x] = (WORD)(r << 11 | g << 5 | b);
+          alpha[(size_t)y * nRow + x] = (BYTE)a;
+        } else {
+          px[(size_t)y * nRow + x] = (WORD)((c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F));
+        }
       }
     CWceUi565Bitmap bmp;
     ASSERT_TRUE(bmp.CreateDIB565(cx, cy, px.data(), bAlpha ? alpha.data() : NULL));
@@ -175,6 +194,19 @@ void HostTest::ExpectFreshPicture(const std::string& step) {
     }
   EXPECT_EQ(nWndStale, 0) << "window bitmap after " << step;
   EXPECT_EQ(nScreenStale, 0) << "screen after " << step;
+}
+
+std::string HostTest::ScreenLetters(int y, int x0, int x1) {
+  const wcesim::Framebuffer& fb = wcesim::Screen();
+  const int nBytes = fb.bitsPerPixel / 8;
+  std::string s;
+  for (int x = x0; x < x1; ++x) {
+    const BYTE* p = fb.pixels + (size_t)y * fb.stride + (size_t)x * nBytes;
+    DWORD c = nBytes == 2 ? *(const WORD*)p : *(const DWORD*)p & 0xFFFFFF;
+    if (nBytes == 2) c = (c >> 11) * 255 / 31 << 16 | (c >> 5 & 0x3F) * 255 / 63 << 8 | (c & 0x1F) * 255 / 31;
+    s += c == 0xFF0000 ? 'R' : c == 0x00FF00 ? 'G' : c == 0x0000FF ? 'B' : c == 0xFFFFFF ? 'W' : c == 0 ? '.' : '?';
+  }
+  return s;
 }
 
 }  // namespace ctltest

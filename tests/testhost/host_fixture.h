@@ -37,9 +37,10 @@ void WriteUtf16File(const std::u16string& path, const std::u16string& text);
 std::u16string TestDir();
 
 // A picture of the test's resource folder (which becomes the resource folder):
-// bitmap\NAME.bmp of the window's depth with at(x, y) (0xAARRGGBB) as its pixels,
-// and NAME.conf naming it, with per-pixel alpha when bAlpha (a 16-bit picture
-// keeps it in NAME.alpha).
+// bitmap\NAME.bmp of the window's depth with at(x, y) (0xAARRGGBB, straight
+// colour) as its pixels, and NAME.conf naming it, with per-pixel alpha when
+// bAlpha: the colour premultiplied, and a 16-bit picture keeps its alpha, 0..63,
+// in NAME.alpha.
 void WritePicture(const std::u16string& name, int cx, int cy, BOOL bAlpha, DWORD (*at)(int x, int y));
 
 class HostTest : public ::testing::Test {
@@ -66,6 +67,9 @@ class HostTest : public ::testing::Test {
   void CoverWindow();
   // The window bitmap and the screen hold what a fresh drawing of the tree gives.
   void ExpectFreshPicture(const std::string& step);
+  // Screen row y from x0 to x1 (excluded), a letter a pixel: R, G, B, W for pure
+  // red, green, blue and white, '.' for black, '?' for any other colour.
+  std::string ScreenLetters(int y, int x0, int x1);
   // Puts a page on the host's layer controller under the name, with a style file of
   // the styles (the text inside the style element) and the layers of the XML (the
   // root element stands for the page); the page is not run.
