@@ -303,6 +303,18 @@ TEST_P(VantorLists, DateTimeDayHeldPastTheMonthsEndAppliesNothing) {
   EXPECT_EQ(Journal().find("exit idle"), std::string::npos);
 }
 
+// The unit's year beyond the year drum's (1974..2063) shows as the nearest one it
+// has; leaving with "back" without a change sets neither the clock nor the zone.
+TEST_P(VantorLists, DateTimeYearBeyondTheDrumsAppliesNothing) {
+  for (const char* start : {"2070-06-15 12:30:00", "1970-06-15 12:30:00"}) {
+    SCOPED_TRACE(start);
+    SetClock(start);
+    ASSERT_EQ(Run("datetime", "tap " + Centre(GetParam().back) + "\n"), 0) << ReadFile(m_unit / "vantor.out");
+    EXPECT_TRUE(Lines("time").empty()) << Journal();
+    EXPECT_EQ(Ini("clock", "start"), start);
+  }
+}
+
 // A tap on a language stores it, tells the unit's programs, and the page shows
 // its own texts in the new language; the rows keep theirs.
 TEST_P(VantorLists, LanguageChoiceStoresBroadcastsAndRedraws) {

@@ -180,6 +180,17 @@ TEST_P(NaviPage, RemovingTheCardReturnsToTheDrives) {
   EXPECT_TRUE(fs::exists(m_unit / ".card-out" / "SDMMC" / "Navi" / "Navi.exe"));
 }
 
+// The card put in while the drives are shown: within a second it is announced once and
+// listed as the first drive, so the first row leads to the card's navigation program.
+TEST_P(NaviPage, InsertingTheCardAddsItToTheDrives) {
+  const NaviLayout& n = N();
+  int code = Run("navipath", "card remove\nwait 500\n" + Tap(n.path) + "wait 1500\ncard insert\nwait 1000\n" + Row(0) +
+                                 Row(1) + Row(1) + Tap(n.ok) + "wait 500\n" + Tap(GetParam().back) + "wait 1000\n");
+  EXPECT_EQ(code, 0) << Out();
+  EXPECT_EQ(RegText("GpsPath"), "\"SDMMC\\\\Navi\\\\Navi.exe\"");
+  EXPECT_EQ(SdNotices(), (std::vector<std::string>{"2 0"}));
+}
+
 // "cancel", and the menu key while the list is open, keep the stored path; the menu
 // key ends the list and the page, which stores the flag. A stored path the page
 // cannot read (not a text) is never overwritten.
