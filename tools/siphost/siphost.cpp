@@ -12,7 +12,9 @@
 #include <wcesim/unit.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -85,11 +87,17 @@ class SipCallback : public IIMCallback {
     return S_OK;
   }
 
-  const std::u16string& Typed() const { return m_typed; }
+  // A copy: the platform may ask for it from the thread that ends the program (its
+  // display window closed) while the host's thread types.
+  std::u16string Typed() const {
+    std::lock_guard<std::mutex> g(m_typedMutex);
+    return m_typed;
+  }
 
  private:
   void Type(char16_t c) {
     if (g_text) InvalidateRect(g_text, NULL, TRUE);
+    std::lock_guard<std::mutex> g(m_typedMutex);
     if (c == 8) {
       if (!m_typed.empty()) m_typed.pop_back();
     } else if (c == 13) {
@@ -98,6 +106,7 @@ class SipCallback : public IIMCallback {
       m_typed += c;
     }
   }
+  mutable std::mutex m_typedMutex;
   std::u16string m_typed;
 };
 
@@ -107,12 +116,12 @@ HWND g_panel = NULL;
 bool g_selected = false;  // the input method has its window in the panel
 UINT g_msgShow = 0, g_msgHide = 0;
 
-// The journal's last word of the host: what was typed. Once, however the host ends;
-// it touches no window, as the platform may call it while ending the program.
+// The journal's last word of the host: what was typed. Once, however the host ends and
+// whichever thread ends it; it touches no window, as the platform may call it while
+// ending the program.
 void JournalTyped() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  static std::atomic<bool> done{false};
+  if (done.exchange(true)) return;
   wcesim::Journal("sip", "text " + Quoted(g_callback.Typed()));
 }
 
@@ -178,7 +187,7 @@ LRESULT CALLBACK TextWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       FillRect(hdc, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
       InflateRect(&rc, -8, -8);
       SetBkMode(hdc, TRANSPARENT);
-      const std::u16string& text = g_callback.Typed();
+      const std::u16string text = g_callback.Typed();
       DrawTextW(hdc, text.c_str(), int(text.size()), &rc, DT_LEFT | DT_WORDBREAK);
       EndPaint(hwnd, &ps);
       return 0;
