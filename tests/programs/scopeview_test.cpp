@@ -125,6 +125,21 @@ TEST_F(Scopeview, FollowsTheCameraThroughTapsLossSuspendAndResume) {
   EXPECT_NE(ini.find("[window.taskbar]\nclass=HHTaskBar\ntitle=\nvisible=1"), std::string::npos) << ini;
 }
 
+// Asked to close (WM_CLOSE, as the shell asks, or the unit's display window closed)
+// while the picture shows, the viewer ends as on its exit message: the capture stopped
+// for the exit, the unit's own sound and the task bar back.
+TEST_F(Scopeview, AskedToCloseEndsAsOnItsExitMessage) {
+  ASSERT_EQ(Run("camera signal\nwait 100\nshot on.png\npost scopeview 0x0010 0 0\n"), 0);
+  EXPECT_EQ(Quarters("on.png"), (std::vector<unsigned>{R, G, B, Y}));
+  std::string j = Journal();
+  EXPECT_NE(j.find("Received exit message, exit now"), std::string::npos) << j;
+  EXPECT_EQ(j.substr(j.rfind(" scopeview ")), " scopeview exit 0\n") << j;
+  std::string ini = Ini();
+  EXPECT_NE(ini.find("stop_reason=1"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("avin=0"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("[window.taskbar]\nclass=HHTaskBar\ntitle=\nvisible=1"), std::string::npos) << ini;
+}
+
 // Four rotation taps come back upright, with mirroring off. The taps are further apart than
 // the double-click time: the viewer's window takes double-clicks and ignores them.
 TEST_F(Scopeview, FourRotationTapsComeBackUpright) {
