@@ -1,31 +1,19 @@
 #include "FMSettingDlg.h"
 #include <mmsystem.h>
-#include "SetRegistry.h"
+#include "ShellExValues.h"
 #include "WceUiRealWnd.h"
 
 namespace {
-
-const WCHAR kShellExKey[] = u"OEM\\ShellEx";
 
 HANDLE OpenFMDevice() {
   return CreateFileW(u"fmc1:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS, 0,
                      NULL);
 }
 
-void WriteShellExDword(LPCWSTR pName, DWORD dwValue) {
-  HKEY hKey = NULL;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kShellExKey, 0, KEY_READ | KEY_WRITE, &hKey) != ERROR_SUCCESS) return;
-  RegSetValueExW(hKey, pName, 0, REG_DWORD, (const BYTE*)&dwValue, sizeof(dwValue));
-  RegCloseKey(hKey);
-}
-
-// A DWORD value of the key; 0 when the key, the value, its type or size is wrong.
-DWORD ReadShellExDword(LPCWSTR pName) {
-  HKEY hKey = NULL;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kShellExKey, 0, KEY_READ | KEY_WRITE, &hKey) != ERROR_SUCCESS) return 0;
+// A DWORD value of the user's settings; 0 when the key, the value, its type or size is wrong.
+DWORD ReadShellExValue(LPCWSTR pName) {
   DWORD dwValue = 0;
-  if (!SetRegReadDword(hKey, pName, &dwValue)) dwValue = 0;
-  RegCloseKey(hKey);
+  ReadShellExDword(pName, &dwValue);
   return dwValue;
 }
 
@@ -55,8 +43,8 @@ BOOL SetFMFrequency(DWORD dwFreq) {
 
 BOOL FMPowerOn() { return FMPower(TRUE); }
 BOOL FMPowerOff() { return FMPower(FALSE); }
-DWORD GetFMFrequency() { return ReadShellExDword(u"FM"); }
-BOOL GetFMOn() { return ReadShellExDword(u"FMON") != 0; }
+DWORD GetFMFrequency() { return ReadShellExValue(u"FM"); }
+BOOL GetFMOn() { return ReadShellExValue(u"FMON") != 0; }
 
 // ---------------------------------------------------------------------------
 
