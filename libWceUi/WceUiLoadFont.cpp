@@ -18,8 +18,8 @@ struct CWceUiLoadFontData {
 namespace {
 
 // The LOGFONT of a GDI font; the system font's (with the line) when the handle is bad.
+// The callers check the handle themselves, so that the check line names them.
 void ReadLogFont(HFONT hFont, LOGFONT* pLogFont, LPCWSTR pFailLine) {
-  QZ_CHECK(NULL != hFont);
   if (GetObject(hFont, sizeof(LOGFONT), pLogFont) == 0) {
     QzWriteLogW(3, pFailLine, (int)GetLastError());
     QzGetSystemLogFont(pLogFont);
@@ -35,6 +35,7 @@ CWceUiLoadFont::CWceUiLoadFont(LPCTSTR pFontID) : m_pData(new (std::nothrow) CWc
 }
 
 CWceUiLoadFont::CWceUiLoadFont(HFONT hFont) : m_pData(new (std::nothrow) CWceUiLoadFontData) {
+  QZ_CHECK(NULL != hFont);
   LOGFONT lf;
   ReadLogFont(hFont, &lf, u"GetObject in CWceUiLoadFont(HFONT hFont) failed, GetLastError is %d");
   SetOwnLogFont(lf);
@@ -110,6 +111,7 @@ void CWceUiLoadFont::SetFontFromRes(LPCTSTR pFontID) {
 // The LOGFONT is read before the handle lets go of its font: hFont may be the
 // handle of the font this object holds, which Clean deletes.
 void CWceUiLoadFont::SetFontFromHFONT(HFONT hFont) {
+  QZ_CHECK(NULL != hFont);
   LOGFONT lf;
   ReadLogFont(hFont, &lf, u"GetObject in CWceUiLoadFont::SetFontFromHFONT failed, GetLastError is %d");
   Clean();

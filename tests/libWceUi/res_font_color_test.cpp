@@ -114,6 +114,27 @@ TEST(ResFont, SetFontFromHFONTWithItsOwnFont) {
   EXPECT_FALSE(log.Contains(u"GetObject in CWceUiLoadFont::SetFontFromHFONT failed"));
 }
 
+// A NULL GDI font: the check line names the handle's own constructor or method,
+// then GetObject fails as for any bad handle and the system font is taken.
+TEST(ResFont, NullHFONTIsCheckedByTheHandle) {
+  LogCapture log;
+  CWceUiLoadFont made((HFONT)NULL);
+  CWceUiLoadFont set;
+  set.SetFontFromHFONT(NULL);
+  const std::u16string text = log.Text();
+  const size_t nMade = text.find(u"error: CWceUiLoadFont::CWceUiLoadFont,check(NULL != hFont)fail\r\n");
+  const size_t nSet = text.find(u"error: CWceUiLoadFont::SetFontFromHFONT,check(NULL != hFont)fail\r\n");
+  ASSERT_NE(nMade, std::u16string::npos) << Narrow(text);
+  ASSERT_NE(nSet, std::u16string::npos) << Narrow(text);
+  EXPECT_LT(nMade, text.find(u"GetObject in CWceUiLoadFont(HFONT hFont) failed"));
+  EXPECT_LT(nSet, text.find(u"GetObject in CWceUiLoadFont::SetFontFromHFONT failed"));
+  EXPECT_EQ(text.find(u"ReadLogFont"), std::u16string::npos);
+  for (CWceUiLoadFont* p : {&made, &set}) {
+    EXPECT_EQ(p->GetType(), WCEUI_RES_OWN);
+    EXPECT_EQ(LogFontOf(p->GetFont()).lfHeight, SystemLogFont().lfHeight);
+  }
+}
+
 TEST(ResFont, SkinChangeGivesNewHeight) {
   LogCapture log;
   const std::u16string dir = Dir();
