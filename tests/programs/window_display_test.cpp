@@ -323,7 +323,9 @@ TEST_F(WindowDisplay, ClosingTheWindowEndsEachProgramItsOwnWay) {
     const std::vector<JournalLine> lines = JournalLines(j);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const JournalLine& l) { return l.kind == "exit"; }), 1)
         << j;
-    if (std::string(c.program) == "siphost") EXPECT_LT(j.find("siphost sip text \"q\""), end) << j;
+    if (std::string(c.program) == "siphost") {
+      EXPECT_LT(j.find("siphost sip text \"q\""), end) << j;
+    }
     const std::string ini = ReadFile(m_unit / "unit.ini");
     for (const char* part : c.ini) EXPECT_NE(ini.find(part), std::string::npos) << part << "\n" << ini;
   }
