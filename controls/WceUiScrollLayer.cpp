@@ -93,8 +93,8 @@ void CWceUiScrollLayer::StopAnimation() {
 }
 
 void CWceUiScrollLayer::SetScrollPos(int nPos, BOOL bRedraw) {
+  StopAnimation();  // also for a position outside the range, which moves nothing
   if (nPos < m_nMin || nPos > m_nMax) return;
-  StopAnimation();
   ScrollBy(ClampToInt((long long)nPos - m_nPos), bRedraw);
 }
 

@@ -212,19 +212,29 @@ TEST_F(ScrollTest, SetScrollPosAndAnimationStops) {
   Sleep(1);
   Pump();
   ASSERT_TRUE(s->IsAnimating());
-  s->SetScrollPos(5000, FALSE);  // outside: ignored, the animation runs on
-  EXPECT_TRUE(s->IsAnimating());
   Sleep(3);
   Pump();
-  // A press stops it where it stands.
-  Pen(WM_LBUTTONDOWN, 150, 150);
-  int nHeld = s->GetScrollPos();
+  // A position outside the range moves nothing but still stops the animation
+  // where it stands.
+  const int nHeld = s->GetScrollPos();
+  s->SetScrollPos(5000, FALSE);
   EXPECT_FALSE(s->IsAnimating());
-  EXPECT_GT(nHeld, 300);
-  EXPECT_LT(nHeld, 800);
-  Pen(WM_LBUTTONUP, 150, 150);
   Settle(s);
   EXPECT_EQ(s->GetScrollPos(), nHeld);
+  EXPECT_GT(nHeld, 300);
+  EXPECT_LT(nHeld, 800);
+  // So does a press.
+  s->AnimateScrollBy(-200);
+  Sleep(1);
+  Pump();
+  ASSERT_TRUE(s->IsAnimating());
+  Pen(WM_LBUTTONDOWN, 150, 150);
+  const int nPressed = s->GetScrollPos();
+  EXPECT_FALSE(s->IsAnimating());
+  EXPECT_LT(nPressed, nHeld);
+  Pen(WM_LBUTTONUP, 150, 150);
+  Settle(s);
+  EXPECT_EQ(s->GetScrollPos(), nPressed);
 }
 
 // A frame count lowered to 0 while an animation runs ends it at its next
