@@ -294,6 +294,29 @@ TEST_F(WindowTest, WindowsAndClasses) {
   EXPECT_TRUE(UnregisterClassW(u"UserTestWnd", nullptr));
 }
 
+// Each class alive has an atom of its own, also after another class went and a new
+// one came.
+TEST_F(WindowTest, ClassAtomsAreUniqueAmongTheClassesAlive) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = Proc;
+  const char16_t* names[] = {u"UserTestAtomA", u"UserTestAtomB", u"UserTestAtomC"};
+  std::vector<ATOM> atoms;
+  for (const char16_t* name : {names[0], names[1]}) {
+    wc.lpszClassName = name;
+    atoms.push_back(RegisterClassW(&wc));
+  }
+  EXPECT_TRUE(UnregisterClassW(names[0], nullptr));
+  wc.lpszClassName = names[2];
+  const ATOM third = RegisterClassW(&wc);
+  EXPECT_NE(third, 0);
+  EXPECT_NE(third, atoms[1]);
+  EXPECT_NE(atoms[0], 0);
+  EXPECT_NE(atoms[1], 0);
+  EXPECT_NE(atoms[0], atoms[1]);
+  EXPECT_TRUE(UnregisterClassW(names[1], nullptr));
+  EXPECT_TRUE(UnregisterClassW(names[2], nullptr));
+}
+
 TEST_F(WindowTest, MessageBoxGoesToTheJournal) {
   std::u16string text = u"Saved " + wcesim::FromUtf8(std::to_string(getpid()));
   EXPECT_EQ(MessageBoxW(nullptr, text.c_str(), u"Note", MB_OK), IDOK);

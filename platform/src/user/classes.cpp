@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 
 #include "user/user_internal.h"
 
@@ -89,14 +90,24 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return 0;
   }
+  // The atom: the lowest number from 0xC001 on that no class alive holds; the number
+  // of a class unregistered is free again.
+  std::set<ATOM> taken;
+  for (const auto& kv : s.classes) taken.insert(kv.second->atom);
+  ATOM atom = 0xC001;
+  while (atom != 0 && taken.count(atom)) ++atom;
+  if (atom == 0) {  // every number is held
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
   auto cls = std::make_shared<WndClass>();
   cls->name = name;
   cls->wc = *wc;
   cls->wc.lpszClassName = nullptr;  // the name is kept in the class itself
   cls->wc.lpszMenuName = nullptr;
+  cls->atom = atom;
   s.classes[key] = cls;
-  // The atom: a number unique among the classes alive, 0xC000 and above.
-  return (ATOM)(0xC000 + (s.classes.size() & 0x3FFF));
+  return atom;
 }
 
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {

@@ -21,6 +21,7 @@ constexpr uint64_t kNever = UINT64_MAX;
 struct WndClass {
   std::u16string name;
   WNDCLASSW wc = {};
+  ATOM atom = 0;
   int windows = 0;  // windows of the class still alive
 };
 
