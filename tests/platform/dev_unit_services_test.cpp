@@ -142,7 +142,11 @@ TEST_F(UnitServices, ZoneChangeKeepsTheLocalTime) {
     memset(&tzi, 0, sizeof tzi);
     tzi.Bias = -480;
     memcpy(tzi.StandardName, u"China Standard Time", 40);
+    // The whole zone is one change of unit.ini (each change flushes the file and its folder).
+    const std::string ini = wcesim::UnitRoot() + "/unit.ini";
+    const uint64_t before = wcesim::SharedFileGeneration(ini);
     if (!SetTimeZoneInformation(&tzi)) exit(4);
+    if (wcesim::SharedFileGeneration(ini) - before != 2) exit(7);
     SYSTEMTIME local, sys;
     GetLocalTime(&local);
     GetSystemTime(&sys);
