@@ -278,10 +278,10 @@ TEST_F(FsFiles, ShareModesHoldBetweenProgramsAndEndWithAKilledOne) {
       if (write(ready[1], &opened, 1) != 1) _exit(1);
       for (;;) pause();
     }
+    close(ready[1]);  // so that a child that ends before it writes ends the read too
     char opened = 0;
     ASSERT_EQ(read(ready[0], &opened, 1), 1);
     close(ready[0]);
-    close(ready[1]);
     EXPECT_TRUE(opened) << what;
     SetLastError(0);
     HANDLE second = Open(u"F.TXT", c.access, c.creation, c.share);

@@ -248,10 +248,10 @@ TEST(SharedFilesDeath, TheExitLineOfASignalIsWrittenAsEveryLine) {
             if (write(ready[1], &c, 1) != 1) _exit(1);
             for (;;) pause();
           }
+          close(ready[1]);  // so that a child that ends before it writes ends the read too
           char c;
           if (read(ready[0], &c, 1) != 1) return -1;
           close(ready[0]);
-          close(ready[1]);
           kill(child, SIGTERM);
           during(child);
           int status = 0;

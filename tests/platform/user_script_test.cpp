@@ -310,10 +310,10 @@ TEST_F(WindowTest, SignalEndIsJournalled) {
       if (write(ready[1], &c, 1) != 1) _exit(1);
       for (;;) pause();
     }
+    close(ready[1]);  // so that a child that ends before it writes ends the read too
     char c;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     close(ready[0]);
-    close(ready[1]);
     kill(child, sig);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -346,10 +346,10 @@ TEST_F(WindowTest, SignalEndRunsTheEndHandlerAtTheNextWait) {
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
       for (;;) pause();
     }
+    close(ready[1]);  // so that a child that ends before it writes ends the read too
     char c;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     close(ready[0]);
-    close(ready[1]);
     int status = 0;
     kill(child, SIGINT);
     pid_t ended = waits ? waitpid(child, &status, 0) : 0;
