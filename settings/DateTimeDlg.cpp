@@ -89,7 +89,8 @@ BOOL FindTimeZoneKey(LPWSTR pszKey, const TIME_ZONE_INFORMATION* ptzi) {
 BOOL ReadTimeZone(LPCWSTR pszKey, TIME_ZONE_INFORMATION* ptzi) {
   if (pszKey == NULL || ptzi == NULL) return FALSE;
   WCHAR szPath[MAX_PATH];
-  swprintf(szPath, MAX_PATH, u"Time Zones\\%s", pszKey);
+  // A zone name that does not fit is refused: cut, it would name another zone's key.
+  if (swprintf(szPath, MAX_PATH, u"Time Zones\\%s", pszKey) < 0) return FALSE;
   HKEY hKey = NULL;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, szPath, 0, KEY_READ | KEY_WRITE, &hKey) != ERROR_SUCCESS) return FALSE;
   BYTE tzi[128];

@@ -24,7 +24,8 @@
 // name, into pszKey (TZ_KEY_CHARS characters); FALSE when none is.
 BOOL FindTimeZoneKey(LPWSTR pszKey, const TIME_ZONE_INFORMATION* ptzi);
 // The zone of subkey pszKey: "TZI" of exactly 44 bytes, "Std" and "Dlt"; FALSE
-// when it cannot be read (ptzi may be partly filled).
+// when it cannot be read (ptzi may be partly filled), or when "Time Zones\<pszKey>"
+// does not fit a path of MAX_PATH characters.
 BOOL ReadTimeZone(LPCWSTR pszKey, TIME_ZONE_INFORMATION* ptzi);
 
 // A drum: three copies of its values, positioned cyclically, resting on rows,

@@ -194,6 +194,13 @@ TEST(DateTime, ZoneRecordsAreReadWithinTheirSizes) {
   EXPECT_FALSE(ReadTimeZone(u"Good", NULL));
   ASSERT_TRUE(ReadTimeZone(u"Long", &tzi));
   EXPECT_EQ(std::u16string(tzi.StandardName), u"A Very Long Name Of A Standard ");
+  // A zone whose name fills the path ("Time Zones\" and 248 characters), and the
+  // dialog file's longer name that starts with it: that one is another zone.
+  const std::u16string longest(248, u'Z'), longer = longest + u"Two";
+  WriteZone(longest.c_str(), u"Cut Standard Time", 120, 44);
+  EXPECT_TRUE(ReadTimeZone(longest.c_str(), &tzi));
+  EXPECT_FALSE(ReadTimeZone(longer.c_str(), &tzi));
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, (u"Time Zones\\" + longest).c_str());
 
   WCHAR szKey[TZ_KEY_CHARS] = {0};
   memcpy(tzi.StandardName, u"Good Standard Time", 38);
