@@ -93,7 +93,8 @@ TEST_F(DlgShow, StepsLeftWhenTheProgramEndsAreReported) {
   EXPECT_FALSE(fs::exists(m_unit / "late.png"));
 }
 
-// A script that cannot be read ends the program at once: one line saying why, exit 2.
+// A script that cannot be read ends the program at once: one line saying why, exit 2,
+// and the run's journal ends with its exit as every run's does.
 TEST_F(DlgShow, AScriptThatCannotBeReadEndsTheRun) {
   fs::create_directories(m_unit / "folder");
   const std::pair<std::string, std::string> cases[] = {
@@ -111,8 +112,9 @@ TEST_F(DlgShow, AScriptThatCannotBeReadEndsTheRun) {
     const std::string out = ReadFile(m_unit / "dlgshow.out");
     EXPECT_EQ(out, "dlgshow: cannot read the script " + script.string() + ": " + why + "\n") << name;
     const std::string journal = Journal();
-    EXPECT_NE(journal.find("dlgshow debug cannot read the script " + script.string()), std::string::npos) << journal;
-    EXPECT_EQ(journal.find("exit idle"), std::string::npos) << journal;
+    EXPECT_TRUE(Like(journal, "# dlgshow start \\dlgshow\n# dlgshow debug cannot read the script " + script.string() +
+                                  ": " + why + "\n# dlgshow exit 2\n"))
+        << journal;
   }
 }
 

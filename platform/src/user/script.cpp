@@ -344,6 +344,7 @@ void LoadFromEnvironment(Player& p) {
     // The program would run without its input: it ends at once instead.
     fprintf(stderr, "%s: cannot read the script %s: %s\n", wcesim::ProgramName().c_str(), path, reason.c_str());
     wcesim::Journal("debug", std::string("cannot read the script ") + path + ": " + reason);
+    wcesim::Journal("exit", "2");
     fflush(stdout);
     fflush(stderr);
     _exit(2);
