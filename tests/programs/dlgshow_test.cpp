@@ -118,6 +118,18 @@ TEST_F(DlgShow, AScriptThatCannotBeReadEndsTheRun) {
   }
 }
 
+// A script's post is one journal line, also to a stand-in window of the unit (the task
+// bar), which journals a program's posts itself.
+TEST_F(DlgShow, AScriptsPostIsOneJournalLine) {
+  int code = Run("wait 300\npost HHTaskBar 0x400 1 2\npost nowhere 0x400 3 4\nexit\n");
+  EXPECT_EQ(code, 0) << ReadFile(m_unit / "dlgshow.out");
+  const std::string journal = Journal();
+  EXPECT_TRUE(Like(journal, "# dlgshow start \\dlgshow\n# dlgshow post \"HHTaskBar\" 0x0400 1 2\n"
+                            "# dlgshow post \"nowhere\" 0x0400 3 4 (no such window)\n"
+                            "# dlgshow exit script\n"))
+      << journal;
+}
+
 // A screenshot that cannot be written is one line on stderr naming the file and why;
 // the run goes on.
 TEST_F(DlgShow, AShotThatCannotBeWrittenSaysWhyInOneLine) {

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <vector>
 
+#include "user/standins.h"
 #include "user/user_internal.h"
 
 namespace wcesim {
@@ -397,7 +398,9 @@ bool Perform(Player& p, const wcesim::ScriptStep& st, uint64_t at) {
       UINT msg = MessageNumber(st.message);
       std::string details = "\"" + st.target + "\" " + MessageName(msg) + " " + std::to_string(st.wParam) + " " +
                             std::to_string(st.lParam);
-      if (!h || !PostMessageW(h, msg, (WPARAM)st.wParam, (LPARAM)st.lParam)) {
+      // A stand-in takes no input: this line is the post's one journal line (a
+      // program's post to it is journalled by the stand-in).
+      if (!h || !(IsStandin(h) || PostMessageW(h, msg, (WPARAM)st.wParam, (LPARAM)st.lParam))) {
         fprintf(stderr, "%s: script: no window \"%s\" to post to\n", wcesim::ProgramName().c_str(), st.target.c_str());
         details += " (no such window)";
       }
