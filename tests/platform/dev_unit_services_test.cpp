@@ -160,6 +160,39 @@ TEST_F(UnitServices, ZoneChangeKeepsTheLocalTime) {
   EXPECT_NE(Ini().find("[timezone]\nbias=-480\nstandard_name=China Standard Time\n"), std::string::npos) << Ini();
 }
 
+// A zone name with a line break (the "Std" of a zone key can hold one) cannot be
+// kept on its line of unit.ini: the zone is refused whole, and the lines the name
+// spells never become settings of the unit.
+TEST_F(UnitServices, AZoneNameWithALineBreakIsRefused) {
+  MakeUnit("");
+  auto child = [&] {
+    Enter();
+    TIME_ZONE_INFORMATION tzi;
+    memset(&tzi, 0, sizeof tzi);
+    tzi.Bias = -480;
+    memcpy(tzi.StandardName, u"China Standard Time", 40);
+    if (!SetTimeZoneInformation(&tzi)) exit(3);
+    const char16_t* kNames[][2] = {{u"X\n[launch]\nfail=*", u""}, {u"Y", u"Y\r[screen]\rbpp=32"}};
+    for (const auto& names : kNames) {
+      TIME_ZONE_INFORMATION bad;
+      memset(&bad, 0, sizeof bad);
+      bad.Bias = 60;
+      std::u16string(names[0]).copy(bad.StandardName, 31);
+      std::u16string(names[1]).copy(bad.DaylightName, 31);
+      SetLastError(0);
+      if (SetTimeZoneInformation(&bad) || GetLastError() != ERROR_INVALID_PARAMETER) exit(4);
+    }
+    TIME_ZONE_INFORMATION back;
+    GetTimeZoneInformation(&back);
+    exit(back.Bias == -480 && std::u16string(back.StandardName) == u"China Standard Time" ? 0 : 5);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Journal("time"), (std::vector<std::string>{"SetTimeZoneInformation \"China Standard Time\" bias -480"}));
+  EXPECT_EQ(Ini().find("[launch]"), std::string::npos) << Ini();
+  EXPECT_EQ(Ini().find("bpp="), std::string::npos) << Ini();
+  EXPECT_NE(Ini().find("standard_name=China Standard Time\n"), std::string::npos) << Ini();
+}
+
 TEST(KernelFileTime, RoundTripsAndRefusesBadValues) {
   SYSTEMTIME st = Time(2026, 7, 14, 13, 45, 30, 250), back;
   FILETIME ft;

@@ -47,10 +47,13 @@ int64_t IniGetNumber(const std::string& section, const std::string& key, int64_t
 void IniReportValue(const std::string& section, const std::string& key, const std::string& value,
                     const std::string& why, const std::string& used);
 // Changes one value and writes unit.ini back (under a lock, replaced atomically);
-// the other lines, comments and their order are kept.
-void IniSet(const std::string& section, const std::string& key, const std::string& value);
-// Changes several values of one section (key, value) in one write of unit.ini.
-void IniSet(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);
+// the other lines, comments and their order are kept. A section, key or value with a
+// line break, which a line of the file cannot hold, is refused: nothing is written, a
+// line on stderr says so, and the result is false.
+bool IniSet(const std::string& section, const std::string& key, const std::string& value);
+// Changes several values of one section (key, value) in one write of unit.ini; one
+// refused pair refuses the whole change.
+bool IniSet(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);
 
 // The text of an INI file, kept line by line so that an edit leaves the rest as it was.
 // Lines: "[section]", "key=value" (blanks around both trimmed), comments starting with

@@ -185,13 +185,17 @@ BOOL SetTimeZoneInformation(const TIME_ZONE_INFORMATION* tzi) {
   // The clock counts local time, so the local time stays where it is. The zone is one
   // change of unit.ini: each change flushes the file and its folder, and another
   // program reads the whole new zone or the old one.
-  wcesim::IniSet("timezone", {{"bias", std::to_string(tzi->Bias)},
-                              {"standard_name", NameText(tzi->StandardName)},
-                              {"standard_bias", std::to_string(tzi->StandardBias)},
-                              {"standard_date", DateText(tzi->StandardDate)},
-                              {"daylight_name", NameText(tzi->DaylightName)},
-                              {"daylight_bias", std::to_string(tzi->DaylightBias)},
-                              {"daylight_date", DateText(tzi->DaylightDate)}});
+  // A name with a line break cannot be kept there: the zone is refused whole.
+  if (!wcesim::IniSet("timezone", {{"bias", std::to_string(tzi->Bias)},
+                                   {"standard_name", NameText(tzi->StandardName)},
+                                   {"standard_bias", std::to_string(tzi->StandardBias)},
+                                   {"standard_date", DateText(tzi->StandardDate)},
+                                   {"daylight_name", NameText(tzi->DaylightName)},
+                                   {"daylight_bias", std::to_string(tzi->DaylightBias)},
+                                   {"daylight_date", DateText(tzi->DaylightDate)}})) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   wcesim::Journal("time", "SetTimeZoneInformation \"" + NameText(tzi->StandardName) + "\" bias " +
                               std::to_string(tzi->Bias + tzi->StandardBias));
   return TRUE;

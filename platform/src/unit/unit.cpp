@@ -316,12 +316,24 @@ void IniReportValue(const std::string& section, const std::string& key, const st
             value.c_str(), why.c_str(), used.c_str());
 }
 
-void IniSet(const std::string& section, const std::string& key, const std::string& value) {
-  IniSet(section, {{key, value}});
+bool IniSet(const std::string& section, const std::string& key, const std::string& value) {
+  return IniSet(section, {{key, value}});
 }
 
-void IniSet(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values) {
-  if (values.empty()) return;
+bool IniSet(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values) {
+  if (values.empty()) return true;
+  // Written as it stands, a line break would end the line and make the rest lines
+  // of their own: keys and sections that the unit reads as its settings.
+  auto oneLine = [](const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; };
+  for (const auto& kv : values)
+    if (!oneLine(section) || !oneLine(kv.first) || !oneLine(kv.second)) {
+      std::string shown = "[" + section + "] " + kv.first;
+      for (char& c : shown)
+        if (c == '\r' || c == '\n') c = ' ';
+      fprintf(stderr, "%s: unit.ini %s: a value with a line break is not written\n", ProgramName().c_str(),
+              shown.c_str());
+      return false;
+    }
   UnitIni& ini = Ini();
   std::lock_guard<std::mutex> lock(ini.mutex);
   UpdateFileLocked(UnitRoot() + "/unit.ini", [&](std::string& text) {
@@ -331,6 +343,7 @@ void IniSet(const std::string& section, const std::vector<std::pair<std::string,
     return true;
   });
   ini.Refresh();
+  return true;
 }
 
 }  // namespace wcesim
