@@ -146,8 +146,9 @@ TEST(UnitIniNumbers, DecimalOrHexAndNothingElse) {
 
 class UnitIniValues : public ForkedUnitTest {};
 
-// Garbage, overflows and negative numbers in the device sections: each gives the key's
-// default and one line on stderr naming section and key, however often it is read.
+// Garbage, overflows and negative numbers in the device sections, and a display backend
+// of neither kind: each gives the key's default and one line on stderr naming section
+// and key, however often it is read.
 TEST_F(UnitIniValues, BadNumbersGiveTheDefaultAndAreReportedOnce) {
   MakeUnit(
       "[timezone]\nbias=abc\nstandard_bias=-7\ndaylight_bias=99999999999\nstandard_date=2026,13,0,1,0,0,0,0\n"
@@ -160,7 +161,8 @@ TEST_F(UnitIniValues, BadNumbersGiveTheDefaultAndAreReportedOnce) {
       "[power]\nsuspend_ms=-7\n"
       "[coredll]\npresent=no\n"
       "[windows]\nnames=taskbar\n[window.taskbar]\nclass=HHTaskBar\nvisible=hidden\n"
-      "[screen]\nbpp=24\n");
+      "[screen]\nbpp=24\n"
+      "[display]\nbackend=windows\n");
   auto child = [&] {
     Enter();
     for (int round = 0; round < 2; ++round) {
@@ -194,6 +196,12 @@ TEST_F(UnitIniValues, BadNumbersGiveTheDefaultAndAreReportedOnce) {
       HDC screen = GetDC(NULL);
       if (GetDeviceCaps(screen, BITSPIXEL) != 16) exit(12);
       ReleaseDC(NULL, screen);
+      // The first window starts the display, which is headless here.
+      WNDCLASSW wc = {};
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.lpszClassName = u"IniValues";
+      if (round == 0 && !RegisterClassW(&wc)) exit(13);
+      if (!CreateWindowW(u"IniValues", u"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL)) exit(14);
     }
     exit(0);
   };
@@ -212,7 +220,8 @@ TEST_F(UnitIniValues, BadNumbersGiveTheDefaultAndAreReportedOnce) {
                   p + "\\[power\\] suspend_ms=-7 is out of range 0\\.\\.2147483647; using 5000\n" +
                   p + "\\[coredll\\] present=no is not a number; using 1\n" +
                   p + "\\[window\\.taskbar\\] visible=hidden is not a number; using 1\n" +
-                  p + "\\[screen\\] bpp=24 is not 16 or 32; using 16\n$");
+                  p + "\\[screen\\] bpp=24 is not 16 or 32; using 16\n" +
+                  p + "\\[display\\] backend=windows is neither headless nor window; using headless\n$");
 }
 
 class UnitIniFile : public UnitFolderTest {};

@@ -14,6 +14,22 @@
 
 #include "user/user_internal.h"
 
+namespace user {
+namespace {
+
+// Whether unit.ini asks for the window display ([display] backend=window). A value
+// that is neither window nor headless is reported, and the unit is headless.
+bool WindowAsked() {
+  const std::string backend = wcesim::IniGet("display", "backend", "headless");
+  if (wcesim::EqualNoCaseAscii(backend, "window")) return true;
+  if (!backend.empty() && !wcesim::EqualNoCaseAscii(backend, "headless"))
+    wcesim::IniReportValue("display", "backend", backend, "is neither headless nor window", "headless");
+  return false;
+}
+
+}  // namespace
+}  // namespace user
+
 #ifdef WCE_HAVE_SDL2
 #include <SDL.h>
 #include <dlfcn.h>
@@ -146,8 +162,7 @@ bool ShowsNothing(const char* driver) {
 
 void Start() {
   wcesim::JournalExitSignals();
-  std::string backend = wcesim::IniGet("display", "backend", "headless");
-  if (!wcesim::EqualNoCaseAscii(backend, "window")) return;
+  if (!WindowAsked()) return;
   const char* x11 = getenv("DISPLAY");
   const char* wl = getenv("WAYLAND_DISPLAY");
   if ((!x11 || !*x11) && (!wl || !*wl)) {
@@ -229,8 +244,7 @@ void DisplayStart() {
   static std::once_flag once;
   std::call_once(once, [] {
     wcesim::JournalExitSignals();
-    std::string backend = wcesim::IniGet("display", "backend", "headless");
-    if (wcesim::EqualNoCaseAscii(backend, "window"))
+    if (WindowAsked())
       fprintf(stderr, "%s: built without the window display; running headless\n", wcesim::ProgramName().c_str());
   });
 }
