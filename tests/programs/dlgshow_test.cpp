@@ -80,17 +80,30 @@ TEST_F(DlgShow, APenLiftedOffTheSquareIsNoTapAndTheIdleRunEnds) {
   EXPECT_GT(Green(end.Px(kPadX, kPadY)), Red(end.Px(kPadX, kPadY)));
 }
 
-// The mark ends the program with steps of its script still to come: the run says how
-// many (a wait does not count), on stderr and in the journal, and plays none of them.
+// The program ends with steps of its script still to come, by itself (the mark) or by
+// the script's exit: the run says how many (a wait does not count), on stderr and in
+// the journal before its end, and plays none of them.
 TEST_F(DlgShow, StepsLeftWhenTheProgramEndsAreReported) {
-  int code = Run("wait 300\ntap " + At(kDoneX, kDoneY) + "\nwait 100\ntap " + At(kPadX, kPadY) +
-                 "\nwait 100\nshot late.png\nwait 100\n");
-  EXPECT_EQ(code, 0);
-  const std::string out = ReadFile(m_unit / "dlgshow.out");
-  EXPECT_NE(out.find("dlgshow: script: 2 steps not played\n"), std::string::npos) << out;
-  const std::string journal = Journal();
-  EXPECT_TRUE(Like(journal, "*done after 0 taps\n# dlgshow debug script: 2 steps not played\n*")) << journal;
-  EXPECT_FALSE(fs::exists(m_unit / "late.png"));
+  const struct {
+    std::string end;      // the step that ends the program
+    const char* before;   // the journal line before the report
+    const char* after;    // and after it
+  } cases[] = {
+      {"tap " + At(kDoneX, kDoneY), "done after 0 taps", "exit 0"},
+      {"exit", "start \\dlgshow", "exit script"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(m_unit / "journal.log");
+    int code = Run("wait 300\n" + c.end + "\nwait 100\ntap " + At(kPadX, kPadY) + "\nwait 100\nshot late.png\nwait 100\n");
+    EXPECT_EQ(code, 0) << c.end;
+    const std::string out = ReadFile(m_unit / "dlgshow.out");
+    EXPECT_NE(out.find("dlgshow: script: 2 steps not played\n"), std::string::npos) << c.end << "\n" << out;
+    const std::string journal = Journal();
+    EXPECT_TRUE(Like(journal, std::string("*") + c.before + "\n# dlgshow debug script: 2 steps not played\n# dlgshow " +
+                                  c.after + "\n"))
+        << journal;
+    EXPECT_FALSE(fs::exists(m_unit / "late.png")) << c.end;
+  }
 }
 
 // A script that cannot be read ends the program at once: one line saying why, exit 2,

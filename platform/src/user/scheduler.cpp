@@ -44,7 +44,7 @@ uint64_t IdleLimit() {
 
 [[noreturn]] void ExitIdle(uint64_t at) {
   wcesim::ClockAdvanceTo(at);
-  ProgramEnds();
+  ProgramEnds(true);
   wcesim::Journal("exit", "idle");
   fprintf(stderr,
           "%s: idle for %llu ms of unit time; ended (the virtual clock's [clock] idle_limit; a unit on the "

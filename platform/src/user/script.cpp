@@ -243,17 +243,6 @@ Player& P() {
   return *p;
 }
 
-}  // namespace
-
-void ProgramEnds() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (P().onEnd) P().onEnd();
-  });
-}
-
-namespace {
-
 int Load(Player& p, const std::string& text, const std::string& name) {
   p.loaded = true;
   p.steps.clear();
@@ -296,8 +285,18 @@ size_t StepsNotPlayed(const Player& p) {
   return n;
 }
 
-// At the program's end: a script it did not play to its end says so, so a page that
-// never opened is no silent success.
+// At the program's end (lock held): a script it did not play to its end says so, so a
+// page that never opened is no silent success.
+void ReportStepsNotPlayedLocked() {
+  size_t n = StepsNotPlayed(P());
+  if (n == 0) return;
+  std::string msg = "script: " + std::to_string(n) + " steps not played";
+  fprintf(stderr, "%s: %s\n", wcesim::ProgramName().c_str(), msg.c_str());
+  wcesim::Journal("debug", msg);
+}
+
+// The same at the program's end without the lock: at its exit, or at an end that the
+// platform makes from a thread that does not hold it.
 void ReportStepsNotPlayed() {
   State& s = S();
   // Another thread may be in the middle of a step; it is not waited for long, and
@@ -305,12 +304,21 @@ void ReportStepsNotPlayed() {
   Lock lk(s.mu, std::defer_lock);
   for (int i = 0; i < 100 && !lk.try_lock(); ++i) usleep(1000);
   if (!lk.owns_lock()) return;
-  size_t n = StepsNotPlayed(P());
-  if (n == 0) return;
-  std::string msg = "script: " + std::to_string(n) + " steps not played";
-  fprintf(stderr, "%s: %s\n", wcesim::ProgramName().c_str(), msg.c_str());
-  wcesim::Journal("debug", msg);
+  ReportStepsNotPlayedLocked();
 }
+
+}  // namespace
+
+void ProgramEnds(bool lockHeld) {
+  static std::once_flag once;
+  std::call_once(once, [lockHeld] {
+    if (lockHeld) ReportStepsNotPlayedLocked();
+    else ReportStepsNotPlayed();
+    if (P().onEnd) P().onEnd();
+  });
+}
+
+namespace {
 
 // The script file's text; false, with the reason, when it cannot be read (no such
 // file, a folder, no permission).
@@ -447,7 +455,7 @@ bool Perform(Player& p, const wcesim::ScriptStep& st, uint64_t at) {
       return false;
     }
     case K::Exit:
-      ProgramEnds();
+      ProgramEnds(false);  // played outside the lock
       wcesim::Journal("exit", "script");
       fflush(stdout);
       fflush(stderr);
@@ -531,7 +539,7 @@ bool UiInputDue(Lock& lk) {
   // An exit signal ends the program here, on its UI thread between two messages, as
   // the script's "exit" would: its end handler sees what the thread last left.
   if (s.endSignal) {
-    ProgramEnds();
+    ProgramEnds(true);
     wcesim::Journal("exit", "signal " + std::to_string(s.endSignal));
     fflush(stdout);
     fflush(stderr);

@@ -77,7 +77,7 @@ bool LoadSdl(std::string& error) {
 constexpr auto kCloseGrace = std::chrono::seconds(5);
 
 [[noreturn]] void EndForClose() {
-  ProgramEnds();
+  ProgramEnds(false);
   wcesim::Journal("exit", "window closed");
   fflush(stdout);
   fflush(stderr);
