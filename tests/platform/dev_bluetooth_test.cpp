@@ -159,8 +159,10 @@ TEST_F(DevBluetooth, RadioTestDriverFollowsItsCodesWhileTheStackRuns) {
   EXPECT_EQ(io[3], "HCE8: 0x00000004 00000000000000000000000000000000 -> ok");
 }
 
+// The calls that unit.ini names fail with its error; a name of no call is reported once
+// and makes nothing fail.
 TEST_F(DevBluetooth, StackCallsFailAsUnitIniAsks) {
-  MakeUnit("[BTD0]\nrunning=1\nscan=1\nfail_api=BthReadScanEnableMask, RequestBluetoothNotifications\n"
+  MakeUnit("[BTD0]\nrunning=1\nscan=1\nfail_api=BthReadScanEnableMask, RequestBluetoothNotifications,BthWriteScanMask\n"
            "fail_api_error=5\n[HCE8]\nfail_open=2\n");
   auto child = [&] {
     Enter();
@@ -171,9 +173,13 @@ TEST_F(DevBluetooth, StackCallsFailAsUnitIniAsks) {
     HANDLE q = ReadQueue();
     if (RequestBluetoothNotifications(BTE_CLASS_STACK, q) || GetLastError() != 5) exit(4);
     if (OpenDevice(u"HCE8:") != INVALID_HANDLE_VALUE || GetLastError() != 2) exit(5);
+    if (BthWriteScanEnableMask(3) != 0) exit(6);
     exit(0);
   };
-  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0),
+              "^test_platform: unit\\.ini \\[BTD0\\] fail_api=BthReadScanEnableMask, "
+              "RequestBluetoothNotifications,BthWriteScanMask holds BthWriteScanMask, not a stack call; using the "
+              "other calls\n$");
 }
 
 }  // namespace

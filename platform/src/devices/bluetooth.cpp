@@ -168,7 +168,11 @@ class RadioTestDriver : public Driver {
 };
 
 // The stack API's injected failures: [BTD0] fail_api=<names>|all, fail_api_error=N.
+// An item that names no stack call is reported (once a run), as a typing error would
+// otherwise leave the call working unnoticed.
 bool ApiFails(const char* name, int& err) {
+  static const char* const kCalls[] = {"BthGetHardwareStatus", "BthReadScanEnableMask", "BthWriteScanEnableMask",
+                                       "RequestBluetoothNotifications"};
   std::string list = IniGet(kStack, "fail_api", "");
   if (list.empty()) return false;
   std::string item;
@@ -178,6 +182,9 @@ bool ApiFails(const char* name, int& err) {
       while (!item.empty() && item.front() == ' ') item.erase(item.begin());
       while (!item.empty() && item.back() == ' ') item.pop_back();
       if (item == "all" || EqualNoCaseAscii(item, name)) match = true;
+      bool known = item.empty() || item == "all";
+      for (const char* call : kCalls) known = known || EqualNoCaseAscii(item, call);
+      if (!known) IniReportValue(kStack, "fail_api", list, "holds " + item + ", not a stack call", "the other calls");
       item.clear();
     } else {
       item += list[i];
