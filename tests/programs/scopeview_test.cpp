@@ -1,6 +1,7 @@
 // The AV-in viewer as a person tries it: a fresh unit, the real scopeview, a script
 // of camera events, taps, power changes and the exit message; then the journal,
 // registry.reg, unit.ini and screenshots.
+#include <atomic>
 #include <sstream>
 #include <thread>
 
@@ -185,10 +186,17 @@ TEST_F(Scopeview, SecondInstanceIsRefused) {
   std::ofstream(m_unit / "first.txt") << "wait 1500\npost scopeview 0x7002 0 0\n";
   std::string cmd = "cd " + m_unit.string() + " && WCE_UNIT=" + m_unit.string() + " WCE_SCRIPT=" +
                     (m_unit / "first.txt").string() + " ./scopeview >first.out 2>&1";
-  int firstCode = -1;
+  std::atomic<int> firstCode{-1};
   std::thread first([&] { firstCode = WEXITSTATUS(std::system(cmd.c_str())); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(Run(""), 0);
+  // The second starts once the first holds the instance name (its next line follows
+  // CreateMutexW), however long the first takes to start.
+  for (int i = 0; i < 60000 && firstCode == -1; ++i) {
+    if (JournalTime(Journal(), "scopeview", "debug [scopeview]: Get AV-IN Message ID") >= 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // Refused, the second plays none of its script; had it started alone, the exit at
+  // the end ends it rather than leaving it waiting for good on the real clock.
+  EXPECT_EQ(Run("wait 30000\nexit\n"), 0);
   first.join();
   EXPECT_EQ(firstCode, 0);
   std::string j = Journal();
