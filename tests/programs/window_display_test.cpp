@@ -196,30 +196,41 @@ TEST(WindowDisplayServer, ANumberInUseIsPassedOver) {
   XCloseDisplay(pOther);
 }
 
-// The page comes up in one window, mapped once, showing what the unit's screen shows.
+// The page comes up in one window, mapped once, showing what the unit's screen shows,
+// also after a tap changed it (the window is drawn again when the screen changed).
 TEST_F(WindowDisplay, PageShowsInOneWindowMappedOnce) {
-  // The script holds the program on its page until the test ends it.
-  const pid_t pid = Launch("vantor", "usb", "shot page.png\nwait 600000\n");
-  ASSERT_GT(pid, 0);
+  const struct {
+    const char* page;
+    const char* script;  // holds the program on its page until the test ends it
+  } kCases[] = {
+      {"usb", "shot page.png\nwait 600000\n"},
+      {"language", "wait 500\ntap 400 176\nwait 600\nshot page.png\nwait 600000\n"},  // the second language
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.page);
+    fs::remove(m_unit / "page.png");
+    const pid_t pid = Launch("vantor", c.page, c.script);
+    ASSERT_GT(pid, 0);
 
-  std::vector<Window> mapped;
-  int distance = 256;
-  Shot shot;
-  // Watches until the window shows the page (or, to stop a broken run, a minute passes).
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (distance > 7 && std::chrono::steady_clock::now() < giveUp && waitpid(pid, nullptr, WNOHANG) == 0) {
+    std::vector<Window> mapped;
+    int distance = 256;
+    Shot shot;
+    // Watches until the window shows the page (or, to stop a broken run, a minute passes).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (distance > 7 && std::chrono::steady_clock::now() < giveUp && waitpid(pid, nullptr, WNOHANG) == 0) {
+      TakeMaps(mapped);
+      if (shot.rgb.empty() && !shot.Load(m_unit / "page.png")) shot = Shot();
+      if (!shot.rgb.empty() && !mapped.empty()) distance = WindowDistance(m_dpy, mapped.back(), shot);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    XSync(m_dpy, False);
     TakeMaps(mapped);
-    if (shot.rgb.empty() && !shot.Load(m_unit / "page.png")) shot = Shot();
-    if (!shot.rgb.empty() && !mapped.empty()) distance = WindowDistance(m_dpy, mapped.back(), shot);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  XSync(m_dpy, False);
-  TakeMaps(mapped);
 
-  EXPECT_LE(distance, 7) << ReadFile(m_unit / "vantor.out");
-  EXPECT_EQ(mapped.size(), 1u);
+    EXPECT_LE(distance, 7) << ReadFile(m_unit / "vantor.out");
+    EXPECT_EQ(mapped.size(), 1u);
+  }
 }
 
 // A program in a window starts no session message bus where the environment names
@@ -335,12 +346,14 @@ TEST_F(WindowDisplay, ClosingTheWindowEndsEachProgramItsOwnWay) {
 // The window-timing tool as a developer runs it: on a window unit it reports vantor's
 // first picture and one map of its window; on a unit of the headless display (made
 // without options, as the ready-made one is) it fails and says what the unit needs; a
-// program the unit does not have is named as such, not blamed on the display.
+// program the unit does not have is named as such, not blamed on the display. With a
+// tap (-t) it sees the window answer the pen's press and its lift on a list row.
 TEST_F(WindowDisplay, FirstPixelTimesThePageAndNamesTheBackendItNeeds) {
-  auto firstpixel = [&](const fs::path& unit, std::string& out, const std::string& program = "vantor") {
+  auto firstpixel = [&](const fs::path& unit, std::string& out, const std::string& program = "vantor",
+                        const std::string& page = "usb", const std::string& options = "") {
     const fs::path file = m_unit / "firstpixel.out";
-    const std::string cmd = "DISPLAY=" + m_server.Display() + " " + WCE_FIRSTPIXEL + " " + unit.string() + " " +
-                            program + " usb >" + file.string() + " 2>&1";
+    const std::string cmd = "DISPLAY=" + m_server.Display() + " " + WCE_FIRSTPIXEL + " " + options + unit.string() +
+                            " " + program + " " + page + " >" + file.string() + " 2>&1";
     const int status = std::system(cmd.c_str());
     out = ReadFile(file);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -349,6 +362,9 @@ TEST_F(WindowDisplay, FirstPixelTimesThePageAndNamesTheBackendItNeeds) {
   EXPECT_EQ(firstpixel(m_unit, out), 0) << out;
   EXPECT_NE(out.find("run 1: first picture after "), std::string::npos) << out;
   EXPECT_NE(out.find("window mapped 1 time\n"), std::string::npos) << out;
+  EXPECT_EQ(firstpixel(m_unit, out, "vantor", "language", "-t 400,176 "), 0) << out;  // the second language's row
+  EXPECT_NE(out.find("run 1: the window changed "), std::string::npos) << out;
+  EXPECT_EQ(out.find("-1.0 ms"), std::string::npos) << out;
   EXPECT_EQ(firstpixel(m_unit, out, "vantr"), 2) << out;
   EXPECT_EQ(out, "firstpixel: " + fs::canonical(m_unit).string() + "/vantr is no program of the unit: No such file or directory\n");
 

@@ -7,9 +7,14 @@
 // The unit needs [display] backend=window (newunit --backend window --clock real).
 // Each run ends the program (SIGTERM) once its picture is seen; the median of the
 // runs is printed last. Exit 1 when a run shows no picture within 10 s.
+// With -t X,Y each run, a second after the picture, also presses the pen (the mouse's
+// left button, through the XTest extension) at X,Y of the window and lifts it a second
+// later, and reports the time from each to the window's first change (none: -1; the
+// page must answer both, say a list row that highlights while pressed).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,9 +51,53 @@ bool ShowsPicture(Display* dpy, Window w) {
 struct Run {
   double ms = -1;  // time to the first picture; -1 when none came
   int maps = 0;    // maps of the program's top-level windows
+  double pressMs = -1, liftMs = -1;  // a tap's times to the window's change (-t)
 };
 
-Run RunOnce(Display* dpy, const std::string& unit, char** argv) {
+// The window's picture, or empty when it cannot be read.
+std::vector<char> Picture(Display* dpy, Window w) {
+  XWindowAttributes a;
+  std::vector<char> pixels;
+  if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable || a.width <= 0 || a.height <= 0) return pixels;
+  if (XImage* img = XGetImage(dpy, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap)) {
+    pixels.assign(img->data, img->data + (size_t)img->bytes_per_line * (size_t)img->height);
+    XDestroyImage(img);
+  }
+  return pixels;
+}
+
+// The pen through the XTest extension, opened at run time (its library only).
+struct Pen {
+  int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
+  int (*button)(Display*, unsigned, Bool, unsigned long) = nullptr;
+  bool Open() {
+    void* lib = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
+    motion = reinterpret_cast<decltype(motion)>(dlsym(lib, "XTestFakeMotionEvent"));
+    button = reinterpret_cast<decltype(button)>(dlsym(lib, "XTestFakeButtonEvent"));
+    return motion && button;
+  }
+};
+
+// Presses (down) or lifts the pen at x,y of the window; the time in ms until the
+// window's picture changes, -1 when it stays for a second.
+double PenTime(Display* dpy, Window w, const Pen& pen, int x, int y, bool down) {
+  int rx = 0, ry = 0;
+  Window child;
+  XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), x, y, &rx, &ry, &child);
+  const std::vector<char> before = Picture(dpy, w);
+  pen.motion(dpy, -1, rx, ry, 0);
+  const Clock::time_point t0 = Clock::now();
+  pen.button(dpy, 1, down, 0);
+  XFlush(dpy);
+  while (Clock::now() - t0 < std::chrono::seconds(1)) {
+    const std::vector<char> now = Picture(dpy, w);
+    if (!now.empty() && now != before) return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  }
+  return -1;
+}
+
+Run RunOnce(Display* dpy, const std::string& unit, char** argv, const Pen* pen, int tapX, int tapY) {
   Window root = DefaultRootWindow(dpy);
   XSelectInput(dpy, root, SubstructureNotifyMask);
   XSync(dpy, True);
@@ -84,6 +133,12 @@ Run RunOnce(Display* dpy, const std::string& unit, char** argv) {
         if (ShowsPicture(dpy, w)) {
           seenAt = Clock::now();
           run.ms = std::chrono::duration<double, std::milli>(seenAt - start).count();
+          if (pen) {
+            usleep(1000000);
+            run.pressMs = PenTime(dpy, w, *pen, tapX, tapY, true);
+            usleep(1000000);
+            run.liftMs = PenTime(dpy, w, *pen, tapX, tapY, false);
+          }
           break;
         }
     } else if (Clock::now() - seenAt > std::chrono::milliseconds(250)) {
@@ -114,18 +169,30 @@ Run RunOnce(Display* dpy, const std::string& unit, char** argv) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: firstpixel [-n RUNS] UNIT PROGRAM [ARGUMENTS...]\n");
+  fprintf(stderr, "usage: firstpixel [-n RUNS] [-t X,Y] UNIT PROGRAM [ARGUMENTS...]\n");
   return 2;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 1, i = 1;
-  if (i + 1 < argc && strcmp(argv[i], "-n") == 0) {
-    runs = atoi(argv[i + 1]);
-    i += 2;
-    if (runs < 1) return Usage();
+  int runs = 1, i = 1, tapX = -1, tapY = -1;
+  for (;;) {
+    if (i + 1 < argc && strcmp(argv[i], "-n") == 0) {
+      runs = atoi(argv[i + 1]);
+      i += 2;
+      if (runs < 1) return Usage();
+    } else if (i + 1 < argc && strcmp(argv[i], "-t") == 0) {
+      if (sscanf(argv[i + 1], "%d,%d", &tapX, &tapY) != 2 || tapX < 0 || tapY < 0) return Usage();
+      i += 2;
+    } else {
+      break;
+    }
   }
   if (argc - i < 2) return Usage();
   char real[PATH_MAX];
@@ -153,9 +220,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   XSetErrorHandler(IgnoreXError);
-  std::vector<double> times;
+  Pen pen;
+  if (tapX >= 0 && !pen.Open()) {
+    fprintf(stderr, "firstpixel: -t needs the XTest library (libXtst.so.6)\n");
+    return 2;
+  }
+  std::vector<double> times, presses, lifts;
   for (int r = 0; r < runs; ++r) {
-    Run run = RunOnce(dpy, unit, cargs.data());
+    Run run = RunOnce(dpy, unit, cargs.data(), tapX >= 0 ? &pen : nullptr, tapX, tapY);
     if (run.ms < 0) {
       printf("run %d: no picture within 10 s (window mapped %d times)\n", r + 1, run.maps);
       return 1;
@@ -163,9 +235,15 @@ int main(int argc, char** argv) {
     printf("run %d: first picture after %.0f ms, window mapped %d time%s\n", r + 1, run.ms, run.maps,
            run.maps == 1 ? "" : "s");
     times.push_back(run.ms);
+    if (tapX >= 0) {
+      printf("run %d: the window changed %.1f ms after the pen's press, %.1f ms after its lift\n", r + 1, run.pressMs,
+             run.liftMs);
+      presses.push_back(run.pressMs);
+      lifts.push_back(run.liftMs);
+    }
   }
-  std::sort(times.begin(), times.end());
-  printf("median: %.0f ms over %d run%s\n", times[times.size() / 2], runs, runs == 1 ? "" : "s");
+  printf("median: %.0f ms over %d run%s\n", Median(times), runs, runs == 1 ? "" : "s");
+  if (tapX >= 0) printf("median of the tap: press %.1f ms, lift %.1f ms\n", Median(presses), Median(lifts));
   XCloseDisplay(dpy);
   return 0;
 }

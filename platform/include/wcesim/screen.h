@@ -24,6 +24,11 @@ const Framebuffer& Screen();
 // framebuffer from another thread (a display backend) to see whole frames.
 std::recursive_mutex& GdiLock();
 
+// Called by the GDI when a DC of the screen is released or deleted (a paint, or a
+// drawing through GetDC or CreateDCW, is done): a display backend shows the screen
+// then instead of at its next look. Any thread, the GDI lock not held.
+void ScreenDrawn();
+
 // Writes the framebuffer as an 8-bit RGB PNG file (host path). 16-bit pixels
 // widen by repeating their high bits, so white stays 255. False when the file cannot
 // be written: why goes to *error when given, else in one line to stderr.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "wcesim/screen.h"
 #include "wcesim/script.h"
 #include "wcesim/unit.h"
 
@@ -571,13 +572,18 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const void* initDa
 }
 
 BOOL DeleteDC(HDC hdc) {
-  Lock lock(Mutex());
-  Dc* dc = FindDc(hdc);
-  if (!dc) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+  bool screen;
+  {
+    Lock lock(Mutex());
+    Dc* dc = FindDc(hdc);
+    if (!dc) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    screen = dc->screen;
+    FreeDc(hdc, dc);
   }
-  FreeDc(hdc, dc);
+  if (screen) wcesim::ScreenDrawn();
   return TRUE;
 }
 
@@ -624,13 +630,16 @@ HDC GetDC(HWND hwnd) { return ScreenDc(hwnd, nullptr); }
 
 int ReleaseDC(HWND hwnd, HDC hdc) {
   (void)hwnd;
-  Lock lock(Mutex());
-  Dc* dc = FindDc(hdc);
-  if (!dc || !dc->released) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
+  {
+    Lock lock(Mutex());
+    Dc* dc = FindDc(hdc);
+    if (!dc || !dc->released) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+    FreeDc(hdc, dc);
   }
-  FreeDc(hdc, dc);
+  wcesim::ScreenDrawn();  // a released DC is the screen's
   return 1;
 }
 

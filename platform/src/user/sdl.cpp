@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include <unistd.h>
@@ -35,6 +36,7 @@ bool WindowAsked() {
 #include <dlfcn.h>
 #include <wcesim/screen.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -46,7 +48,8 @@ namespace {
 #define WCE_SDL_FUNCTIONS(X)                                                                                     \
   X(SDL_Init) X(SDL_GetError) X(SDL_GetDesktopDisplayMode) X(SDL_CreateWindow) X(SDL_CreateRenderer)           \
   X(SDL_CreateTexture) X(SDL_RenderSetLogicalSize) X(SDL_PollEvent) X(SDL_UpdateTexture) X(SDL_RenderClear)    \
-  X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_Delay) X(SDL_GetCurrentVideoDriver) X(SDL_Quit)
+  X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_WaitEventTimeout) X(SDL_PushEvent) X(SDL_GetCurrentVideoDriver) \
+  X(SDL_Quit)
 
 // The SDL2 functions the backend calls, from the library opened at run time.
 struct SdlApi {
@@ -84,9 +87,22 @@ constexpr auto kCloseGrace = std::chrono::seconds(5);
   _exit(0);
 }
 
+// How often the screen is looked at for a change that no released DC announced
+// (wcesim::ScreenDrawn): such a change shows in the window at most this much later.
+// Input is taken as soon as it comes.
+constexpr int kLookMs = 30;
+
+// Whether the loop below runs, and whether a wake-up for a finished drawing is on
+// its way to it (one at a time: the loop looks at the whole screen anyway).
+std::atomic<bool> g_showing{false};
+std::atomic<bool> g_woken{false};
+
 void Run(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture) {
   const wcesim::Framebuffer& fb = wcesim::Screen();
   std::vector<uint8_t> copy((size_t)fb.stride * (size_t)fb.height);
+  // Whether the window shows copy: it is drawn again only when the screen changed or
+  // the window asks for it (shown, resized, uncovered).
+  bool shown = false;
   bool down = false;
   // Closing the window asks the program to close as the device's shell does (WM_CLOSE
   // to its top-level windows), so that it ends its own way: what it hid, switched or
@@ -95,10 +111,17 @@ void Run(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture) {
   // second time is ended here.
   bool closing = false;
   std::chrono::steady_clock::time_point closeBy;
+  g_showing = true;
   for (;;) {
     SDL_Event e;
-    while (sdl.SDL_PollEvent(&e)) {
+    for (bool got = sdl.SDL_WaitEventTimeout(&e, kLookMs) != 0; got; got = sdl.SDL_PollEvent(&e) != 0) {
       switch (e.type) {
+        case SDL_WINDOWEVENT:
+          shown = false;
+          break;
+        case SDL_USEREVENT:  // a drawing on the screen is done
+          g_woken = false;
+          break;
         case SDL_QUIT:
           if (closing || AskProgramToClose() == 0) EndForClose();
           closing = true;
@@ -137,16 +160,22 @@ void Run(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture) {
         }
       }
     }
+    bool changed = false;
     {
       std::lock_guard<std::recursive_mutex> g(wcesim::GdiLock());
-      memcpy(copy.data(), fb.pixels, copy.size());
+      if (!shown || memcmp(copy.data(), fb.pixels, copy.size()) != 0) {
+        memcpy(copy.data(), fb.pixels, copy.size());
+        changed = true;
+      }
     }
-    sdl.SDL_UpdateTexture(texture, nullptr, copy.data(), fb.stride);
-    sdl.SDL_RenderClear(renderer);
-    sdl.SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    sdl.SDL_RenderPresent(renderer);
+    if (changed) {
+      sdl.SDL_UpdateTexture(texture, nullptr, copy.data(), fb.stride);
+      sdl.SDL_RenderClear(renderer);
+      sdl.SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+      sdl.SDL_RenderPresent(renderer);
+      shown = true;
+    }
     if (closing && (ProgramStaysAfterClose() || std::chrono::steady_clock::now() >= closeBy)) EndForClose();
-    sdl.SDL_Delay(30);
   }
   (void)window;
 }
@@ -236,7 +265,22 @@ void DisplayStart() {
 
 }  // namespace user
 
+namespace wcesim {
+
+void ScreenDrawn() {
+  if (!user::g_showing || user::g_woken.exchange(true)) return;
+  SDL_Event e = {};
+  e.type = SDL_USEREVENT;
+  if (user::sdl.SDL_PushEvent(&e) != 1) user::g_woken = false;
+}
+
+}  // namespace wcesim
+
 #else
+
+namespace wcesim {
+void ScreenDrawn() {}
+}  // namespace wcesim
 
 namespace user {
 
