@@ -5,8 +5,11 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wcesim/unit.h>
 #include <windows.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,3 +55,27 @@ void BM_FileOpenClose(benchmark::State& state) {
 BENCHMARK(BM_FileOpenClose)->Arg(0)->Arg(4);
 
 }  // namespace
+
+// A folder of the memory card's size listed whole, as the file list reads it: the
+// search takes every entry and puts them in name order. Arg: the entries.
+void BM_FindFolder(benchmark::State& state) {
+  const std::string folder = wcesim::UnitRoot() + "/BenchFind";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < state.range(0); ++i) std::ofstream(folder + "/Prog" + std::to_string(i * 7919 % 100000) + ".exe");
+  for (auto _ : state) {
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(u"\\BenchFind\\*", &data);
+    if (h == INVALID_HANDLE_VALUE) {
+      state.SkipWithError("FindFirstFileW failed");
+      break;
+    }
+    int64_t n = 1;
+    while (FindNextFileW(h, &data)) ++n;
+    FindClose(h);
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_FindFolder)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);

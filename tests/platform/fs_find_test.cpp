@@ -1,5 +1,7 @@
 #include "unit_fixture.h"
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -47,6 +49,31 @@ TEST_F(FsFind, PatternsMatchTheLastNameWithoutCase) {
       {u"*e", {"README"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Find(Ce(c.pattern)), c.names) << wcesim::ToUtf8(c.pattern);
+}
+
+// A folder of many names lists them in name order, the order of a plain sort of the
+// names: letters without case (also beyond ASCII), a name before the longer names it
+// begins, and names that differ only in case by their characters' codes.
+TEST_F(FsFind, ManyNamesListInNameOrder) {
+  const std::u16string letters = u"aAbBzZ09_.-\u00e4\u00c4\u0436\u0416";
+  std::mt19937 rng(7);
+  std::vector<std::u16string> names;
+  for (int i = 0; i < 600; ++i) {
+    std::u16string name;
+    for (int n = 1 + (int)(rng() % 6); n > 0; --n) name += letters[rng() % letters.size()];
+    if (name == u"." || name == u".." || std::find(names.begin(), names.end(), name) != names.end()) continue;
+    names.push_back(name);
+    WriteHostFile(Host("Many/" + wcesim::ToUtf8(name)), "");
+  }
+  auto plainLess = [](const std::u16string& x, const std::u16string& y) {
+    for (size_t i = 0; i < x.size() && i < y.size(); ++i)
+      if (wcesim::FoldCase(x[i]) != wcesim::FoldCase(y[i])) return wcesim::FoldCase(x[i]) < wcesim::FoldCase(y[i]);
+    return x.size() != y.size() ? x.size() < y.size() : x < y;
+  };
+  std::sort(names.begin(), names.end(), plainLess);
+  Names expected;
+  for (const std::u16string& name : names) expected.push_back(wcesim::ToUtf8(name));
+  EXPECT_EQ(Find(Ce(u"Many\\*")), expected);
 }
 
 TEST_F(FsFind, NothingFoundAndMissingFolders) {

@@ -63,13 +63,31 @@ bool Fill(const std::string& folder, const std::string& entry, WIN32_FIND_DATAW&
   return true;
 }
 
-bool NameLess(const WIN32_FIND_DATAW& a, const WIN32_FIND_DATAW& b) {
-  std::u16string x(a.cFileName), y(b.cFileName);
-  for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+// Name order: letters without case, a name before the longer names it begins, and
+// names that differ only in case by their characters' codes.
+bool NameLess(const char16_t* x, const char16_t* y) {
+  size_t i = 0;
+  for (; x[i] && y[i]; ++i) {
     char16_t fx = FoldCase(x[i]), fy = FoldCase(y[i]);
     if (fx != fy) return fx < fy;
   }
-  return x.size() != y.size() ? x.size() < y.size() : x < y;
+  if (x[i] || y[i]) return !x[i];
+  for (i = 0; x[i] && x[i] == y[i]; ++i) {
+  }
+  return x[i] < y[i];
+}
+
+// Puts the entries in name order. The records are large: their order is found
+// first and each is moved once.
+void SortByName(std::vector<WIN32_FIND_DATAW>& entries) {
+  std::vector<uint32_t> order(entries.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return NameLess(entries[a].cFileName, entries[b].cFileName); });
+  std::vector<WIN32_FIND_DATAW> sorted;
+  sorted.reserve(entries.size());
+  for (uint32_t i : order) sorted.push_back(entries[i]);
+  entries.swap(sorted);
 }
 
 }  // namespace
@@ -112,7 +130,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  std::sort(found->entries.begin(), found->entries.end(), NameLess);
+  SortByName(found->entries);
   *data = found->entries[0];
   found->next = 1;
   HANDLE h = HandleInsert(found);
