@@ -1,7 +1,11 @@
 // Change notifications on a folder: which changes signal a handle, and until when.
 #include "unit_fixture.h"
 
+#include <wcesim/script.h>
+
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -141,12 +145,33 @@ TEST_F(FsNotify, AHandleWhoseFolderWasDeletedStaysSignalled) {
 }
 
 // A wait that blocks ends when another thread changes the folder (whichever of the
-// two comes first).
+// two comes first). The writer counts with the virtual clock's scheduler until the
+// wait has ended: were it unknown, a wait with every known thread waiting and no
+// deadline would end the process as idle after a moment of real time, before a
+// writer slow to start (a loaded machine) had written.
 TEST_F(FsNotify, ABlockedWaitEndsAtAChange) {
   HANDLE h = FindFirstChangeNotificationW(Ce().c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  std::thread writer([&] { WriteHostFile(Host("b.txt"), "x"); });
+  std::mutex mu;
+  std::condition_variable cv;
+  bool ended = false;
+  wcesim::SchedThreadAnnounce();
+  std::thread writer([&] {
+    wcesim::SchedThreadBegin();
+    WriteHostFile(Host("b.txt"), "x");
+    {
+      // Should the wait never end, the process is ended as idle half a minute later.
+      std::unique_lock<std::mutex> lk(mu);
+      cv.wait_for(lk, std::chrono::seconds(30), [&] { return ended; });
+    }
+    wcesim::SchedThreadEnd();
+  });
   EXPECT_EQ(WaitForSingleObject(h, INFINITE), (DWORD)WAIT_OBJECT_0);
+  {
+    std::lock_guard<std::mutex> g(mu);
+    ended = true;
+  }
+  cv.notify_one();
   writer.join();
   EXPECT_TRUE(FindCloseChangeNotification(h));
 }
