@@ -150,8 +150,10 @@ int AskProgramToClose() {
       if (std::find(s.closing.begin(), s.closing.end(), w->queue) == s.closing.end()) s.closing.push_back(w->queue);
       ++asked;
     }
+    // Journalled before the lock is let go: the program takes its WM_CLOSE only then,
+    // and may end at once (its exit line would come first, or this line not at all).
+    if (asked) wcesim::Journal("debug", "display window closed: WM_CLOSE to " + std::to_string(asked) + " window(s)");
   }
-  if (asked) wcesim::Journal("debug", "display window closed: WM_CLOSE to " + std::to_string(asked) + " window(s)");
   return asked;
 }
 
