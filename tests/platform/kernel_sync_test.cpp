@@ -350,14 +350,20 @@ TEST(KernelEventsDeath, RealClockWaitsAreReal) {
         };
         bool ok = !wcesim::ClockIsVirtual();
         HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        // The unit's clock counts whole milliseconds: a wait of 50 lasts until it has
+        // moved on 50, which may take less than 50 ms of finer real time by a fraction
+        // of one (its start was counted as the millisecond begun).
         auto real = Clock::now();
+        DWORD ticks = GetTickCount();
         ok = ok && WaitForSingleObject(ev, 50) == WAIT_TIMEOUT;
-        ok = ok && Clock::now() - real >= std::chrono::milliseconds(50);
+        ok = ok && GetTickCount() - ticks >= 50 && Clock::now() - real >= std::chrono::milliseconds(49);
         real = Clock::now();
+        ticks = GetTickCount();
         HANDLE t = CreateThread(nullptr, 0, Sleeper::Run, ev, 0, nullptr);
         ok = ok && WaitForSingleObject(ev, INFINITE) == WAIT_OBJECT_0;
         auto took = Clock::now() - real;
-        ok = ok && took >= std::chrono::milliseconds(40) && took < std::chrono::milliseconds(900);
+        ok = ok && GetTickCount() - ticks >= 40 && took >= std::chrono::milliseconds(39) &&
+             took < std::chrono::milliseconds(900);
         ok = ok && WaitForSingleObject(t, INFINITE) == WAIT_OBJECT_0;
         std::filesystem::remove_all(unit);
         exit(ok ? 0 : 1);
