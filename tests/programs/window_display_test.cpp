@@ -347,7 +347,8 @@ TEST_F(WindowDisplay, ClosingTheWindowEndsEachProgramItsOwnWay) {
 // first picture and one map of its window; on a unit of the headless display (made
 // without options, as the ready-made one is) it fails and says what the unit needs; a
 // program the unit does not have is named as such, not blamed on the display. With a
-// tap (-t) it sees the window answer the pen's press and its lift on a list row.
+// tap (-t) it sees the window answer the pen's press and its lift on a list row, and
+// says so when the window does not answer or the point lies beside it.
 TEST_F(WindowDisplay, FirstPixelTimesThePageAndNamesTheBackendItNeeds) {
   auto firstpixel = [&](const fs::path& unit, std::string& out, const std::string& program = "vantor",
                         const std::string& page = "usb", const std::string& options = "") {
@@ -365,6 +366,15 @@ TEST_F(WindowDisplay, FirstPixelTimesThePageAndNamesTheBackendItNeeds) {
   EXPECT_EQ(firstpixel(m_unit, out, "vantor", "language", "-t 400,176 "), 0) << out;  // the second language's row
   EXPECT_NE(out.find("run 1: the window changed "), std::string::npos) << out;
   EXPECT_EQ(out.find("-1.0 ms"), std::string::npos) << out;
+  // A tap the page does not answer (its title) fails and says so; one beside the window is refused.
+  EXPECT_EQ(firstpixel(m_unit, out, "vantor", "language", "-t 400,36 "), 1) << out;
+  EXPECT_NE(out.find("run 1: the window did not change within a second of the pen's press at 400,36 (tap a point"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(firstpixel(m_unit, out, "vantor", "language", "-t 900,100 "), 2) << out;
+  EXPECT_NE(out.find("firstpixel: -t 900,100 lies outside the window (800x480); give a point of the page\n"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(firstpixel(m_unit, out, "vantr"), 2) << out;
   EXPECT_EQ(out, "firstpixel: " + fs::canonical(m_unit).string() + "/vantr is no program of the unit: No such file or directory\n");
 

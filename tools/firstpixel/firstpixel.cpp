@@ -9,8 +9,9 @@
 // runs is printed last. Exit 1 when a run shows no picture within 10 s.
 // With -t X,Y each run, a second after the picture, also presses the pen (the mouse's
 // left button, through the XTest extension) at X,Y of the window and lifts it a second
-// later, and reports the time from each to the window's first change (none: -1; the
-// page must answer both, say a list row that highlights while pressed).
+// later, and reports the time from each to the window's first change (the page must
+// answer both, say a list row that highlights while pressed). Exit 1 when the window
+// stays unchanged for a second after either, 2 when X,Y lies outside the window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -51,7 +52,8 @@ bool ShowsPicture(Display* dpy, Window w) {
 struct Run {
   double ms = -1;  // time to the first picture; -1 when none came
   int maps = 0;    // maps of the program's top-level windows
-  double pressMs = -1, liftMs = -1;  // a tap's times to the window's change (-t)
+  double pressMs = -1, liftMs = -1;  // a tap's times to the window's change (-t); -1: none
+  int width = 0, height = 0;         // the window's size when the tap is outside it (-t)
 };
 
 // The window's picture, or empty when it cannot be read.
@@ -133,7 +135,11 @@ Run RunOnce(Display* dpy, const std::string& unit, char** argv, const Pen* pen, 
         if (ShowsPicture(dpy, w)) {
           seenAt = Clock::now();
           run.ms = std::chrono::duration<double, std::milli>(seenAt - start).count();
-          if (pen) {
+          XWindowAttributes a;
+          if (pen && XGetWindowAttributes(dpy, w, &a) && (tapX >= a.width || tapY >= a.height)) {
+            run.width = a.width;
+            run.height = a.height;
+          } else if (pen) {
             usleep(1000000);
             run.pressMs = PenTime(dpy, w, *pen, tapX, tapY, true);
             usleep(1000000);
@@ -235,6 +241,17 @@ int main(int argc, char** argv) {
     printf("run %d: first picture after %.0f ms, window mapped %d time%s\n", r + 1, run.ms, run.maps,
            run.maps == 1 ? "" : "s");
     times.push_back(run.ms);
+    if (run.width > 0) {
+      fprintf(stderr, "firstpixel: -t %d,%d lies outside the window (%dx%d); give a point of the page\n", tapX, tapY,
+              run.width, run.height);
+      return 2;
+    }
+    if (tapX >= 0 && (run.pressMs < 0 || run.liftMs < 0)) {
+      printf("run %d: the window did not change within a second of the pen's %s at %d,%d (tap a point that answers"
+             " both press and lift, say a row of a list)\n",
+             r + 1, run.pressMs < 0 ? "press" : "lift", tapX, tapY);
+      return 1;
+    }
     if (tapX >= 0) {
       printf("run %d: the window changed %.1f ms after the pen's press, %.1f ms after its lift\n", r + 1, run.pressMs,
              run.liftMs);
