@@ -298,6 +298,21 @@ TEST_F(UnitScripts, RunRefusesAWrongPageWord) {
   }
 }
 
+// scripts/build without its tree, or with an option in its place, shows its usage and
+// builds nothing (no folder named after the option).
+TEST_F(UnitScripts, BuildWithoutATreeShowsItsUsage) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-h"}, {"--help"}}) {
+    Result r = RunScript(kSource / "scripts/build", args, dir_);
+    const std::string what = args.empty() ? "scripts/build" : "scripts/build " + args[0];
+    EXPECT_EQ(r.code, 2) << what << "\n" << r.out;
+    EXPECT_EQ(r.out, "usage: scripts/build DIR [cmake options...]   (BUILD_TARGETS=\"a b\" builds only those targets)\n")
+        << what;
+    if (!args.empty()) {
+      EXPECT_FALSE(fs::exists(dir_ / args[0])) << what;
+    }
+  }
+}
+
 // A file with the text, executable.
 void WriteTool(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
