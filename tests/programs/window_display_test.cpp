@@ -348,12 +348,14 @@ TEST_F(WindowDisplay, ClosingTheWindowEndsEachProgramItsOwnWay) {
 // without options, as the ready-made one is) it fails and says what the unit needs; a
 // program the unit does not have is named as such, not blamed on the display. With a
 // tap (-t) it sees the window answer the pen's press and its lift on a list row, and
-// says so when the window does not answer or the point lies beside it.
+// says so when the window does not answer or the point lies beside it. A window that
+// stays black (scopeview without a camera) is named as such, with the way to a picture.
 TEST_F(WindowDisplay, FirstPixelTimesThePageAndNamesTheBackendItNeeds) {
   auto firstpixel = [&](const fs::path& unit, std::string& out, const std::string& program = "vantor",
-                        const std::string& page = "usb", const std::string& options = "") {
+                        const std::string& page = "usb", const std::string& options = "",
+                        const std::string& env = "") {
     const fs::path file = m_unit / "firstpixel.out";
-    const std::string cmd = "DISPLAY=" + m_server.Display() + " " + WCE_FIRSTPIXEL + " " + options + unit.string() +
+    const std::string cmd = env + "DISPLAY=" + m_server.Display() + " " + WCE_FIRSTPIXEL + " " + options + unit.string() +
                             " " + program + " " + page + " >" + file.string() + " 2>&1";
     const int status = std::system(cmd.c_str());
     out = ReadFile(file);
@@ -374,6 +376,17 @@ TEST_F(WindowDisplay, FirstPixelTimesThePageAndNamesTheBackendItNeeds) {
   EXPECT_EQ(firstpixel(m_unit, out, "vantor", "language", "-t 900,100 "), 2) << out;
   EXPECT_NE(out.find("firstpixel: -t 900,100 lies outside the window (800x480); give a point of the page\n"),
             std::string::npos)
+      << out;
+  // scopeview's window stays black until the camera brings a picture: firstpixel says
+  // that a script can bring it, and with the script it sees the picture.
+  EXPECT_EQ(firstpixel(m_unit, out, "scopeview", ""), 1) << out;
+  EXPECT_NE(out.find("run 1: no picture within 10 s (window mapped 1 time)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("its window stayed black; a program that waits for something before it draws takes a script:"
+                     " WCE_SCRIPT=FILE"),
+            std::string::npos)
+      << out;
+  std::ofstream(m_unit / "camera.txt") << "camera signal\n";
+  EXPECT_EQ(firstpixel(m_unit, out, "scopeview", "", "", "WCE_SCRIPT=" + (m_unit / "camera.txt").string() + " "), 0)
       << out;
   EXPECT_EQ(firstpixel(m_unit, out, "vantr"), 2) << out;
   EXPECT_EQ(out, "firstpixel: " + fs::canonical(m_unit).string() + "/vantr is no program of the unit: No such file or directory\n");

@@ -235,7 +235,13 @@ int main(int argc, char** argv) {
   for (int r = 0; r < runs; ++r) {
     Run run = RunOnce(dpy, unit, cargs.data(), tapX >= 0 ? &pen : nullptr, tapX, tapY);
     if (run.ms < 0) {
-      printf("run %d: no picture within 10 s (window mapped %d times)\n", r + 1, run.maps);
+      printf("run %d: no picture within 10 s (window mapped %d time%s)\n", r + 1, run.maps, run.maps == 1 ? "" : "s");
+      // A window that stayed black: the program waits for something first (scopeview
+      // for the camera), which a script of the unit can bring.
+      if (run.maps > 0)
+        fprintf(stderr,
+                "firstpixel: its window stayed black; a program that waits for something before it draws"
+                " takes a script: WCE_SCRIPT=FILE firstpixel ...\n");
       return 1;
     }
     printf("run %d: first picture after %.0f ms, window mapped %d time%s\n", r + 1, run.ms, run.maps,
