@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -217,7 +218,10 @@ int main(int argc, char** argv) {
   for (std::string& a : args) cargs.push_back(a.data());
   cargs.push_back(nullptr);
 
-  Display* dpy = XOpenDisplay(nullptr);
+  // The connection is closed on every way out, so that nothing of it is left over at
+  // the exit (a leak check of a sanitizer build would change the exit code).
+  const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+  Display* const dpy = display.get();
   if (!dpy) {
     fprintf(stderr,
             "firstpixel: cannot open the display \"%s\" (a bare server: Xvfb :9 -screen 0 1024x768x24 & and "
@@ -267,6 +271,5 @@ int main(int argc, char** argv) {
   }
   printf("median: %.0f ms over %d run%s\n", Median(times), runs, runs == 1 ? "" : "s");
   if (tapX >= 0) printf("median of the tap: press %.1f ms, lift %.1f ms\n", Median(presses), Median(lifts));
-  XCloseDisplay(dpy);
   return 0;
 }
