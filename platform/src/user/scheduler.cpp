@@ -44,15 +44,10 @@ uint64_t IdleLimit() {
 
 [[noreturn]] void ExitIdle(uint64_t at) {
   wcesim::ClockAdvanceTo(at);
-  ProgramEnds(true);
-  wcesim::Journal("exit", "idle");
-  fprintf(stderr,
-          "%s: idle for %llu ms of unit time; ended (the virtual clock's [clock] idle_limit; a unit on the "
-          "real clock has none: tools/unit/newunit --clock real)\n",
-          wcesim::ProgramName().c_str(), (unsigned long long)IdleLimit());
-  fflush(stdout);
-  fflush(stderr);
-  _exit(wcesim::kIdleExitCode);
+  EndProgram(true, "idle", wcesim::kIdleExitCode,
+             "idle for " + std::to_string(IdleLimit()) +
+                 " ms of unit time; ended (the virtual clock's [clock] idle_limit; a unit on the real clock has "
+                 "none: tools/unit/newunit --clock real)");
 }
 
 // Every known thread waits: moves the clock to the nearest deadline (a wait's, a

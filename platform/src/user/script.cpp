@@ -307,8 +307,6 @@ void ReportStepsNotPlayed() {
   ReportStepsNotPlayedLocked();
 }
 
-}  // namespace
-
 void ProgramEnds(bool lockHeld) {
   static std::once_flag once;
   std::call_once(once, [lockHeld] {
@@ -316,6 +314,17 @@ void ProgramEnds(bool lockHeld) {
     else ReportStepsNotPlayed();
     if (P().onEnd) P().onEnd();
   });
+}
+
+}  // namespace
+
+void EndProgram(bool lockHeld, const std::string& how, int code, const std::string& note) {
+  ProgramEnds(lockHeld);
+  wcesim::Journal("exit", how);
+  if (!note.empty()) fprintf(stderr, "%s: %s\n", wcesim::ProgramName().c_str(), note.c_str());
+  fflush(stdout);
+  fflush(stderr);
+  _exit(code);
 }
 
 namespace {
@@ -455,11 +464,7 @@ bool Perform(Player& p, const wcesim::ScriptStep& st, uint64_t at) {
       return false;
     }
     case K::Exit:
-      ProgramEnds(false);  // played outside the lock
-      wcesim::Journal("exit", "script");
-      fflush(stdout);
-      fflush(stderr);
-      _exit(0);
+      EndProgram(false, "script", 0);  // played outside the lock
   }
   return false;
 }
@@ -538,13 +543,7 @@ bool UiInputDue(Lock& lk) {
   State& s = S();
   // An exit signal ends the program here, on its UI thread between two messages, as
   // the script's "exit" would: its end handler sees what the thread last left.
-  if (s.endSignal) {
-    ProgramEnds(true);
-    wcesim::Journal("exit", "signal " + std::to_string(s.endSignal));
-    fflush(stdout);
-    fflush(stderr);
-    _exit(128 + s.endSignal);
-  }
+  if (s.endSignal) EndProgram(true, "signal " + std::to_string(s.endSignal), 128 + s.endSignal);
   return ScriptPlayDue(lk);
 }
 

@@ -79,13 +79,7 @@ bool LoadSdl(std::string& error) {
 // How long a program asked to close by the window's close may take to end on its own.
 constexpr auto kCloseGrace = std::chrono::seconds(5);
 
-[[noreturn]] void EndForClose() {
-  ProgramEnds(false);
-  wcesim::Journal("exit", "window closed");
-  fflush(stdout);
-  fflush(stderr);
-  _exit(0);
-}
+[[noreturn]] void EndForClose() { EndProgram(false, "window closed", 0); }
 
 // How often the screen is looked at for a change that no released DC announced
 // (wcesim::ScreenDrawn): such a change shows in the window at most this much later.

@@ -203,11 +203,12 @@ uint64_t ScriptNextStep();
 // step included (for the idle limit).
 bool ScriptActive(uint64_t* endMs);
 
-// The program is about to be ended by the script's "exit", the idle limit, its display
-// window closed or an exit signal: says how many steps of its script it did not play
-// (as at its exit), then runs the program's end handler, once. lockHeld: whether this
-// thread holds the window manager's lock.
-void ProgramEnds(bool lockHeld);
+// The platform ends the program (the script's "exit", the idle limit, its display
+// window closed, an exit signal): says how many steps of its script it did not play
+// (as at its exit) and runs the program's end handler, once; then the journal's exit
+// line "how", the note (when given) on stderr, and the exit with code. lockHeld:
+// whether this thread holds the window manager's lock.
+[[noreturn]] void EndProgram(bool lockHeld, const std::string& how, int code, const std::string& note = "");
 
 // The display window was closed: posts WM_CLOSE to the program's top-level windows
 // that have no owner, as the device's shell asks a program to close. The number of
