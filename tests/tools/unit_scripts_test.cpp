@@ -372,9 +372,11 @@ TEST_F(UnitScripts, CheckSaysHowEachStageEnded) {
             "tree=$(basename \"$1\"); mkdir -p \"$1\"\n"
             "[ \"$tree\" != \"${FAIL_BUILD:-}\" ] || exit 1\n"
             "if [ \"$tree\" = build-fuzz ]; then mkdir -p \"$1/testunit/bin\";\n"
-            "  printf '#!/bin/sh\\nexit %s\\n' \"${FUZZ_CODE:-0}\" >\"$1/testunit/bin/one_fuzz\"; chmod +x \"$1/testunit/bin/one_fuzz\"; fi\n");
+            "  printf '#!/bin/sh\\necho \"$*\" >\"$0.args\"\\nexit %s\\n' \"${FUZZ_CODE:-0}\" >\"$1/testunit/bin/one_fuzz\";\n"
+            "  chmod +x \"$1/testunit/bin/one_fuzz\"; fi\n");
   fs::create_directories(checkout / "fuzz");
   std::ofstream(checkout / "fuzz/one_fuzz.cpp") << "";
+  std::ofstream(checkout / "fuzz/one_fuzz.options") << "[libfuzzer]\n# small\nmax_len = 99\ndict = one.dict\n";
   WriteTool(bin / "ctest",
             "#!/bin/bash\n"
             "echo \"$*\" >>" + args.string() + "\n"
@@ -420,6 +422,12 @@ TEST_F(UnitScripts, CheckSaysHowEachStageEnded) {
   // and a fuzz time that is no number answer at once, before anything is built or run.
   Result fuzz = RunScript("/usr/bin/env", {path, (checkout / "scripts/check").string(), "--fuzz", "7"});
   EXPECT_NE(fuzz.out.find("check: fuzz: passed (1 targets, 7s each)\n"), std::string::npos) << fuzz.out;
+  // The target's options file: its settings, and its dictionary found beside it
+  // whatever the folder check is started from.
+  const std::string fuzzArgs = ReadFile(checkout / "build-fuzz/testunit/bin/one_fuzz.args");
+  for (const std::string& arg : {std::string("-max_total_time=7 "), std::string("-max_len=99 "),
+                                 "-dict=" + (checkout / "fuzz/one.dict").string() + " "})
+    EXPECT_NE(fuzzArgs.find(arg), std::string::npos) << arg << "\n" << fuzzArgs;
   const std::pair<std::vector<std::string>, std::pair<int, std::string>> answers[] = {
       {{"--help"}, {0, "usage: scripts/check [--fuzz SECONDS]"}},
       {{"--bogus"}, {2, "check: scripts/check takes no '--bogus'\nusage: scripts/check"}},
