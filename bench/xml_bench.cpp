@@ -70,4 +70,19 @@ void BM_XmlLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_XmlLookup);
 
+// One tag of many attributes (a damaged or generated file): each new name is checked
+// against those before it.
+void BM_XmlManyAttributes(benchmark::State& state) {
+  std::u16string text = u"<a";
+  for (int i = 0; i < state.range(0); ++i) text += u" n" + Num(i) + u"='" + Num(i) + u"'";
+  text += u"/>";
+  for (auto _ : state) {
+    CWceUiXmlDoc doc;
+    BOOL bOk = doc.LoadXmlStr(text.c_str(), FALSE);
+    benchmark::DoNotOptimize(bOk);
+  }
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size() * 2);
+}
+BENCHMARK(BM_XmlManyAttributes)->Arg(8)->Arg(5000);
+
 }  // namespace

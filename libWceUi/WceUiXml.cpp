@@ -1,6 +1,8 @@
 #include "WceUiXml.h"
 #include <cstddef>
 #include <new>
+#include <string>
+#include <unordered_set>
 #include "QZCheck.h"
 #include "QZCommon.h"
 #include "QZList.h"
@@ -584,7 +586,22 @@ BOOL CWceUiXmlDoc::ParseXmlTag(LPWSTR pTag, LPWSTR* ppNext) {
   return TRUE;
 }
 
+namespace {
+
+// A tag's attribute names folded without case (as _wcsicmp compares them), once the
+// tag has more than a few: a look-up along the element's attributes for each new one
+// made a tag of thousands of attributes take seconds.
+const int kFewAttributes = 16;
+std::u16string FoldedName(LPCWSTR pName) {
+  std::u16string folded(pName);
+  for (char16_t& c : folded) c = towlower(c);
+  return folded;
+}
+
+}  // namespace
+
 BOOL CWceUiXmlDoc::HandleXmlTagContent(CWceUiXmlElem* pElem, LPWSTR p, LPWSTR pEnd) {
+  std::unordered_set<std::u16string> names;
   for (;;) {
     while (p < pEnd && IsXmlSpace(*p)) ++p;
     if (p == pEnd) return TRUE;
@@ -613,7 +630,16 @@ BOOL CWceUiXmlDoc::HandleXmlTagContent(CWceUiXmlElem* pElem, LPWSTR p, LPWSTR pE
     }
     *pNameEnd = 0;
     *p++ = 0;
-    if (!pElem->AddAttribute(pName, pValue)) {
+    BOOL bAdded;
+    if (pElem->GetAttributeCount() < kFewAttributes) {
+      bAdded = pElem->AddAttribute(pName, pValue);
+    } else {
+      if (names.empty())
+        for (CWceUiXmlAttr* pAttr = pElem->GetFirstAttribute(); pAttr; pAttr = pElem->GetNextAttribute(pAttr))
+          names.insert(FoldedName(pAttr->pName));
+      bAdded = names.insert(FoldedName(pName)).second && pElem->AppendAttribute(pName, pValue);
+    }
+    if (!bAdded) {
       SyntaxError(u"HandleXmlTagContent", u"029");
       return FALSE;
     }
@@ -931,6 +957,10 @@ BOOL CWceUiXmlElem::AddAttribute(LPWSTR pName, LPWSTR pValue) {
   if (!QZ_ASSERT(NULL != m_pXmlDoc)) return FALSE;
   for (CWceUiXmlAttr* pAttr = m_AttrList.GetHead(); pAttr != NULL; pAttr = m_AttrList.GetNext(pAttr))
     if (_wcsicmp(pAttr->pName, pName) == 0) return FALSE;
+  return AppendAttribute(pName, pValue);
+}
+
+BOOL CWceUiXmlElem::AppendAttribute(LPWSTR pName, LPWSTR pValue) {
   CWceUiXmlAttr* pAttr = m_pXmlDoc->NewAttr();
   if (pAttr == NULL) return FALSE;
   pAttr->pName = pName;

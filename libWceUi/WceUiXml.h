@@ -90,6 +90,8 @@ class CWceUiXmlElem {
   CWceUiXmlElem(const CWceUiXmlElem&) = delete;
   CWceUiXmlElem& operator=(const CWceUiXmlElem&) = delete;
   CWceUiXmlElem* InsertChild(CWceUiXmlElem* pSibling, BOOL bBefore, LPCWSTR pNewTagName);
+  // AddAttribute without the look-up of the name (the parser has made it).
+  BOOL AppendAttribute(LPWSTR pName, LPWSTR pValue);
 
   int m_nDepth;
   LPWSTR m_pTagName;

@@ -109,6 +109,48 @@ TEST(XmlParse, AcceptedTexts) {
   }
 }
 
+// A tag of many attributes keeps them in their order, and a name given twice is
+// refused wherever the two stand, also in another case (beyond ASCII too).
+TEST(XmlParse, ManyAttributesAndARepeatedName) {
+  auto Tag = [](int nAttrs, const std::u16string& extra) {
+    std::u16string s = u"<a";
+    for (int i = 0; i < nAttrs; ++i) {
+      std::string n = std::to_string(i);
+      s += u" n" + std::u16string(n.begin(), n.end()) + u"='" + std::u16string(n.begin(), n.end()) + u"'";
+    }
+    return s + extra + u"/>";
+  };
+  const struct {
+    std::u16string text;
+    int nAttrs;  // -1: refused with 029
+  } cases[] = {
+      {Tag(40, u""), 40},
+      {Tag(40, u" N3='x'"), -1},                       // a repeat of one of the first few
+      {Tag(40, u" n39='x'"), -1},                      // of one of the many
+      {Tag(40, u" ÉtÉ='1' été='2'"), -1},  // beyond ASCII, two cases
+      {Tag(40, u" ÉtÉ='1' éta='2'"), 42},
+      {Tag(3, u" ÉtÉ='1' été='2'"), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    CWceUiXmlDoc doc;
+    if (c.nAttrs < 0) {
+      EXPECT_FALSE(doc.LoadXmlStr(c.text.c_str(), FALSE));
+      EXPECT_EQ(Str(doc.GetLastSyntaxError()), u"029 021 009");
+      continue;
+    }
+    ASSERT_TRUE(doc.LoadXmlStr(c.text.c_str(), FALSE));
+    CWceUiXmlElem* pRoot = doc.GetRootElem();
+    ASSERT_EQ(pRoot->GetAttributeCount(), c.nAttrs);
+    int i = 0;
+    for (CWceUiXmlAttr* pAttr = pRoot->GetFirstAttribute(); i < 40; pAttr = pRoot->GetNextAttribute(pAttr), ++i) {
+      std::string n = std::to_string(i);
+      EXPECT_EQ(Str(pAttr->pValue), std::u16string(n.begin(), n.end()));
+    }
+    EXPECT_EQ(Str(pRoot->GetAttribute(u"N39")), u"39");
+  }
+}
+
 TEST(XmlParse, TreeAndLookupsIgnoreCase) {
   CWceUiXmlDoc doc;
   ASSERT_TRUE(doc.LoadXmlStr(u"<?xml version=\"1.0\"?>\r\n<Dlg Name=\"main\" rect='0,0,800,480'>\r\n"
