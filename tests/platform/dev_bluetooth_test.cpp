@@ -159,11 +159,11 @@ TEST_F(DevBluetooth, RadioTestDriverFollowsItsCodesWhileTheStackRuns) {
   EXPECT_EQ(io[3], "HCE8: 0x00000004 00000000000000000000000000000000 -> ok");
 }
 
-// The calls that unit.ini names fail with its error; a name of no call is reported once
-// and makes nothing fail.
+// The calls that unit.ini names fail with its error; each name of no call is reported
+// once and makes nothing fail.
 TEST_F(DevBluetooth, StackCallsFailAsUnitIniAsks) {
-  MakeUnit("[BTD0]\nrunning=1\nscan=1\nfail_api=BthReadScanEnableMask, RequestBluetoothNotifications,BthWriteScanMask\n"
-           "fail_api_error=5\n[HCE8]\nfail_open=2\n");
+  MakeUnit("[BTD0]\nrunning=1\nscan=1\nfail_api=BthReadScanEnableMask, RequestBluetoothNotifications,BthWriteScanMask,"
+           "BthReadMode\nfail_api_error=5\n[HCE8]\nfail_open=2\n");
   auto child = [&] {
     Enter();
     int status = 0;
@@ -176,10 +176,11 @@ TEST_F(DevBluetooth, StackCallsFailAsUnitIniAsks) {
     if (BthWriteScanEnableMask(3) != 0) exit(6);
     exit(0);
   };
+  const std::string line = "test_platform: unit\\.ini \\[BTD0\\] fail_api=BthReadScanEnableMask, "
+                           "RequestBluetoothNotifications,BthWriteScanMask,BthReadMode holds ";
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0),
-              "^test_platform: unit\\.ini \\[BTD0\\] fail_api=BthReadScanEnableMask, "
-              "RequestBluetoothNotifications,BthWriteScanMask holds BthWriteScanMask, not a stack call; using the "
-              "other calls\n$");
+              "^" + line + "BthWriteScanMask, not a stack call; using the other calls\n" + line +
+                  "BthReadMode, not a stack call; using the other calls\n$");
 }
 
 }  // namespace

@@ -91,8 +91,9 @@ TEST_F(DevDrivers, FmCallsAreJournaledAndItsStateStays) {
   EXPECT_NE(Ini().find("[fmc1]\npower=0\nfreq=981\n"), std::string::npos) << Ini();
 }
 
+// Each item of fail_ioctl that is no control code is reported once, and makes nothing fail.
 TEST_F(DevDrivers, UnitIniRemovesDriversAndMakesCallsFail) {
-  MakeUnit("[fmc1]\npresent=0\n[UFN1]\nfail_ioctl=0x220010, 0x220018\nfail_error=0\n");
+  MakeUnit("[fmc1]\npresent=0\n[UFN1]\nfail_ioctl=0x220010, reset, 0x220018, -1\nfail_error=0\n");
   {
     auto child = [&] {
         Enter();
@@ -109,7 +110,10 @@ TEST_F(DevDrivers, UnitIniRemovesDriversAndMakesCallsFail) {
         CloseHandle(bus);
         exit(0);
     };
-    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+    const std::string line = "test_platform: unit\\.ini \\[UFN1\\] fail_ioctl=0x220010, reset, 0x220018, -1 holds ";
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0),
+                "^" + line + "reset, not a control code; using the other codes\n" + line +
+                    "-1, not a control code; using the other codes\n$");
   }
   std::vector<std::string> calls = Journal("ioctl");
   ASSERT_EQ(calls.size(), 2u);

@@ -41,8 +41,8 @@ bool ParseIniNumber(const std::string& text, int64_t& value, IniDigits digits = 
 // a number or lies outside lo..hi gives def and is reported (IniReportValue).
 int64_t IniGetNumber(const std::string& section, const std::string& key, int64_t def, int64_t lo, int64_t hi,
                      IniDigits digits = IniDigits::DecimalOrHex);
-// Reports a bad value of unit.ini on stderr, once a run for each section, key and
-// value however often it is read:
+// Reports a bad value of unit.ini on stderr, once a run for each section, key, value
+// and reason however often it is read (each wrong item of a list has a line):
 //   "<program>: unit.ini [SECTION] KEY=VALUE <why>; using <used>"
 void IniReportValue(const std::string& section, const std::string& key, const std::string& value,
                     const std::string& why, const std::string& used);

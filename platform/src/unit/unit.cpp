@@ -307,7 +307,8 @@ int64_t IniGetNumber(const std::string& section, const std::string& key, int64_t
 
 void IniReportValue(const std::string& section, const std::string& key, const std::string& value,
                     const std::string& why, const std::string& used) {
-  std::string id = section + "\n" + key + "\n" + value;
+  // Each reason once: a list may hold more than one item that is wrong.
+  std::string id = section + "\n" + key + "\n" + value + "\n" + why;
   for (char& c : id) c = (char)tolower((unsigned char)c);
   UnitIni& ini = Ini();
   std::lock_guard<std::mutex> lock(ini.mutex);
