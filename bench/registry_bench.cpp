@@ -76,4 +76,18 @@ void BM_RegDocumentRead(benchmark::State& state) {
 }
 BENCHMARK(BM_RegDocumentRead)->Unit(benchmark::kMicrosecond);
 
+// A registry.reg of one key with many values, and of many keys (a damaged or
+// generated file): each name is looked for among those read before.
+void BM_RegDocumentManyNames(benchmark::State& state) {
+  std::string reg = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Many]\n";
+  for (int i = 0; i < state.range(0); ++i) reg += "\"v" + std::to_string(i) + "\"=dword:1\n";
+  for (int i = 0; i < state.range(0); ++i) reg += "[HKEY_LOCAL_MACHINE\\K" + std::to_string(i) + "]\n";
+  for (auto _ : state) {
+    wcesim::RegDocument doc(reg);
+    benchmark::DoNotOptimize(&doc);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(reg.size()));
+}
+BENCHMARK(BM_RegDocumentManyNames)->Arg(10)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

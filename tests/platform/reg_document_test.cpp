@@ -1,6 +1,7 @@
 // The text form of the registry: reading, writing back, and lines it cannot read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -283,3 +284,94 @@ TEST(RegDocument, RandomDocumentsReadAsTheyWereWritten) {
   }
 }
 
+
+// A key of many subkeys and values (more than are looked for one by one): each name is
+// found without case, set again in its place, removed, and set anew at the end, by the
+// document's lines and by the node's functions, as a plain list of the names has it.
+TEST(RegDocument, KeysOfManyNamesFindEachByName) {
+  std::mt19937 rng(7);
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  auto name = [&](int i) {
+    std::string s = "n" + std::to_string(i) + (i % 3 ? "\xC3\x89" : "\xC3\xA9");  // É or é
+    if (pick(2)) s[0] = 'N';
+    return s;
+  };
+  std::string text = "REGEDIT4\n";
+  std::vector<std::pair<int, int>> values;  // in order: (name, data)
+  std::vector<int> keys;                    // subkeys of X, in order
+  auto find = [](auto& list, int n) {
+    return std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == n; });
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const int n = pick(60);
+    switch (pick(5)) {
+      case 0:
+      case 1: {
+        const int data = pick(1000);
+        text += "[HKEY_CURRENT_USER\\X]\n\"" + name(n) + "\"=dword:" + std::to_string(data) + "\n";
+        auto it = find(values, n);
+        if (it == values.end()) values.emplace_back(n, data); else it->second = data;
+        break;
+      }
+      case 2:
+        text += "[HKEY_CURRENT_USER\\X]\n\"" + name(n) + "\"=-\n";
+        if (auto it = find(values, n); it != values.end()) values.erase(it);
+        break;
+      case 3:
+        text += "[HKEY_CURRENT_USER\\X\\" + name(n) + "]\n";
+        if (std::find(keys.begin(), keys.end(), n) == keys.end()) keys.push_back(n);
+        break;
+      default:
+        text += "[-HKEY_CURRENT_USER\\X\\" + name(n) + "]\n";
+        keys.erase(std::remove(keys.begin(), keys.end(), n), keys.end());
+        break;
+    }
+  }
+  RegDocument doc(text);
+  wcesim::RegKeyNode* x = doc.Find({u"HKEY_CURRENT_USER", u"X"});
+  ASSERT_NE(x, nullptr);
+  auto check = [&] {
+    const std::vector<const RegValue*> got = x->Values();
+    ASSERT_EQ(got.size(), values.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      const std::u16string u = wcesim::FromUtf8(name(values[i].first));
+      EXPECT_TRUE(wcesim::EqualNoCase(got[i]->name, u)) << i;
+      EXPECT_EQ(x->Value(u), got[i]) << i;
+    }
+    ASSERT_EQ(x->children.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(x->Child(wcesim::FromUtf8(name(keys[i]))), x->children[i].get()) << i;
+    for (int n = 0; n < 60; ++n) {
+      const std::u16string u = wcesim::FromUtf8(name(n));
+      EXPECT_EQ(x->Value(u) != nullptr, find(values, n) != values.end()) << n;
+      EXPECT_EQ(x->Child(u) != nullptr, std::find(keys.begin(), keys.end(), n) != keys.end()) << n;
+    }
+  };
+  check();
+  // The same through the node's functions.
+  for (int step = 0; step < 2000; ++step) {
+    const int n = pick(60);
+    const std::u16string u = wcesim::FromUtf8(name(n));
+    switch (pick(4)) {
+      case 0: {
+        RegValue v;
+        v.name = u;
+        v.type = REG_DWORD;
+        x->SetValue(v);
+        if (find(values, n) == values.end()) values.emplace_back(n, 0);
+        break;
+      }
+      case 1:
+        EXPECT_EQ(x->RemoveValue(u), find(values, n) != values.end());
+        if (auto it = find(values, n); it != values.end()) values.erase(it);
+        break;
+      case 2:
+        if (!x->Child(u)) x->AddChild(u), keys.push_back(n);
+        break;
+      default:
+        EXPECT_EQ(x->RemoveChild(u), std::find(keys.begin(), keys.end(), n) != keys.end());
+        keys.erase(std::remove(keys.begin(), keys.end(), n), keys.end());
+        break;
+    }
+  }
+  check();
+}

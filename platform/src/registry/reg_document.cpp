@@ -301,10 +301,48 @@ std::vector<std::u16string> SplitRegPath(const std::u16string& path) {
 
 // ---- RegKeyNode ----
 
+namespace {
+
+// Below this many subkeys or values a name is looked for along them.
+const size_t kIndexedFrom = 16;
+
+std::u16string Folded(const std::u16string& name) {
+  std::u16string folded(name);
+  for (char16_t& c : folded) c = FoldCase(c);
+  return folded;
+}
+
+}  // namespace
+
+const RegKeyNode::NameIndex& RegKeyNode::ChildIndex() const {
+  if (m_childIndex.covered > children.size()) m_childIndex = NameIndex();
+  for (; m_childIndex.covered < children.size(); ++m_childIndex.covered)
+    m_childIndex.at.emplace(Folded(children[m_childIndex.covered]->name), m_childIndex.covered);
+  return m_childIndex;
+}
+
+const RegKeyNode::NameIndex& RegKeyNode::ValueIndex() const {
+  if (m_valueIndex.covered > items.size()) m_valueIndex = NameIndex();
+  for (; m_valueIndex.covered < items.size(); ++m_valueIndex.covered)
+    if (!items[m_valueIndex.covered].isRaw)
+      m_valueIndex.at.emplace(Folded(items[m_valueIndex.covered].value.name), m_valueIndex.covered);
+  return m_valueIndex;
+}
+
+size_t RegKeyNode::ChildPos(const std::u16string& childName) const {
+  if (children.size() < kIndexedFrom) {
+    for (size_t i = 0; i < children.size(); ++i)
+      if (EqualNoCase(children[i]->name, childName)) return i;
+    return children.size();
+  }
+  const NameIndex& index = ChildIndex();
+  auto it = index.at.find(Folded(childName));
+  return it == index.at.end() ? children.size() : it->second;
+}
+
 RegKeyNode* RegKeyNode::Child(const std::u16string& childName) const {
-  for (const auto& c : children)
-    if (EqualNoCase(c->name, childName)) return c.get();
-  return nullptr;
+  const size_t pos = ChildPos(childName);
+  return pos < children.size() ? children[pos].get() : nullptr;
 }
 
 RegKeyNode* RegKeyNode::AddChild(const std::u16string& childName) {
@@ -314,18 +352,27 @@ RegKeyNode* RegKeyNode::AddChild(const std::u16string& childName) {
 }
 
 bool RegKeyNode::RemoveChild(const std::u16string& childName) {
-  for (auto it = children.begin(); it != children.end(); ++it)
-    if (EqualNoCase((*it)->name, childName)) {
-      children.erase(it);
-      return true;
-    }
-  return false;
+  const size_t pos = ChildPos(childName);
+  if (pos == children.size()) return false;
+  children.erase(children.begin() + (std::ptrdiff_t)pos);
+  m_childIndex.Removed(pos, Folded(childName));
+  return true;
+}
+
+size_t RegKeyNode::ValuePos(const std::u16string& valueName) const {
+  if (items.size() < kIndexedFrom) {
+    for (size_t i = 0; i < items.size(); ++i)
+      if (!items[i].isRaw && EqualNoCase(items[i].value.name, valueName)) return i;
+    return items.size();
+  }
+  const NameIndex& index = ValueIndex();
+  auto it = index.at.find(Folded(valueName));
+  return it == index.at.end() ? items.size() : it->second;
 }
 
 RegValue* RegKeyNode::Value(const std::u16string& valueName) {
-  for (Item& item : items)
-    if (!item.isRaw && EqualNoCase(item.value.name, valueName)) return &item.value;
-  return nullptr;
+  const size_t pos = ValuePos(valueName);
+  return pos < items.size() ? &items[pos].value : nullptr;
 }
 
 void RegKeyNode::SetValue(RegValue value) {
@@ -340,12 +387,11 @@ void RegKeyNode::SetValue(RegValue value) {
 }
 
 bool RegKeyNode::RemoveValue(const std::u16string& valueName) {
-  for (auto it = items.begin(); it != items.end(); ++it)
-    if (!it->isRaw && EqualNoCase(it->value.name, valueName)) {
-      items.erase(it);
-      return true;
-    }
-  return false;
+  const size_t pos = ValuePos(valueName);
+  if (pos == items.size()) return false;
+  items.erase(items.begin() + (std::ptrdiff_t)pos);
+  m_valueIndex.Removed(pos, Folded(valueName));
+  return true;
 }
 
 std::vector<const RegValue*> RegKeyNode::Values() const {

@@ -16,6 +16,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <windows.h>
@@ -37,6 +38,7 @@ struct RegKeyNode {
     std::string raw;
     RegValue value;
   };
+  // Both grow through the functions below (raw lines are appended to items as well).
   std::vector<Item> items;
   std::vector<std::unique_ptr<RegKeyNode>> children;
 
@@ -48,6 +50,30 @@ struct RegKeyNode {
   bool RemoveValue(const std::u16string& valueName);
   // The values only (without raw lines), in order.
   std::vector<const RegValue*> Values() const;
+
+ private:
+  // A key of many subkeys or values finds a name through an index of the names folded
+  // without case (their positions; the first of a name wins), brought up to date with
+  // what was appended since, and made anew after a removal.
+  struct NameIndex {
+    std::unordered_map<std::u16string, size_t> at;
+    size_t covered = 0;  // the entries of the vector the index has taken in
+    // The entry at pos, of that name, was erased: those after it move down by one.
+    void Removed(size_t pos, const std::u16string& folded) {
+      if (covered <= pos) return;
+      at.erase(folded);
+      for (auto& entry : at)
+        if (entry.second > pos) --entry.second;
+      --covered;
+    }
+  };
+  mutable NameIndex m_childIndex, m_valueIndex;
+  const NameIndex& ChildIndex() const;
+  // The place of the subkey in children; children.size() when there is none.
+  size_t ChildPos(const std::u16string& childName) const;
+  const NameIndex& ValueIndex() const;
+  // The place of the value in items; items.size() when there is none.
+  size_t ValuePos(const std::u16string& valueName) const;
 };
 
 class RegDocument {
