@@ -116,6 +116,35 @@ TEST(RegDocument, UnreadableLinesAreReportedAndKeptOnWriteBack) {
   EXPECT_EQ(problems.size(), 6u) << out;
 }
 
+// A key is at most 512 levels deep (the root the first): a deeper key line, and the
+// values after it, are reported and kept as they are, and written back so.
+TEST(RegDocument, AKeyDeeperThan512LevelsIsKeptNotRead) {
+  auto KeyLine = [](size_t levels) {
+    std::string line = "[HKEY_CURRENT_USER";
+    for (size_t i = 1; i < levels; ++i) line += "\\k";
+    return line + "]";
+  };
+  for (size_t levels : {512, 513, 40000}) {
+    SCOPED_TRACE(levels);
+    std::vector<std::string> problems;
+    RegDocument doc("REGEDIT4\n[HKEY_CURRENT_USER\\A]\n" + KeyLine(levels) + "\n\"v\"=dword:1\n", &problems);
+    std::vector<std::u16string> path = {u"HKEY_CURRENT_USER"};
+    path.resize(std::min<size_t>(levels, 512), u"K");
+    if (levels <= 512) {
+      EXPECT_TRUE(problems.empty());
+      EXPECT_NE(Value(doc, path, u"v"), nullptr);
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].rfind("line 3: key deeper than 512 levels: [HKEY_CURRENT_USER\\k\\k", 0), 0u) << problems[0];
+    EXPECT_EQ(problems[1], "line 4: line after an unreadable key line: \"v\"=dword:1 (kept, not read)");
+    EXPECT_EQ(doc.Find({u"HKEY_CURRENT_USER", u"K"}), nullptr);
+    const std::string out = doc.Text();
+    EXPECT_NE(out.find("\n" + KeyLine(levels) + "\n\"v\"=dword:1\n"), std::string::npos);
+    EXPECT_LT(out.size(), 2 * KeyLine(levels).size());
+  }
+}
+
 TEST(RegDocument, TextThatIsNoPlainStringIsWrittenAsItsBytes) {
   RegDocument doc;
   wcesim::RegKeyNode* key = doc.Create({u"HKEY_LOCAL_MACHINE", u"K"});

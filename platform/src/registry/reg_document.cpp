@@ -10,6 +10,7 @@ namespace wcesim {
 namespace {
 
 const char kHeader[] = "REGEDIT4";
+const size_t kMaxKeyDepth = 512;  // the root counts as the first level
 
 // The registry's text is read through views of it: a line, a name or a value is
 // copied only where it is kept.
@@ -515,6 +516,14 @@ void RegDocument::Parse(const std::string& text, std::vector<std::string>* probl
       std::vector<std::u16string> names = SplitRegPath(remove ? path.substr(1) : path);
       if (names.empty()) {
         report(first, "key line without a name");
+        lost = true;
+        keepRaw(raw);
+        continue;
+      }
+      // The registry's tree is at most 512 levels deep. A deeper key (a damaged line)
+      // would be written back with the whole path of each of its levels.
+      if (!remove && names.size() > kMaxKeyDepth) {
+        report(first, "key deeper than " + std::to_string(kMaxKeyDepth) + " levels");
         lost = true;
         keepRaw(raw);
         continue;
