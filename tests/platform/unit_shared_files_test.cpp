@@ -292,13 +292,19 @@ TEST_F(SharedFiles, TemporariesOfWritersThatNoLongerRunAreRemoved) {
     pause();
     _exit(0);
   }
-  const std::string d = std::to_string(dead), a = std::to_string(alive);
+  // Ended, and not yet waited for by its parent: a zombie, which writes no more.
+  pid_t zombie = fork();
+  if (zombie == 0) _exit(0);
+  siginfo_t ended = {};
+  waitid(P_PID, (id_t)zombie, &ended, WEXITED | WNOWAIT);
+  const std::string d = std::to_string(dead), a = std::to_string(alive), z = std::to_string(zombie);
   struct Case {
     std::string name;
     bool stays;
   } cases[] = {
       {"a.ini.tmp." + d + ".0", false},  // its writer was killed
       {"a.ini.tmp." + d + ".17", false},
+      {"a.ini.tmp." + z + ".3", false},  // its writer has ended, its parent has not looked yet
       {"a.ini.tmp." + a + ".0", true},  // its writer still runs
       {"a.ini.tmp.notes", true},        // not a temporary file of a writer
       {"b.ini.tmp." + d + ".0", true},  // another file's
@@ -310,6 +316,7 @@ TEST_F(SharedFiles, TemporariesOfWritersThatNoLongerRunAreRemoved) {
   }));
   kill(alive, SIGKILL);
   waitpid(alive, nullptr, 0);
+  waitpid(zombie, nullptr, 0);
   for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(Host(c.name)), c.stays) << c.name;
   EXPECT_EQ(ReadHostFile(Host("a.ini")), "[a]\nb=1\n");
 }

@@ -95,6 +95,10 @@ std::string ReadHostFile(const std::string& hostPath, bool* readable = nullptr);
 bool UpdateFileLocked(const std::string& hostPath, const std::function<bool(std::string& text)>& edit,
                       std::string* error = nullptr);
 
+// The state letter ('R', 'S', 'Z', ...) and start time (clock ticks after boot) of a
+// process, from /proc/PID/stat; false when it cannot be read (no such process).
+bool ProcessStat(int pid, char& state, uint64_t& start);
+
 // The generation of a shared file: a number kept in its lock file that every change
 // made with UpdateFileLocked advances, whatever the file system's timestamps.
 uint64_t SharedFileGeneration(const std::string& hostPath);

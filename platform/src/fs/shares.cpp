@@ -44,23 +44,12 @@ static_assert(sizeof(Record) == 48, "records are written as they are laid out");
 
 constexpr DWORD kDataAccess = GENERIC_READ | GENERIC_WRITE;
 
-// The start time of a process (field 22 of /proc/PID/stat), 0 when it does not run.
+// The start time of a process, 0 when it does not run.
 uint64_t StartTime(pid_t pid) {
-  char path[40];
-  snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  char buf[1024];
-  ssize_t n = read(fd, buf, sizeof buf - 1);
-  close(fd);
-  if (n <= 0) return 0;
-  buf[n] = 0;
-  const char* p = strrchr(buf, ')');  // the name before it may hold blanks
-  if (!p || p[1] != ' ') return 0;
-  if (p[2] == 'Z') return 0;  // a zombie keeps its entry until it is reaped, but holds no file
-  // After the name, field 3 (the state) and on, one blank before each: field 22.
-  for (int field = 3; field <= 22 && p; ++field) p = strchr(p + 1, ' ');
-  return p ? strtoull(p + 1, nullptr, 10) : 0;
+  char state = 0;
+  uint64_t start = 0;
+  if (!ProcessStat((int)pid, state, start)) return 0;
+  return state == 'Z' ? 0 : start;  // a zombie keeps its entry until it is reaped, but holds no file
 }
 
 // This process's id, asked of the system once and again in a child made by fork.

@@ -105,7 +105,12 @@ void RemoveStaleTemporaries(const std::string& path) {
     char* end = nullptr;
     long pid = strtol(p, &end, 10);
     if (end == p || *end != '.' || pid <= 0 || pid == (long)getpid()) continue;
-    if (kill((pid_t)pid, 0) == 0 || errno != ESRCH) continue;
+    // A writer ended by a signal is a zombie until its parent waits for it: it
+    // writes no more.
+    char state = 0;
+    uint64_t start = 0;
+    bool gone = kill((pid_t)pid, 0) != 0 && errno == ESRCH;
+    if (!gone && !(ProcessStat((int)pid, state, start) && state == 'Z')) continue;
     unlinkat(dirfd(d), e->d_name, 0);
   }
   closedir(d);
@@ -137,6 +142,26 @@ bool SyncFolder(const std::string& path) {
 }
 
 }  // namespace
+
+bool ProcessStat(int pid, char& state, uint64_t& start) {
+  char path[40];
+  snprintf(path, sizeof path, "/proc/%d/stat", pid);
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[1024];
+  ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return false;
+  buf[n] = 0;
+  const char* p = strrchr(buf, ')');  // the name before it may hold blanks
+  if (!p || p[1] != ' ' || !p[2]) return false;
+  state = p[2];
+  // After the name, field 3 (the state) and on, one blank before each: field 22.
+  for (int field = 3; field <= 22 && p; ++field) p = strchr(p + 1, ' ');
+  if (!p) return false;
+  start = strtoull(p + 1, nullptr, 10);
+  return true;
+}
 
 std::string ReadHostFile(const std::string& path, bool* readable) {
   struct stat st;
