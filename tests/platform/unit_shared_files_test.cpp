@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <string_view>
+#include <thread>
 
 #include "../../platform/src/registry/reg_document.h"
 
@@ -319,6 +321,49 @@ TEST_F(SharedFiles, TemporariesOfWritersThatNoLongerRunAreRemoved) {
   waitpid(zombie, nullptr, 0);
   for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(Host(c.name)), c.stays) << c.name;
   EXPECT_EQ(ReadHostFile(Host("a.ini")), "[a]\nb=1\n");
+}
+
+// A program ended by an exit signal in the middle of a change of a shared file gives
+// the change up whole: its temporary file goes, the file stays as it was, and the
+// generation is even again (readers need not wait for the file's lock). The change's
+// temporary file is made a pipe here, which stops its write half way.
+TEST(SharedFilesDeath, AnExitSignalInTheMiddleOfAChangeLeavesNoTemporary) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string unit = HostTestUnit() + "/tmp/SharedFiles_SignalInAChange", file = unit + "/a.ini";
+  EXPECT_EXIT(
+      {
+        MakeUnit("SignalInAChange", "");
+        WriteHostFile(file, "[a]\nb=0\n");
+        wcesim::JournalExitSignals();
+        // The first change of this process takes the number 0.
+        const std::string tmp = file + ".tmp." + std::to_string(getpid()) + ".0";
+        if (mkfifo(tmp.c_str(), 0644) != 0) exit(1);
+        int pipeEnd = open(tmp.c_str(), O_RDONLY | O_NONBLOCK);
+        if (pipeEnd < 0 || fcntl(pipeEnd, F_SETPIPE_SZ, 4096) < 0) exit(1);
+        // Once the pipe is full, the change waits in its write: the signal comes then.
+        std::thread([pipeEnd] {
+          for (int held = 0; held < 4096; sched_yield())
+            if (ioctl(pipeEnd, FIONREAD, &held) != 0) exit(1);
+          kill(getpid(), SIGTERM);
+          for (;;) pause();
+        }).detach();
+        wcesim::UpdateFileLocked(file, [](std::string& text) {
+          text = std::string(65536, 'x');
+          return true;
+        });
+        exit(2);  // not stopped in its pipe
+      },
+      ::testing::ExitedWithCode(128 + SIGTERM), "");
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(unit))
+    if (e.path().filename().string().find(".tmp.") != std::string::npos) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>());
+  EXPECT_EQ(ReadHostFile(file), "[a]\nb=0\n");
+  const std::string generation = ReadHostFile(file + ".lock");
+  ASSERT_EQ(generation.size(), 8u);
+  EXPECT_EQ(generation[0] & 1, 0) << "the generation is left odd";
+  EXPECT_NE(ReadHostFile(unit + "/journal.log").find(" exit signal 15\n"), std::string::npos);
+  std::filesystem::remove_all(unit);
 }
 
 int RegistryKillsChild() {

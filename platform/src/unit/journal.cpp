@@ -148,6 +148,9 @@ void OnExitSignal(int sig) {
     }
     if (done != size) RemoveCutLine(fd);
   }
+  // A change of a shared file that a thread is making is given up whole: no
+  // temporary file of it stays behind.
+  AbandonSharedFileChanges();
   _exit(128 + sig);
 }
 
