@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,18 @@ inline long RegDword(const std::string& reg, const std::string& name) {
 inline std::string WithRegValue(const std::string& reg, const std::string& name, const std::string& value,
                                 const std::string& was = "*") {
   return WithValueAfter(reg, "\"" + name + "\"=", value, was);
+}
+
+// The value of KEY in [SECTION] of unit.ini text as the platform writes it (no blanks
+// around '='), "" when missing.
+inline std::string IniValue(const std::string& ini, const std::string& section, const std::string& key) {
+  std::istringstream in(ini);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] == '[') inside = line == "[" + section + "]";
+    else if (inside && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "";
 }
 
 // The text with every occurrence of FROM replaced by TO.

@@ -30,6 +30,13 @@ std::string VolumeScript(int drags) {
   return s + "drag 600 174 140 174 100\nwait 200\ntap 68 36\nwait 1000\n";
 }
 
+// scopeview: the picture, rotation taps (one a quarter turn), two mirror taps.
+std::string ViewerScript(int rotations) {
+  std::string s = "camera signal\nwait 100\n";
+  for (int i = 0; i < rotations; ++i) s += "tap 100 100\nwait 600\n";
+  return s + "tap 700 100\nwait 600\ntap 700 100\nwait 600\npost scopeview 0x7002 0 0\n";
+}
+
 // linkprobe: the dialog from the tray, transmitter tests started and stopped, the
 // radio switched off, Exit.
 std::string RadioScript(int tests) {
@@ -138,6 +145,9 @@ class Together : public OwnScreenUnitTest {
   }
 
   std::string Ini() { return ReadFile(m_unit / "unit.ini"); }
+  std::string IniValue(const std::string& section, const std::string& key) {
+    return progtest::IniValue(Ini(), section, key);
+  }
   std::string Registry() { return ReadFile(m_unit / "registry.reg"); }
 
   // Files of a run that no run leaves behind: temporary files of changes.
@@ -183,6 +193,55 @@ class Together : public OwnScreenUnitTest {
   }
 };
 
+// Three times over the four programs start together and change the unit side by side:
+// the volume (registry and [wave] volume), the picture's orientation (registry), the
+// capture driver and the audio path ([MDK1], [wave] avin: the section vantor writes
+// too), the task bar, the Bluetooth stack and radio test ([BTD0], [HCE8]); the
+// keyboard types into its host. Every program ends by itself with 0, every change is
+// there, every journal line whole, and nothing of the runs is left but their files.
+TEST_F(Together, FourProgramsChangeTheUnitAtOnceAndLoseNothing) {
+  const int kRounds = 3, kRotations = 5, kKeys = 20;
+  for (int round = 1; round <= kRounds; ++round) {
+    const pid_t vantor = Start("vantor", "volume", VolumeScript(20));
+    const pid_t scopeview = Start("scopeview", "", ViewerScript(kRotations));
+    const pid_t linkprobe = Start("linkprobe", "", RadioScript(10));
+    const pid_t siphost = Start("siphost", "", TypingScript(kKeys));
+    EXPECT_EQ(Finish(vantor), 0) << ReadFile(m_unit / "vantor.out");
+    EXPECT_EQ(Finish(scopeview), 0) << ReadFile(m_unit / "scopeview.out");
+    EXPECT_EQ(Finish(linkprobe), 0) << ReadFile(m_unit / "linkprobe.out");
+    EXPECT_EQ(Finish(siphost), 0) << ReadFile(m_unit / "siphost.out");
+    for (const char* program : {"vantor", "scopeview", "linkprobe", "siphost"})
+      EXPECT_EQ(ReadFile(m_unit / (std::string(program) + ".out")), "") << program << ", round " << round;
+
+    const std::string reg = Registry();
+    EXPECT_EQ(RegDword(reg, "Volume"), 0) << "round " << round;
+    EXPECT_EQ(RegDword(reg, "AvinRote"), round * kRotations % 4) << "round " << round;
+    EXPECT_EQ(RegDword(reg, "AvinFlag"), 0) << "round " << round;
+    const std::vector<std::string> want = {"0x00000000", "0", "stopped", "1", "0", "0", "idle"};
+    EXPECT_EQ((std::vector<std::string>{IniValue("wave", "volume"), IniValue("wave", "avin"), IniValue("MDK1", "state"),
+                                        IniValue("window.taskbar", "visible"), IniValue("BTD0", "running"),
+                                        IniValue("BTD0", "scan"), IniValue("HCE8", "test")}),
+              want)
+        << "round " << round << "\n" << Ini();
+    EXPECT_EQ(Occurrences(Journal(), "siphost sip text \"" + std::string(kKeys, 'q') + "\"\n"), (size_t)round);
+  }
+  for (const auto& [program, runs] : Runs()) {
+    EXPECT_EQ(runs.size(), (size_t)kRounds) << program;
+    for (const auto& run : runs) EXPECT_EQ(std::count(run.begin(), run.end(), "exit"), 1) << program;
+  }
+  EXPECT_EQ(Temporaries(), std::vector<std::string>());
+  // No handle of any program is left open.
+  const std::string open = ReadFile(m_unit / "open_files.tab");
+  EXPECT_EQ(open.find_first_not_of('\0'), std::string::npos);
+  // Each registered window message has one number, each number one name.
+  std::set<std::string> numbers, names;
+  std::istringstream messages(ReadFile(m_unit / "window_messages.txt"));
+  for (std::string line; std::getline(messages, line);) {
+    EXPECT_TRUE(numbers.insert(line.substr(0, line.find(' '))).second) << line;
+    EXPECT_TRUE(names.insert(line.substr(line.find(' ') + 1)).second) << line;
+  }
+}
+
 // vantor ended by Ctrl-C (SIGINT) in the middle of a change of the registry, while
 // linkprobe and the keyboard run: it ends with its journal line and gives the change
 // up whole: the registry as before, no temporary file of it left for whoever changes
@@ -215,6 +274,46 @@ TEST_F(Together, ASignalInTheMiddleOfAChangeEndsTheProgramAndLeavesTheUnitWhole)
   ASSERT_EQ(runs.count("vantor"), 1u);
   EXPECT_EQ(runs.at("vantor").back().back(), "exit");
   EXPECT_NE(Journal().find("vantor exit signal 2\n"), std::string::npos);
+}
+
+// scopeview killed outright (SIGKILL) while it changes the registry, holding the
+// registry's lock and its single instance's name, as vantor and linkprobe run: they
+// go on and end as ever, and the next scopeview starts as the only one (not refused),
+// finds the registry whole and shows the task bar again at its end. The temporary file
+// the killed change left is removed by the next change.
+TEST_F(Together, AProgramKilledOutrightHoldsNothingOfTheOthers) {
+  int go = -1;
+  const pid_t killed = Start("scopeview", "", ViewerScript(1), &go);
+  ASSERT_GT(killed, 0);
+  {
+    HeldChange change(m_unit, "registry.reg", killed);
+    ASSERT_EQ(write(go, "g", 1), 1);
+    close(go);
+    const pid_t vantor = Start("vantor", "volume", VolumeScript(10));
+    const pid_t linkprobe = Start("linkprobe", "", RadioScript(3));
+    EXPECT_FALSE(change.Await(killed).empty()) << "scopeview's change of the registry was not held";
+    kill(killed, SIGKILL);
+    EXPECT_EQ(Finish(killed), 128 + SIGKILL);
+    EXPECT_EQ(Finish(vantor), 0) << ReadFile(m_unit / "vantor.out");
+    EXPECT_EQ(Finish(linkprobe), 0) << ReadFile(m_unit / "linkprobe.out");
+  }
+  // Killed with the picture shown: the task bar stays hidden until a viewer shows it.
+  EXPECT_EQ(IniValue("window.taskbar", "visible"), "0");
+  EXPECT_EQ(Finish(Start("scopeview", "", ViewerScript(3))), 0) << ReadFile(m_unit / "scopeview.out");
+  const std::string j = Journal();
+  EXPECT_EQ(j.find("already running"), std::string::npos) << j;
+  const std::string reg = Registry();
+  EXPECT_EQ(RegDword(reg, "Volume"), 0);
+  EXPECT_EQ(RegDword(reg, "AvinRote"), 3);
+  EXPECT_EQ(IniValue("window.taskbar", "visible"), "1");
+  EXPECT_EQ(Temporaries(), std::vector<std::string>());
+  EXPECT_TRUE(RegistryGenerationEven());
+  const auto runs = Runs();
+  ASSERT_EQ(runs.count("scopeview"), 1u);
+  const auto& viewer = runs.at("scopeview");
+  ASSERT_EQ(viewer.size(), 2u);
+  EXPECT_EQ(std::count(viewer[0].begin(), viewer[0].end(), "exit"), 0);  // killed outright: no exit line
+  EXPECT_EQ(viewer[1].back(), "exit");
 }
 
 }  // namespace

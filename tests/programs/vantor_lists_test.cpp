@@ -63,13 +63,7 @@ class VantorLists : public ::testing::TestWithParam<Layout> {
     return "";
   }
   std::string Ini(const std::string& section, const std::string& key) {
-    std::istringstream in(ReadFile(m_unit / "unit.ini"));
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line[0] == '[') inside = line == "[" + section + "]";
-      else if (inside && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-    }
-    return "";
+    return IniValue(ReadFile(m_unit / "unit.ini"), section, key);
   }
   // The unit's local time at tick 0 ("YYYY-MM-DD HH:MM:SS").
   void SetClock(const std::string& start) {

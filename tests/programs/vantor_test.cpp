@@ -39,13 +39,7 @@ class Vantor : public FreshUnitTest<Layout> {
   // The dword value of "OEM\ShellEx" in registry.reg, or -1.
   long RegDword(const std::string& name) { return progtest::RegDword(Registry(), name); }
   std::string IniValue(const std::string& section, const std::string& key) {
-    std::istringstream in(Ini());
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line[0] == '[') inside = line == "[" + section + "]";
-      else if (inside && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-    }
-    return "";
+    return progtest::IniValue(Ini(), section, key);
   }
 };
 
