@@ -271,12 +271,22 @@ TEST_F(RegApi, KilledWriterLeavesAWholeFile) {
   }
 }
 
-// In a unit of its own: a registry.reg with a value line it cannot read.
+// A key line of 20,000 levels (40 KB), each level written back with its whole path
+// when it was read: 400 MB.
+std::string DeepKeyLine() {
+  std::string line = "[HKEY_CURRENT_USER";
+  for (int i = 0; i < 20000; ++i) line += "\\k";
+  return line + "]";
+}
+
+// In a unit of its own: a registry.reg with a value line it cannot read, and after the
+// key of the values a key deeper than the registry's levels.
 int MalformedChild(const std::string& unit) {
   std::filesystem::remove_all(unit);
   WriteHostFile(unit + "/unit.ini", "[clock]\nmode=virtual\n");
   WriteHostFile(unit + "/registry.reg",
-                "REGEDIT4\n\n[HKEY_CURRENT_USER\\OEM\\ShellEx]\n\"FM\"=dword:zz\n\"FMON\"=dword:00000001\n");
+                "REGEDIT4\n\n[HKEY_CURRENT_USER\\OEM\\ShellEx]\n\"FM\"=dword:zz\n\"FMON\"=dword:00000001\n" +
+                    DeepKeyLine() + "\n");
   setenv("WCE_UNIT", unit.c_str(), 1);
   HKEY key;
   DWORD v = 0, size = 4;
@@ -290,14 +300,17 @@ int MalformedChild(const std::string& unit) {
   std::string text = ReadHostFile(unit + "/registry.reg");
   bool kept = text.find("\"FM\"=dword:zz\n") != std::string::npos;
   bool written = text.find("\"Freq\"=dword:000003d5") != std::string::npos;
-  return kept && written ? 0 : 8;
+  bool deepKept = text.find("\n" + DeepKeyLine() + "\n") != std::string::npos && text.size() < 2 * DeepKeyLine().size();
+  return kept && written && deepKept ? 0 : 8;
 }
 
 TEST(RegMalformed, UnreadableLinesAreReportedOnceAndSurviveChanges) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string unit = HostTestUnit() + "/tmp/RegMalformed";
   EXPECT_EXIT(exit(MalformedChild(unit)), ::testing::ExitedWithCode(0),
-              "^test_platform: registry.reg line 4: dword needs 1 to 8 hex digits: \"FM\"=dword:zz \\(kept, not read\\)\n$");
+              "^test_platform: registry.reg line 4: dword needs 1 to 8 hex digits: \"FM\"=dword:zz \\(kept, not read\\)\n"
+              "test_platform: registry.reg line 6: key deeper than 512 levels: \\[HKEY_CURRENT_USER[\\k]+\\] "
+              "\\(kept, not read\\)\n$");
   std::filesystem::remove_all(unit);
 }
 
