@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "unit_fixture.h"
 #include "user_fixture.h"
 
 TEST(ScriptGrammar, LinesAndBadLines) {
@@ -378,6 +379,44 @@ TEST_F(WindowTest, SignalEndRunsTheEndHandlerAtTheNextWait) {
       EXPECT_NE(journal.find(exitLine), std::string::npos) << journal;
     }
   }
+}
+
+// A run's journal has one exit line. An end that the platform makes while the
+// program's own exit is under way (its display window closed a second time just as
+// it ends itself; here the script's exit, played while the exit's handlers run) ends
+// the process as that exit does, with its code, and writes no line of its own.
+class RunEnd : public ForkedUnitTest {};
+
+HWND g_runEndWindow = nullptr;
+
+TEST_F(RunEnd, AnEndWhileTheProgramExitsAddsNoExitLine) {
+  MakeUnit("");
+  auto child = [&] {
+    Enter();
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"RunEnd";
+    RegisterClassW(&wc);
+    g_runEndWindow = CreateWindowW(u"RunEnd", u"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    wcesim::Journal("debug", "run end case");
+    // Registered before the exit's journal line, so called after it: the script's
+    // exit comes now, and the UI thread plays it while this thread's exit goes on.
+    atexit([] {
+      wcesim::ScriptStart("exit\n");
+      PostMessageW(g_runEndWindow, WM_NULL, 0, 0);
+      for (;;) pause();
+    });
+    char name[] = "test_platform";
+    char* argv[] = {name, nullptr};
+    wcesim::JournalRun(1, argv);
+    wcesim::SchedThreadAnnounce();  // a thread that never begins: the clock stays, no idle end
+    std::thread([] { exit(7); }).detach();
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    _exit(9);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(7), "");
+  EXPECT_EQ(Journal("exit"), std::vector<std::string>{"7"});
 }
 
 TEST_F(WindowTest, ShotWritesTheScreenAsPng) {

@@ -163,6 +163,17 @@ void Journal(const std::string& kind, const std::string& details);
 // (script, idle, window closed, signal N). Once a process; the start-up functions of
 // the programs call it.
 void JournalRun(int argc, char** argv);
+// A run's end is journalled once, by whichever end comes first: the program's exit
+// (JournalRun) or the platform ending it (the script's exit, the idle limit, its
+// display window closed, an exit signal taken as a request). ClaimRunEnd(code)
+// returns to the first end, which then writes its line with JournalRunEnd and ends
+// the process with code. An end that comes later has nothing to add: it waits until
+// the first end's line is written and ends the process with that end's code (the
+// display window closed a second time just as the program ended itself left an
+// "exit 0" and an "exit window closed").
+void ClaimRunEnd(int code);
+// The claimed end's journal line, "exit HOW".
+void JournalRunEnd(const std::string& how);
 // From now on a program ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT leaves the journal
 // line "exit signal N" and exits with 128+N (the platform calls it when the program
 // makes its first window).

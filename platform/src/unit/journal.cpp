@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -154,14 +155,43 @@ void OnExitSignal(int sig) {
   _exit(128 + sig);
 }
 
-// Whether the program's end was journalled ("exit ..."): the exit code then adds nothing.
-std::atomic<bool> g_endJournalled{false};
+// The end of the run (ClaimRunEnd): 0 while none has come, 1 once the first end has
+// claimed it, 2 once its exit line is written; the claimant's thread and exit code.
+std::atomic<int> g_endState{0};
+std::atomic<long> g_endThread{0};
+std::atomic<int> g_endCode{0};
 
 void JournalExitCode(int status, void*) {
-  if (!g_endJournalled) Journal("exit", std::to_string(status));
+  ClaimRunEnd(status);
+  JournalRunEnd(std::to_string(status));
 }
 
 }  // namespace
+
+void ClaimRunEnd(int code) {
+  const long self = (long)syscall(SYS_gettid);
+  int none = 0;
+  if (g_endState.compare_exchange_strong(none, 1)) {
+    g_endThread = self;
+    g_endCode = code;
+    return;
+  }
+  // An end begun on the claimant's own thread before its line (from its end handler)
+  // takes the claim over: the first never comes back.
+  if (g_endState == 1 && g_endThread == self) {
+    g_endCode = code;
+    return;
+  }
+  while (g_endState != 2) usleep(1000);
+  fflush(stdout);
+  fflush(stderr);
+  _exit(g_endCode);
+}
+
+void JournalRunEnd(const std::string& how) {
+  Journal("exit", how);
+  g_endState = 2;
+}
 
 void JournalRun(int argc, char** argv) {
   static std::atomic<bool> s_started{false};
@@ -204,7 +234,6 @@ void DeferExitSignals(void (*onSignal)(int sig)) {
 }
 
 void Journal(const std::string& kind, const std::string& details) {
-  if (kind == "exit") g_endJournalled = true;
   std::string line = std::to_string(ClockNowMs()) + " " + ProgramName() + " " + kind;
   std::string body;
   AppendOneLine(body, details);

@@ -319,8 +319,11 @@ void ProgramEnds(bool lockHeld) {
 }  // namespace
 
 void EndProgram(bool lockHeld, const std::string& how, int code, const std::string& note) {
+  // An end of the run under way on another thread (the program's own exit) is the
+  // one journalled: then this one goes no further.
+  wcesim::ClaimRunEnd(code);
   ProgramEnds(lockHeld);
-  wcesim::Journal("exit", how);
+  wcesim::JournalRunEnd(how);
   if (!note.empty()) fprintf(stderr, "%s: %s\n", wcesim::ProgramName().c_str(), note.c_str());
   fflush(stdout);
   fflush(stderr);
@@ -360,9 +363,10 @@ void LoadFromEnvironment(Player& p) {
   std::string text, reason;
   if (!ReadScriptFile(path, text, reason)) {
     // The program would run without its input: it ends at once instead.
+    wcesim::ClaimRunEnd(2);
     fprintf(stderr, "%s: cannot read the script %s: %s\n", wcesim::ProgramName().c_str(), path, reason.c_str());
     wcesim::Journal("debug", std::string("cannot read the script ") + path + ": " + reason);
-    wcesim::Journal("exit", "2");
+    wcesim::JournalRunEnd("2");
     fflush(stdout);
     fflush(stderr);
     _exit(2);

@@ -206,8 +206,10 @@ bool ScriptActive(uint64_t* endMs);
 // The platform ends the program (the script's "exit", the idle limit, its display
 // window closed, an exit signal): says how many steps of its script it did not play
 // (as at its exit) and runs the program's end handler, once; then the journal's exit
-// line "how", the note (when given) on stderr, and the exit with code. lockHeld:
-// whether this thread holds the window manager's lock.
+// line "how", the note (when given) on stderr, and the exit with code. An end of the
+// run that came first (the program's own exit under way) is the one journalled: this
+// one then ends the process as that does (wcesim::ClaimRunEnd). lockHeld: whether
+// this thread holds the window manager's lock.
 [[noreturn]] void EndProgram(bool lockHeld, const std::string& how, int code, const std::string& note = "");
 
 // The display window was closed: posts WM_CLOSE to the program's top-level windows
