@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 #include <wcesim/unit.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -110,3 +116,33 @@ class ForkedUnitTest : public ::testing::Test {
   std::string m_unit;
   std::string m_style;  // the death test style before the case
 };
+
+// A change of a shared file stopped half way, for the cases that end a program in the
+// middle of one: the temporary file of this process's first change (it takes the
+// number 0) is made a pipe of one page, which stops the change's write once full. The
+// pipe's read end; -1 when it cannot be made.
+inline int PipeForTheFirstChange(const std::string& file) {
+  const std::string tmp = file + ".tmp." + std::to_string(getpid()) + ".0";
+  if (mkfifo(tmp.c_str(), 0644) != 0) return -1;
+  int pipeEnd = open(tmp.c_str(), O_RDONLY | O_NONBLOCK);
+  return pipeEnd >= 0 && fcntl(pipeEnd, F_SETPIPE_SZ, 4096) >= 0 ? pipeEnd : -1;
+}
+// Waits until the change has filled the pipe and waits in its write; false when the
+// pipe cannot be asked.
+inline bool WaitUntilTheChangeIsHeld(int pipeEnd) {
+  for (int held = 0; held < 4096; sched_yield())
+    if (ioctl(pipeEnd, FIONREAD, &held) != 0) return false;
+  return true;
+}
+// The change was given up whole: no temporary file stays in the folder, the file
+// holds what it held, and its generation is even again (readers need not wait for its lock).
+inline void ExpectTheChangeGivenUp(const std::string& folder, const std::string& file, const std::string& text) {
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().find(".tmp.") != std::string::npos) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>());
+  EXPECT_EQ(ReadHostFile(file), text);
+  const std::string generation = ReadHostFile(file + ".lock");
+  ASSERT_EQ(generation.size(), 8u);
+  EXPECT_EQ(generation[0] & 1, 0) << "the generation is left odd";
+}

@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <sched.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -335,15 +334,11 @@ TEST(SharedFilesDeath, AnExitSignalInTheMiddleOfAChangeLeavesNoTemporary) {
         MakeUnit("SignalInAChange", "");
         WriteHostFile(file, "[a]\nb=0\n");
         wcesim::JournalExitSignals();
-        // The first change of this process takes the number 0.
-        const std::string tmp = file + ".tmp." + std::to_string(getpid()) + ".0";
-        if (mkfifo(tmp.c_str(), 0644) != 0) exit(1);
-        int pipeEnd = open(tmp.c_str(), O_RDONLY | O_NONBLOCK);
-        if (pipeEnd < 0 || fcntl(pipeEnd, F_SETPIPE_SZ, 4096) < 0) exit(1);
+        const int pipeEnd = PipeForTheFirstChange(file);
+        if (pipeEnd < 0) exit(1);
         // Once the pipe is full, the change waits in its write: the signal comes then.
         std::thread([pipeEnd] {
-          for (int held = 0; held < 4096; sched_yield())
-            if (ioctl(pipeEnd, FIONREAD, &held) != 0) exit(1);
+          if (!WaitUntilTheChangeIsHeld(pipeEnd)) exit(1);
           kill(getpid(), SIGTERM);
           for (;;) pause();
         }).detach();
@@ -354,14 +349,7 @@ TEST(SharedFilesDeath, AnExitSignalInTheMiddleOfAChangeLeavesNoTemporary) {
         exit(2);  // not stopped in its pipe
       },
       ::testing::ExitedWithCode(128 + SIGTERM), "");
-  std::vector<std::string> left;
-  for (const auto& e : std::filesystem::directory_iterator(unit))
-    if (e.path().filename().string().find(".tmp.") != std::string::npos) left.push_back(e.path().filename());
-  EXPECT_EQ(left, std::vector<std::string>());
-  EXPECT_EQ(ReadHostFile(file), "[a]\nb=0\n");
-  const std::string generation = ReadHostFile(file + ".lock");
-  ASSERT_EQ(generation.size(), 8u);
-  EXPECT_EQ(generation[0] & 1, 0) << "the generation is left odd";
+  ExpectTheChangeGivenUp(unit, file, "[a]\nb=0\n");
   EXPECT_NE(ReadHostFile(unit + "/journal.log").find(" exit signal 15\n"), std::string::npos);
   std::filesystem::remove_all(unit);
 }

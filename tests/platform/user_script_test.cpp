@@ -419,6 +419,44 @@ TEST_F(RunEnd, AnEndWhileTheProgramExitsAddsNoExitLine) {
   EXPECT_EQ(Journal("exit"), std::vector<std::string>{"7"});
 }
 
+// The platform's end of a program (here the script's exit) while another of its
+// threads is in the middle of a change of a shared file gives the change up whole, as
+// an exit signal does: no temporary file stays, the file is as it was, and its
+// generation is even again. The change's temporary file is made a pipe here, which
+// stops its write half way.
+TEST_F(RunEnd, AnEndInTheMiddleOfAChangeLeavesNoTemporary) {
+  MakeUnit("");
+  const std::string file = m_unit + "/a.ini";
+  auto child = [&] {
+    Enter();
+    WriteHostFile(file, "[a]\nb=0\n");
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"RunEnd";
+    RegisterClassW(&wc);
+    CreateWindowW(u"RunEnd", u"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    const int pipeEnd = PipeForTheFirstChange(file);
+    if (pipeEnd < 0) _exit(3);
+    wcesim::SchedThreadAnnounce();  // the writer, unknown to the scheduler: the clock stays
+    std::thread([file] {
+      wcesim::UpdateFileLocked(file, [](std::string& text) {
+        text = std::string(65536, 'x');
+        return true;
+      });
+      _exit(5);  // not stopped in its pipe
+    }).detach();
+    // Once the pipe is full, the change waits in its write: the script's exit comes then.
+    if (!WaitUntilTheChangeIsHeld(pipeEnd)) _exit(6);
+    wcesim::ScriptStart("exit\n");
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    _exit(7);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  ExpectTheChangeGivenUp(m_unit, file, "[a]\nb=0\n");
+  EXPECT_EQ(Journal("exit"), std::vector<std::string>{"script"});
+}
+
 TEST_F(WindowTest, ShotWritesTheScreenAsPng) {
   struct Local {
     static LRESULT CALLBACK Proc(HWND hw, UINT m, WPARAM w, LPARAM l) {

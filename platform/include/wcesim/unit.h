@@ -95,10 +95,11 @@ std::string ReadHostFile(const std::string& hostPath, bool* readable = nullptr);
 bool UpdateFileLocked(const std::string& hostPath, const std::function<bool(std::string& text)>& edit,
                       std::string* error = nullptr);
 
-// For the end of the program by a signal, in its handler (async-signal-safe): the
-// changes of shared files that the program's threads are making now are given up
-// (their temporary files removed, their generations made even again), as the
-// process is about to end with their locks. The file stays as it was, or as the
+// For the end of the program by a signal, in its handler (async-signal-safe), and by
+// the platform (the script's exit, the idle limit, its window closed): the changes of
+// shared files that the program's threads are making now are given up (their
+// temporary files removed, their generations made even again), as the process is
+// about to end with their locks. The file stays as it was, or as the
 // change left it when its rename was made.
 void AbandonSharedFileChanges();
 

@@ -185,6 +185,7 @@ void ClaimRunEnd(int code) {
   while (g_endState != 2) usleep(1000);
   fflush(stdout);
   fflush(stderr);
+  AbandonSharedFileChanges();
   _exit(g_endCode);
 }
 

@@ -327,6 +327,9 @@ void EndProgram(bool lockHeld, const std::string& how, int code, const std::stri
   if (!note.empty()) fprintf(stderr, "%s: %s\n", wcesim::ProgramName().c_str(), note.c_str());
   fflush(stdout);
   fflush(stderr);
+  // A change of a shared file that another thread is making is given up whole, as at
+  // the end by a signal: no temporary file of it stays behind.
+  wcesim::AbandonSharedFileChanges();
   _exit(code);
 }
 
