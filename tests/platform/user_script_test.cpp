@@ -385,7 +385,23 @@ TEST_F(WindowTest, SignalEndRunsTheEndHandlerAtTheNextWait) {
 // program's own exit is under way (its display window closed a second time just as
 // it ends itself; here the script's exit, played while the exit's handlers run) ends
 // the process as that exit does, with its code, and writes no line of its own.
-class RunEnd : public ForkedUnitTest {};
+class RunEnd : public ForkedUnitTest {
+ protected:
+  // The program's first window (in a child): from it on, exit signals are journalled.
+  static HWND FirstWindow() {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"RunEnd";
+    RegisterClassW(&wc);
+    return CreateWindowW(u"RunEnd", u"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+  }
+  // The journal's start line and, from now on, its exit line at the program's exit.
+  static void JournalThisRun() {
+    char name[] = "test_platform";
+    char* argv[] = {name, nullptr};
+    wcesim::JournalRun(1, argv);
+  }
+};
 
 HWND g_runEndWindow = nullptr;
 
@@ -393,11 +409,7 @@ TEST_F(RunEnd, AnEndWhileTheProgramExitsAddsNoExitLine) {
   MakeUnit("");
   auto child = [&] {
     Enter();
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"RunEnd";
-    RegisterClassW(&wc);
-    g_runEndWindow = CreateWindowW(u"RunEnd", u"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    g_runEndWindow = FirstWindow();
     wcesim::Journal("debug", "run end case");
     // Registered before the exit's journal line, so called after it: the script's
     // exit comes now, and the UI thread plays it while this thread's exit goes on.
@@ -406,14 +418,30 @@ TEST_F(RunEnd, AnEndWhileTheProgramExitsAddsNoExitLine) {
       PostMessageW(g_runEndWindow, WM_NULL, 0, 0);
       for (;;) pause();
     });
-    char name[] = "test_platform";
-    char* argv[] = {name, nullptr};
-    wcesim::JournalRun(1, argv);
+    JournalThisRun();
     wcesim::SchedThreadAnnounce();  // a thread that never begins: the clock stays, no idle end
     std::thread([] { exit(7); }).detach();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     _exit(9);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(7), "");
+  EXPECT_EQ(Journal("exit"), std::vector<std::string>{"7"});
+}
+
+// An exit signal that comes once the run's end is journalled (the program's exit goes
+// on after its line) ends the program at once, as that end does, without a line.
+TEST_F(RunEnd, ASignalAfterTheExitLineAddsNoExitLine) {
+  MakeUnit("");
+  auto child = [&] {
+    Enter();
+    FirstWindow();
+    atexit([] {  // registered before the exit's journal line, so called after it
+      kill(getpid(), SIGTERM);
+      for (;;) pause();
+    });
+    JournalThisRun();
+    exit(7);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(7), "");
   EXPECT_EQ(Journal("exit"), std::vector<std::string>{"7"});
@@ -430,11 +458,7 @@ TEST_F(RunEnd, AnEndInTheMiddleOfAChangeLeavesNoTemporary) {
   auto child = [&] {
     Enter();
     WriteHostFile(file, "[a]\nb=0\n");
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"RunEnd";
-    RegisterClassW(&wc);
-    CreateWindowW(u"RunEnd", u"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    FirstWindow();
     const int pipeEnd = PipeForTheFirstChange(file);
     if (pipeEnd < 0) _exit(3);
     wcesim::SchedThreadAnnounce();  // the writer, unknown to the scheduler: the clock stays

@@ -177,7 +177,8 @@ void ClaimRunEnd(int code);
 void JournalRunEnd(const std::string& how);
 // From now on a program ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT leaves the journal
 // line "exit signal N" and exits with 128+N (the platform calls it when the program
-// makes its first window).
+// makes its first window); one that comes after the run's end was journalled (its
+// exit goes on after the line) ends it at once with that end's code and no line.
 void JournalExitSignals();
 // From now on the first of those signals does not end the program in its handler:
 // onSignal(N) is called on a thread of its own, to have the program end itself (the

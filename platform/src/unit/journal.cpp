@@ -116,6 +116,12 @@ char* PutNumber(char* p, uint64_t v) {
 std::atomic<int> g_deferFd{-1};
 std::atomic<bool> g_signalDeferred{false};
 
+// The end of the run (ClaimRunEnd): 0 while none has come, 1 once the first end has
+// claimed it, 2 once its exit line is written; the claimant's thread and exit code.
+std::atomic<int> g_endState{0};
+std::atomic<long> g_endThread{0};
+std::atomic<int> g_endCode{0};
+
 void OnExitSignal(int sig) {
   if (g_deferFd >= 0 && !g_signalDeferred.exchange(true)) {
     const int savedErrno = errno;
@@ -126,6 +132,14 @@ void OnExitSignal(int sig) {
     errno = savedErrno;
     if (n == 1) return;  // else the program ends here, as without
   }
+  // The run's end is journalled already (the program's exit goes on after its line):
+  // the signal ends the program at once, as that end does, without a line of its own.
+  auto endWritten = [] {
+    if (g_endState.load() != 2) return;
+    AbandonSharedFileChanges();
+    _exit(g_endCode.load());
+  };
+  endWritten();
   char line[320];
   char* p = PutNumber(line, ClockElapsedMs() & 0xFFFFFFFFu);
   *p++ = ' ';
@@ -139,6 +153,7 @@ void OnExitSignal(int sig) {
   if (fd >= 0) {
     while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
+    endWritten();  // its line may have gone on while this waited for the lock
     RemoveCutLine(fd);
     size_t done = 0, size = (size_t)(p - line);
     while (done < size) {
@@ -154,12 +169,6 @@ void OnExitSignal(int sig) {
   AbandonSharedFileChanges();
   _exit(128 + sig);
 }
-
-// The end of the run (ClaimRunEnd): 0 while none has come, 1 once the first end has
-// claimed it, 2 once its exit line is written; the claimant's thread and exit code.
-std::atomic<int> g_endState{0};
-std::atomic<long> g_endThread{0};
-std::atomic<int> g_endCode{0};
 
 void JournalExitCode(int status, void*) {
   ClaimRunEnd(status);
