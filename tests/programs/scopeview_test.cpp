@@ -1,7 +1,6 @@
 // The AV-in viewer as a person tries it: a fresh unit, the real scopeview, a script
 // of camera events, taps, power changes and the exit message; then the journal,
 // registry.reg, unit.ini and screenshots.
-#include <atomic>
 #include <sstream>
 #include <thread>
 
@@ -183,27 +182,26 @@ TEST_F(Scopeview, SecondInstanceIsRefused) {
   std::string ini = Ini();
   ini = ReplaceAll(ini, "mode=virtual", "mode=real");
   std::ofstream(m_unit / "unit.ini") << ini;
-  std::ofstream(m_unit / "first.txt") << "wait 1500\npost scopeview 0x7002 0 0\n";
-  std::string cmd = "cd " + m_unit.string() + " && WCE_UNIT=" + m_unit.string() + " WCE_SCRIPT=" +
-                    (m_unit / "first.txt").string() + " ./scopeview >first.out 2>&1";
-  std::atomic<int> firstCode{-1};
-  std::thread first([&] { firstCode = WEXITSTATUS(std::system(cmd.c_str())); });
+  // The first waits on the real clock for longer than the test runs: it is ended below.
+  const pid_t first = Start("scopeview", "", "wait 120000\nexit\n");
+  ASSERT_GT(first, 0);
   // The second starts once the first holds the instance name (its next line follows
   // CreateMutexW), however long the first takes to start.
-  for (int i = 0; i < 60000 && firstCode == -1; ++i) {
+  for (int i = 0; i < 60000 && waitpid(first, NULL, WNOHANG) == 0; ++i) {
     if (JournalTime(Journal(), "scopeview", "debug [scopeview]: Get AV-IN Message ID") >= 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   // Refused, the second plays none of its script; had it started alone, the exit at
   // the end ends it rather than leaving it waiting for good on the real clock.
   EXPECT_EQ(Run("wait 30000\nexit\n"), 0);
-  first.join();
-  EXPECT_EQ(firstCode, 0);
   std::string j = Journal();
   EXPECT_NE(j.find("msgbox"), std::string::npos) << j;
   EXPECT_NE(j.find("scopeview.exe is already running!"), std::string::npos) << j;
-  // The first instance went on to its own exit message.
-  EXPECT_NE(j.find("Received exit message"), std::string::npos) << j;
+  // The first runs on, undisturbed, until it is told to end (Ctrl-C).
+  EXPECT_EQ(waitpid(first, NULL, WNOHANG), 0);
+  kill(first, SIGINT);
+  EXPECT_EQ(Finish(first), 128 + SIGINT);
+  EXPECT_NE(Journal().find("scopeview exit signal 2\n"), std::string::npos) << Journal();
 }
 
 }  // namespace

@@ -54,49 +54,6 @@ std::string TypingScript(int keys) {
 
 class Together : public OwnScreenUnitTest {
  protected:
-  // Starts ./PROGRAM ARGS in the unit with the script (PROGRAM.script); its output
-  // goes to PROGRAM.out. The program execs once go is written to (when given).
-  pid_t Start(const std::string& program, const std::string& args, const std::string& script, int* go = nullptr) {
-    std::ofstream(m_unit / (program + ".script")) << script;
-    int gate[2] = {-1, -1};
-    if (go && pipe(gate) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const std::string out = (m_unit / (program + ".out")).string();
-      if (chdir(m_unit.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen(out.c_str(), "a", stderr))
-        _exit(127);
-      setenv("WCE_UNIT", m_unit.c_str(), 1);
-      setenv("WCE_SCRIPT", (m_unit / (program + ".script")).c_str(), 1);
-      char c;
-      if (go && (close(gate[1]) != 0 || read(gate[0], &c, 1) != 1)) _exit(127);
-      const std::string exe = "./" + program;
-      execl(exe.c_str(), program.c_str(), args.empty() ? (char*)NULL : args.c_str(), (char*)NULL);
-      _exit(127);
-    }
-    if (go) {
-      close(gate[0]);
-      *go = gate[1];
-    }
-    return pid;
-  }
-
-  // The program's exit code, 128+N when a signal N ended it; -1 when it has not ended
-  // within two minutes (a guard against a hang: it is killed then).
-  static int Finish(pid_t pid) {
-    int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 120000 && ended == 0; ++i) {
-      ended = waitpid(pid, &status, WNOHANG);
-      if (ended == 0) usleep(1000);
-    }
-    if (ended == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
-  }
-
   // Holds the next change of FILE (registry.reg, unit.ini) that process pid makes
   // half way: its temporary file is made a pipe whose write stops once the pipe is
   // full (each name the change may take, "FILE.tmp.PID.N"). Call before the program
