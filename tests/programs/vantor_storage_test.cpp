@@ -112,10 +112,11 @@ INSTANTIATE_TEST_SUITE_P(Screens, StoragePages, ::testing::ValuesIn(kLayouts),
 // The navigation path page and its file list, on each screen.
 struct NaviLayout {
   int path[4], autorun[4], list[4], itemH, ok[4], cancel[4];
+  int pathEdge;  // the path's text keeps this far from the button's left and right
 };
 const NaviLayout kNavi[] = {
-    {{60, 134, 680, 90}, {60, 250, 680, 90}, {0, 72, 800, 328}, 60, {195, 404, 190, 72}, {415, 404, 190, 72}},
-    {{24, 74, 432, 56}, {24, 140, 432, 56}, {0, 44, 480, 180}, 36, {114, 226, 120, 44}, {246, 226, 120, 44}},
+    {{60, 134, 680, 90}, {60, 250, 680, 90}, {0, 72, 800, 328}, 60, {195, 404, 190, 72}, {415, 404, 190, 72}, 12},
+    {{24, 74, 432, 56}, {24, 140, 432, 56}, {0, 44, 480, 180}, 36, {114, 226, 120, 44}, {246, 226, 120, 44}, 6},
 };
 
 class NaviPage : public StoragePages {
@@ -209,6 +210,36 @@ TEST_P(NaviPage, CancelAndMenuKeyKeepThePath) {
   EXPECT_EQ(Run("navipath", "wait 500\n" + Tap(GetParam().back) + "wait 1000\n"), 0) << Out();
   EXPECT_EQ(RegDword("GpsPath"), 5);
   EXPECT_EQ(RegDword("GpsAutoRun"), 1);
+}
+
+// A path wider than its button is cut short with an ellipsis inside the button's
+// rounded edge: the edge looks as it does with no path at all (the text ran from
+// border to border over it).
+TEST_P(NaviPage, ALongPathStaysClearOfTheButtonEdge) {
+  const NaviLayout& n = N();
+  const std::string reg = Registry();
+  const struct {
+    const char* path;
+    const char* shot;
+  } paths[] = {{"\"\"", "path_none.png"},
+               {"\"SDMMC\\\\Navi\\\\A very long folder name for the navigation program files\\\\Navi.exe\"",
+                "path_long.png"}};
+  for (const auto& p : paths) {
+    std::ofstream(m_unit / "registry.reg") << WithRegValue(reg, "GpsPath", p.path);
+    ASSERT_EQ(Run("navipath", std::string("wait 500\nshot ") + p.shot + "\nexit\n"), 0) << Out();
+  }
+  Shot none = LoadShot("path_none.png"), path = LoadShot("path_long.png");
+  int textPixels = 0;
+  for (int y = n.path[1]; y < n.path[1] + n.path[3]; ++y) {
+    for (int x = n.path[0]; x < n.path[0] + n.path[2]; ++x) {
+      const bool edge = x < n.path[0] + n.pathEdge || x >= n.path[0] + n.path[2] - n.pathEdge;
+      if (path.Px(x, y) == none.Px(x, y)) continue;
+      if (edge) ADD_FAILURE() << "text over the edge at " << x << "," << y;
+      else ++textPixels;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(textPixels, 1000);  // the path shows
 }
 
 // An autorun flag stored as another non-zero number than 1 is on; leaving with the
