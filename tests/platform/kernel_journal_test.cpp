@@ -51,6 +51,34 @@ TEST(KernelJournal, DebugOutputIsOneUtf8LinePerCall) {
   EXPECT_EQ(AfterTime(lines[0]), "test_platform debug *** " + marker + " in x.cpp(12): Gr\xC3\xBC\xC3\x9F" "e");
 }
 
+// Each run of line breaks (CR, LF) within the details is one blank; runs at either end
+// go, and details of breaks alone leave the kind alone on its line.
+TEST(KernelJournal, BreaksInTheDetailsBecomeOneBlank) {
+  const struct {
+    const char* details;
+    const char* written;
+  } cases[] = {
+      {"a", " a"},
+      {"a\nb", " a b"},
+      {"a\r\n\r\nb\rc", " a b c"},
+      {"\r\n a \n", "  a "},
+      {"\n\n", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string marker = Marker();
+    wcesim::Journal(marker, c.details);
+    const auto lines = JournalLines(marker);
+    ASSERT_EQ(lines.size(), 1u) << c.details;
+    EXPECT_EQ(AfterTime(lines[0]), "test_platform " + marker + c.written) << c.details;
+  }
+  const std::string marker = Marker(), line(20000, 'x');
+  wcesim::Journal("post", marker + "\n" + line + "\r\n" + line);
+  const auto lines = JournalLines(marker);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(AfterTime(lines[0]), "test_platform post " + marker + " " + line + " " + line);
+}
+
 TEST(KernelJournal, LinesOfManyWritersNeverMix) {
   std::string marker = Marker();
   constexpr int kThreads = 8, kLines = 100;

@@ -66,17 +66,20 @@ void RemoveCutLine(int fd) {
 }
 
 // Appends text with every run of CR/LF turned into one blank; runs at either end are dropped.
+// The pieces between the breaks are appended whole.
 void AppendOneLine(std::string& out, const std::string& text) {
-  bool pendingBreak = false;
+  const char* p = text.data();
+  const char* const end = p + text.size();
   bool any = false;
-  for (char c : text) {
-    if (c == '\r' || c == '\n') {
-      pendingBreak = any;
+  while (p != end) {
+    if (*p == '\r' || *p == '\n') {
+      ++p;
       continue;
     }
-    if (pendingBreak) out += ' ';
-    pendingBreak = false;
-    out += c;
+    const char* piece = p;
+    while (p != end && *p != '\r' && *p != '\n') ++p;
+    if (any) out += ' ';
+    out.append(piece, (size_t)(p - piece));
     any = true;
   }
 }
