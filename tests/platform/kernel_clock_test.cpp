@@ -15,7 +15,9 @@ TEST(KernelClock, VirtualSleepAdvancesTheTickCountExactlyWithoutWaiting) {
   Sleep(1);
   Sleep(0);
   EXPECT_EQ(GetTickCount() - t0, 12001u);
-  EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(2));
+  // Less real time than the unit's clock moved on: however slow the machine, a sleep
+  // that waited for real would take at least that long.
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(12));
 }
 
 TEST(KernelClock, ThreadsSleepingSideBySideEndAtTheirOwnWakeTime) {

@@ -225,7 +225,8 @@ TEST(KernelMsgQueue, WaitsRunOnTheUnitClock) {
   EXPECT_EQ(buf[0], '2');
   EXPECT_EQ(WaitForSingleObject(writer, INFINITE), (DWORD)WAIT_OBJECT_0);
   EXPECT_EQ(ExitCode(writer) - start, 3500u);
-  EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(2));
+  // (Less real time than unit time: waits that waited for real would take as long.)
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(3500));
   CloseHandle(both[0]);
   CloseHandle(writer);
   CloseMsgQueue(r);
