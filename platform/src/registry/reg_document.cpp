@@ -315,30 +315,23 @@ std::u16string Folded(const std::u16string& name) {
 
 }  // namespace
 
-const RegKeyNode::NameIndex& RegKeyNode::ChildIndex() const {
-  if (m_childIndex.covered > children.size()) m_childIndex = NameIndex();
-  for (; m_childIndex.covered < children.size(); ++m_childIndex.covered)
-    m_childIndex.at.emplace(Folded(children[m_childIndex.covered]->name), m_childIndex.covered);
-  return m_childIndex;
-}
-
-const RegKeyNode::NameIndex& RegKeyNode::ValueIndex() const {
-  if (m_valueIndex.covered > items.size()) m_valueIndex = NameIndex();
-  for (; m_valueIndex.covered < items.size(); ++m_valueIndex.covered)
-    if (!items[m_valueIndex.covered].isRaw)
-      m_valueIndex.at.emplace(Folded(items[m_valueIndex.covered].value.name), m_valueIndex.covered);
-  return m_valueIndex;
+template <class NameAt>
+size_t RegKeyNode::NameIndex::Find(size_t count, const NameAt& nameAt, const std::u16string& name) {
+  if (count < kIndexedFrom) {
+    for (size_t i = 0; i < count; ++i)
+      if (const std::u16string* n = nameAt(i); n && EqualNoCase(*n, name)) return i;
+    return count;
+  }
+  if (covered > count) *this = NameIndex();
+  for (; covered < count; ++covered)
+    if (const std::u16string* n = nameAt(covered)) at.emplace(Folded(*n), covered);
+  auto it = at.find(Folded(name));
+  return it == at.end() ? count : it->second;
 }
 
 size_t RegKeyNode::ChildPos(const std::u16string& childName) const {
-  if (children.size() < kIndexedFrom) {
-    for (size_t i = 0; i < children.size(); ++i)
-      if (EqualNoCase(children[i]->name, childName)) return i;
-    return children.size();
-  }
-  const NameIndex& index = ChildIndex();
-  auto it = index.at.find(Folded(childName));
-  return it == index.at.end() ? children.size() : it->second;
+  return m_childIndex.Find(
+      children.size(), [this](size_t i) -> const std::u16string* { return &children[i]->name; }, childName);
 }
 
 RegKeyNode* RegKeyNode::Child(const std::u16string& childName) const {
@@ -361,14 +354,10 @@ bool RegKeyNode::RemoveChild(const std::u16string& childName) {
 }
 
 size_t RegKeyNode::ValuePos(const std::u16string& valueName) const {
-  if (items.size() < kIndexedFrom) {
-    for (size_t i = 0; i < items.size(); ++i)
-      if (!items[i].isRaw && EqualNoCase(items[i].value.name, valueName)) return i;
-    return items.size();
-  }
-  const NameIndex& index = ValueIndex();
-  auto it = index.at.find(Folded(valueName));
-  return it == index.at.end() ? items.size() : it->second;
+  return m_valueIndex.Find(
+      items.size(),
+      [this](size_t i) -> const std::u16string* { return items[i].isRaw ? nullptr : &items[i].value.name; },
+      valueName);
 }
 
 RegValue* RegKeyNode::Value(const std::u16string& valueName) {

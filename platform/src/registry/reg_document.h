@@ -54,10 +54,15 @@ struct RegKeyNode {
  private:
   // A key of many subkeys or values finds a name through an index of the names folded
   // without case (their positions; the first of a name wins), brought up to date with
-  // what was appended since, and made anew after a removal.
+  // what was appended since; a removal moves the positions after it down.
   struct NameIndex {
     std::unordered_map<std::u16string, size_t> at;
     size_t covered = 0;  // the entries of the vector the index has taken in
+    // The position of the entry called name among count entries (nameAt(i): entry i's
+    // name, null for one without); count when there is none. Below a few entries
+    // they are looked along.
+    template <class NameAt>
+    size_t Find(size_t count, const NameAt& nameAt, const std::u16string& name);
     // The entry at pos, of that name, was erased: those after it move down by one.
     void Removed(size_t pos, const std::u16string& folded) {
       if (covered <= pos) return;
@@ -68,10 +73,8 @@ struct RegKeyNode {
     }
   };
   mutable NameIndex m_childIndex, m_valueIndex;
-  const NameIndex& ChildIndex() const;
   // The place of the subkey in children; children.size() when there is none.
   size_t ChildPos(const std::u16string& childName) const;
-  const NameIndex& ValueIndex() const;
   // The place of the value in items; items.size() when there is none.
   size_t ValuePos(const std::u16string& valueName) const;
 };
