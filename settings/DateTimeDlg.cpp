@@ -96,7 +96,7 @@ BOOL ReadTimeZone(LPCWSTR pszKey, TIME_ZONE_INFORMATION* ptzi) {
   BYTE tzi[128];
   DWORD dwType = REG_NONE, cb = sizeof(tzi);
   const LONG lResult = RegQueryValueExW(hKey, u"TZI", NULL, &dwType, tzi, &cb);
-  BOOL bRead = lResult == ERROR_SUCCESS && cb == TZ_TZI_SIZE;
+  BOOL bRead = lResult == ERROR_SUCCESS && dwType == REG_BINARY && cb == TZ_TZI_SIZE;
   if (!bRead && (lResult == ERROR_SUCCESS || lResult == ERROR_MORE_DATA)) WceUiLogRegValueRefused(u"TZI", dwType, cb);
   if (bRead) {
     // Bias, StandardBias, DaylightBias, StandardDate, DaylightDate, little-endian.
@@ -379,8 +379,8 @@ void CDateTimeDlg::ChooseTimeZone() {
 
 void CDateTimeDlg::ShiftTimeForZone() {
   // From the zone shown before, or from the unit's own when that one was not in the table.
-  LONG lOld = 0, lNew = 0;
-  if (!ZoneBias(m_nPrevZone, m_bPrevZoneReal, &lOld) || !ZoneBias(m_nZone, TRUE, &lNew)) return;
+  LONGLONG llOld = 0, llNew = 0;
+  if (!ZoneBias(m_nPrevZone, m_bPrevZoneReal, &llOld) || !ZoneBias(m_nZone, TRUE, &llNew)) return;
   SYSTEMTIME st;
   GetLocalTime(&st);
   ReadListTime(&st);
@@ -389,13 +389,14 @@ void CDateTimeDlg::ShiftTimeForZone() {
   FILETIME ft;
   if (!SystemTimeToFileTime(&st, &ft)) return;
   ULONGLONG v = ((ULONGLONG)ft.dwHighDateTime << 32) | ft.dwLowDateTime;
-  v += (ULONGLONG)((LONGLONG)(lOld - lNew) * kFileTimeMinute);
+  // The shift between two damaged zones (up to 2^33 minutes) still fits 64 bits.
+  v += (ULONGLONG)((llOld - llNew) * kFileTimeMinute);
   ft.dwLowDateTime = (DWORD)v;
   ft.dwHighDateTime = (DWORD)(v >> 32);
   if (FileTimeToSystemTime(&ft, &st)) SetListTime(&st);
 }
 
-BOOL CDateTimeDlg::ZoneBias(int nZone, BOOL bReal, LONG* plBias) const {
+BOOL CDateTimeDlg::ZoneBias(int nZone, BOOL bReal, LONGLONG* pllBias) const {
   TIME_ZONE_INFORMATION tzi;
   memset(&tzi, 0, sizeof(tzi));
   if (!bReal) {
@@ -403,7 +404,7 @@ BOOL CDateTimeDlg::ZoneBias(int nZone, BOOL bReal, LONG* plBias) const {
   } else if (nZone < 0 || nZone >= m_ZoneKeys.GetSize() || !ReadTimeZone(m_ZoneKeys.GetAt(nZone), &tzi)) {
     return FALSE;
   }
-  *plBias = tzi.Bias + tzi.StandardBias;
+  *pllBias = (LONGLONG)tzi.Bias + tzi.StandardBias;
   return TRUE;
 }
 

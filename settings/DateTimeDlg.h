@@ -106,7 +106,7 @@ class CDateTimeDlg : public CSetBaseDlg {
   // SetListTime; with bSkipMoving a drum that is pressed or animating is left alone.
   void ShowListTime(const SYSTEMTIME* pst, BOOL bSkipMoving);
   // The total bias of zone nZone of the table, or (bReal FALSE) of the unit's own zone.
-  BOOL ZoneBias(int nZone, BOOL bReal, LONG* plBias) const;
+  BOOL ZoneBias(int nZone, BOOL bReal, LONGLONG* pllBias) const;
 
   CWceUiButton* m_pTimeZoneBtn;
   // year, month, day, hour, minute

@@ -1,6 +1,8 @@
 // The backlight driver, named events, the built-in system library, sounds and
 // the clock's date and zone. Each case runs in child processes inside a unit of
 // its own; the parent reads the unit's journal and unit.ini.
+#include <functional>
+
 #include "unit_fixture.h"
 
 namespace {
@@ -191,6 +193,49 @@ TEST_F(UnitServices, AZoneNameWithALineBreakIsRefused) {
   EXPECT_EQ(Ini().find("[launch]"), std::string::npos) << Ini();
   EXPECT_EQ(Ini().find("bpp="), std::string::npos) << Ini();
   EXPECT_NE(Ini().find("standard_name=China Standard Time\n"), std::string::npos) << Ini();
+}
+
+// A zone whose bias or transition date lies outside the range of its unit.ini key
+// (the "TZI" of a damaged zone key) is refused whole: written, the next read would
+// report the key and put the unit on its default. The ranges' own ends are taken.
+TEST_F(UnitServices, AZoneUnitIniCannotKeepIsRefused) {
+  MakeUnit("");
+  auto child = [&] {
+    Enter();
+    const std::function<void(TIME_ZONE_INFORMATION&)> kBad[] = {
+        [](TIME_ZONE_INFORMATION& z) { z.Bias = 1441; },
+        [](TIME_ZONE_INFORMATION& z) { z.Bias = 0x7FFFFFFF; },
+        [](TIME_ZONE_INFORMATION& z) { z.StandardBias = -1441; },
+        [](TIME_ZONE_INFORMATION& z) { z.DaylightBias = (LONG)0x80000000; },
+        [](TIME_ZONE_INFORMATION& z) { z.StandardDate.wMonth = 13; },
+        [](TIME_ZONE_INFORMATION& z) { z.StandardDate.wDayOfWeek = 7; },
+        [](TIME_ZONE_INFORMATION& z) { z.DaylightDate.wHour = 24; },
+        [](TIME_ZONE_INFORMATION& z) { z.DaylightDate.wMilliseconds = 0xFFFF; },
+        [](TIME_ZONE_INFORMATION& z) { z.DaylightDate.wYear = 30828; },
+    };
+    for (const auto& spoil : kBad) {
+      TIME_ZONE_INFORMATION bad;
+      memset(&bad, 0, sizeof bad);
+      memcpy(bad.StandardName, u"Bad Standard Time", 36);
+      spoil(bad);
+      SetLastError(0);
+      if (SetTimeZoneInformation(&bad) || GetLastError() != ERROR_INVALID_PARAMETER) exit(3);
+    }
+    TIME_ZONE_INFORMATION edge;
+    memset(&edge, 0, sizeof edge);
+    edge.Bias = 1440;
+    edge.StandardBias = -1440;
+    edge.DaylightBias = -1440;
+    edge.StandardDate = SYSTEMTIME{30827, 12, 6, 31, 23, 59, 59, 999};
+    memcpy(edge.StandardName, u"Edge Standard Time", 38);
+    if (!SetTimeZoneInformation(&edge)) exit(4);
+    TIME_ZONE_INFORMATION back;
+    GetTimeZoneInformation(&back);
+    exit(back.Bias == 1440 && back.StandardBias == -1440 && back.StandardDate.wYear == 30827 ? 0 : 5);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Journal("time"), (std::vector<std::string>{"SetTimeZoneInformation \"Edge Standard Time\" bias 0"}));
+  EXPECT_EQ(Ini().find("Bad Standard Time"), std::string::npos) << Ini();
 }
 
 TEST(KernelFileTime, RoundTripsAndRefusesBadValues) {

@@ -309,6 +309,71 @@ TEST_P(VantorLists, DateTimeYearBeyondTheDrumsAppliesNothing) {
   }
 }
 
+// The "TZI" of the zone chosen (the one below the unit's own, Central Europe, the
+// same bias as the unit's W. Europe), damaged in ways a reader of the record can
+// meet: leaving applies the time shown, and a zone that cannot be read as a zone or
+// whose bias or date unit.ini cannot keep leaves the unit's zone as it was.
+TEST_P(VantorLists, DateTimeDamagedZoneRecordLeavesTheUnitsZone) {
+  const Layout& l = GetParam();
+  // A record of 44 bytes: the three biases, then the two dates' eight fields.
+  auto Tzi = [](long bias, int month) {
+    std::string hex;
+    auto put = [&](unsigned long v, int bytes) {
+      for (int i = 0; i < bytes; ++i) {
+        char b[4];
+        snprintf(b, sizeof b, "%02lx,", (v >> (8 * i)) & 0xFF);
+        hex += b;
+      }
+    };
+    put((unsigned long)bias, 4);
+    put(0, 4);
+    put((unsigned long)-60L, 4);
+    for (int date = 0; date < 2; ++date)
+      for (int f = 0; f < 8; ++f) put(f == 1 ? (unsigned)month : 0, 2);
+    hex.pop_back();
+    return hex;
+  };
+  struct {
+    const char* what;
+    std::string tzi;    // the record as registry.reg writes it
+    const char* local;  // the time applied
+    const char* err;    // a line of vantor's output, or ""
+  } cases[] = {
+      // The shift to a bias of 2^31 - 1 minutes leads before any file time: none.
+      {"bias 0x7FFFFFFF", "hex:" + Tzi(0x7FFFFFFFL, 10), "2026-01-02 03:04",
+       "vantor: unit.ini [timezone] bias=2147483647 is out of range; the zone \"Central Europe Standard Time\" is not "
+       "written"},
+      {"bias 2000", "hex:" + Tzi(2000, 10), "2025-12-31 16:44",
+       "vantor: unit.ini [timezone] bias=2000 is out of range; the zone \"Central Europe Standard Time\" is not "
+       "written"},
+      {"month 13", "hex:" + Tzi(-60, 13), "2026-01-02 03:04",
+       "vantor: unit.ini [timezone] standard_date=0,13,0,0,0,0,0,0 is out of range; the zone \"Central Europe "
+       "Standard Time\" is not written"},
+      // Two hours east, but text: no record at all.
+      {"text of 44 bytes", "hex(1):" + Tzi(-120, 10), "2026-01-02 03:04", ""},
+  };
+  const std::string reg = ReadFile(m_unit / "registry.reg"), ini = ReadFile(m_unit / "unit.ini");
+  const std::string key = "[HKEY_LOCAL_MACHINE\\Time Zones\\Central Europe Standard Time]\n";
+  const size_t at = reg.find("\"TZI\"=", reg.find(key));
+  ASSERT_NE(reg.find(key), std::string::npos);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(m_unit / "registry.reg") << reg.substr(0, at) << "\"TZI\"=" << c.tzi << reg.substr(reg.find('\n', at));
+    std::ofstream(m_unit / "unit.ini") << ini;
+    std::ofstream(m_unit / "journal.log", std::ios::trunc).close();
+    ASSERT_EQ(Run("datetime", "tap " + Centre(l.zoneBtn) + "\nwait 600\ntap " + Row(l, l.dlgList, 1) +
+                                  "\nwait 300\ntap " + Centre(l.ok) + "\nwait 600\ntap " + Centre(l.back) + "\n"),
+              0);
+    EXPECT_EQ(Lines("time"), (std::vector<std::string>{"SetLocalTime " + std::string(c.local) + ":00.000"}));
+    for (const char* k : {"bias", "standard_name", "standard_date"})
+      EXPECT_EQ(Ini("timezone", k), IniValue(ini, "timezone", k)) << k;
+    const std::string out = ReadFile(m_unit / "vantor.out");
+    EXPECT_EQ(out, *c.err ? std::string(c.err) + "\n" : "");
+  }
+  EXPECT_NE(LibraryLog(m_unit, "vantor").find("Registry value \"TZI\" is REG_SZ of 44 bytes, not taken"),
+            std::string::npos);
+}
+
 // A tap on a language stores it, tells the unit's programs, and the page shows
 // its own texts in the new language; the rows keep theirs.
 TEST_P(VantorLists, LanguageChoiceStoresBroadcastsAndRedraws) {

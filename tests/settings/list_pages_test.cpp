@@ -181,6 +181,17 @@ TEST(DateTime, ZoneRecordsAreReadWithinTheirSizes) {
   WriteZone(u"Short", u"Short Standard Time", 0, 40);
   // A name longer than the record's 32 characters.
   WriteZone(u"Long", u"A Very Long Name Of A Standard Time Zone", 60, 44);
+  // 44 bytes of another type than binary: as if missing.
+  WriteZone(u"Text", u"Text Standard Time", 60, 44);
+  for (DWORD dwType : {REG_SZ, REG_DWORD, REG_MULTI_SZ}) {
+    HKEY hKey = NULL;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Time Zones\\Text", 0, KEY_ALL_ACCESS, &hKey), ERROR_SUCCESS);
+    const BYTE bytes[44] = {60};
+    RegSetValueExW(hKey, u"TZI", 0, dwType, bytes, sizeof bytes);
+    RegCloseKey(hKey);
+    TIME_ZONE_INFORMATION text;
+    EXPECT_FALSE(ReadTimeZone(u"Text", &text)) << dwType;
+  }
   TIME_ZONE_INFORMATION tzi;
   memset(&tzi, 0x55, sizeof tzi);
   ASSERT_TRUE(ReadTimeZone(u"Good", &tzi));
@@ -208,7 +219,7 @@ TEST(DateTime, ZoneRecordsAreReadWithinTheirSizes) {
   EXPECT_EQ(std::u16string(szKey), u"Good");
   memcpy(tzi.StandardName, u"good standard time", 38);  // compared with case
   EXPECT_FALSE(FindTimeZoneKey(szKey, &tzi));
-  for (LPCWSTR p : {u"Good", u"Short", u"Long"}) RegDeleteKeyW(HKEY_LOCAL_MACHINE, (std::u16string(u"Time Zones\\") + p).c_str());
+  for (LPCWSTR p : {u"Good", u"Short", u"Long", u"Text"}) RegDeleteKeyW(HKEY_LOCAL_MACHINE, (std::u16string(u"Time Zones\\") + p).c_str());
 }
 
 // A month drum of 20-pixel rows in a view of five rows.

@@ -80,7 +80,11 @@ std::string TimeText(int64_t ms) {
 }
 
 // A bias in minutes: a zone lies within a day of UTC.
-LONG IniBias(const char* key) { return (LONG)wcesim::IniGetNumber("timezone", key, 0, -1440, 1440); }
+constexpr LONG kBiasLimit = 1440;
+LONG IniBias(const char* key) { return (LONG)wcesim::IniGetNumber("timezone", key, 0, -kBiasLimit, kBiasLimit); }
+
+// The highest value of each field of a transition date, y,m,dow,d,h,mi,s,ms.
+constexpr WORD kDateHighest[8] = {30827, 12, 6, 31, 23, 59, 59, 999};
 
 void ReadName(const char* key, WCHAR* name) {
   std::u16string text = wcesim::FromUtf8(wcesim::IniGet("timezone", key));
@@ -92,7 +96,6 @@ void ReadName(const char* key, WCHAR* name) {
 // "y,m,dow,d,h,mi,s,ms" of a transition date; all 0 when missing, or when it is not
 // eight numbers each within its field's range (reported).
 void ReadDate(const char* key, SYSTEMTIME& st) {
-  static const int64_t kHighest[8] = {30827, 12, 6, 31, 23, 59, 59, 999};
   st = SYSTEMTIME{};
   std::string text = wcesim::IniGet("timezone", key);
   if (text.empty()) return;
@@ -106,7 +109,7 @@ void ReadDate(const char* key, SYSTEMTIME& st) {
     std::string item = i < items.size() ? items[i] : "";
     while (!item.empty() && item.front() == ' ') item.erase(item.begin());
     while (!item.empty() && item.back() == ' ') item.pop_back();
-    if (items.size() != 8 || !wcesim::ParseIniNumber(item, v) || v < 0 || v > kHighest[i]) {
+    if (items.size() != 8 || !wcesim::ParseIniNumber(item, v) || v < 0 || v > kDateHighest[i]) {
       wcesim::IniReportValue("timezone", key, text, "is not 8 numbers y,m,dow,d,h,mi,s,ms in range", "0,0,0,0,0,0,0,0");
       return;
     }
@@ -120,6 +123,24 @@ std::string DateText(const SYSTEMTIME& st) {
   snprintf(buf, sizeof buf, "%u,%u,%u,%u,%u,%u,%u,%u", st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour,
            st.wMinute, st.wSecond, st.wMilliseconds);
   return buf;
+}
+
+// The first key=value of the zone that unit.ini cannot keep (a bias or a date
+// outside the range its key takes), or "" when it can keep them all.
+std::string ZoneValueOutOfRange(const TIME_ZONE_INFORMATION& tzi) {
+  const std::pair<const char*, LONG> biases[] = {
+      {"bias", tzi.Bias}, {"standard_bias", tzi.StandardBias}, {"daylight_bias", tzi.DaylightBias}};
+  for (const auto& b : biases)
+    if (b.second < -kBiasLimit || b.second > kBiasLimit) return std::string(b.first) + "=" + std::to_string(b.second);
+  const std::pair<const char*, const SYSTEMTIME*> dates[] = {{"standard_date", &tzi.StandardDate},
+                                                             {"daylight_date", &tzi.DaylightDate}};
+  for (const auto& d : dates) {
+    const SYSTEMTIME& st = *d.second;
+    const WORD f[8] = {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
+    for (int i = 0; i < 8; ++i)
+      if (f[i] > kDateHighest[i]) return std::string(d.first) + "=" + DateText(st);
+  }
+  return "";
 }
 
 std::string NameText(const WCHAR* name) {
@@ -185,7 +206,16 @@ BOOL SetTimeZoneInformation(const TIME_ZONE_INFORMATION* tzi) {
   // The clock counts local time, so the local time stays where it is. The zone is one
   // change of unit.ini: each change flushes the file and its folder, and another
   // program reads the whole new zone or the old one.
-  // A name with a line break cannot be kept there: the zone is refused whole.
+  // A bias or date outside the range its key takes cannot be kept there (the next
+  // read would give the key's default), nor can a name with a line break: the zone
+  // is refused whole.
+  const std::string outOfRange = ZoneValueOutOfRange(*tzi);
+  if (!outOfRange.empty()) {
+    fprintf(stderr, "%s: unit.ini [timezone] %s is out of range; the zone \"%s\" is not written\n",
+            wcesim::ProgramName().c_str(), outOfRange.c_str(), NameText(tzi->StandardName).c_str());
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   if (!wcesim::IniSet("timezone", {{"bias", std::to_string(tzi->Bias)},
                                    {"standard_name", NameText(tzi->StandardName)},
                                    {"standard_bias", std::to_string(tzi->StandardBias)},
