@@ -271,4 +271,35 @@ TEST_F(SipHost, AWrongClassIdentifierIsReported) {
   EXPECT_NE(ReadFile(m_unit / "siphost.out").find("cannot be created"), std::string::npos);
 }
 
+// The unit's "DefaultIm" that names no input method: the host says what is wrong with
+// it (it said "is not set" of every such value) and ends as without one.
+TEST_F(SipHost, AWrongDefaultInputMethodIsReported) {
+  const std::string reg = ReadFile(m_unit / "registry.reg");
+  const struct {
+    const char* value;  // as registry.reg writes it; "" removes it
+    const char* said;
+  } cases[] = {
+      {"", "\"DefaultIm\" is not set"},
+      {"dword:00000001", "\"DefaultIm\" is no text (type 4, 4 bytes)"},
+      {"hex:7b,00", "\"DefaultIm\" is no text (type 3, 2 bytes)"},
+      {"\"{A523DFC7-1A7E-4AF6-991A-510E75847828}{A523DFC7-1A7E-4AF6-991A-510E75847828}\"",
+       "\"DefaultIm\" is longer than a class identifier (154 bytes)"},
+      {"\"padkeys\"", "\"DefaultIm\" is not a class identifier: \"padkeys\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string changed = reg;
+    const size_t at = changed.find("\"DefaultIm\"=");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = changed.find('\n', at);
+    changed.replace(at, end - at, *c.value ? std::string("\"DefaultIm\"=") + c.value : std::string());
+    std::ofstream(m_unit / "registry.reg") << changed;
+    EXPECT_EQ(Run(""), 2);
+    const std::string out = ReadFile(m_unit / "siphost.out");
+    EXPECT_NE(out.find(std::string("siphost: no input method: HKEY_CURRENT_USER\\ControlPanel\\Sip ") + c.said + "\n"),
+              std::string::npos)
+        << out;
+  }
+}
+
 }  // namespace

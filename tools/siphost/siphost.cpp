@@ -200,24 +200,40 @@ LRESULT CALLBACK TextWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   }
 }
 
-// The input method's class: the argument, else the unit's default input method.
-bool FindInputMethod(const std::u16string& arg, CLSID& clsid) {
-  if (!arg.empty()) return CLSIDFromString(arg.c_str(), &clsid) == S_OK;
+// The input method's class: the argument, else the unit's default input method;
+// when there is none, what is wrong with the one named.
+bool FindInputMethod(const std::u16string& arg, CLSID& clsid, std::string& why) {
+  if (!arg.empty()) {
+    if (CLSIDFromString(arg.c_str(), &clsid) == S_OK) return true;
+    why = "not a class identifier: " + wcesim::ToUtf8(arg);
+    return false;
+  }
   WCHAR text[40] = {0};
   HKEY key;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, u"ControlPanel\\Sip", 0, 0, &key) != ERROR_SUCCESS) return false;
   DWORD type = 0, size = sizeof text - sizeof(WCHAR);
-  LONG rc = RegQueryValueExW(key, u"DefaultIm", NULL, &type, reinterpret_cast<LPBYTE>(text), &size);
-  RegCloseKey(key);
-  return rc == ERROR_SUCCESS && type == REG_SZ && CLSIDFromString(text, &clsid) == S_OK;
+  LONG rc = ERROR_FILE_NOT_FOUND;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, u"ControlPanel\\Sip", 0, 0, &key) == ERROR_SUCCESS) {
+    rc = RegQueryValueExW(key, u"DefaultIm", NULL, &type, reinterpret_cast<LPBYTE>(text), &size);
+    RegCloseKey(key);
+  }
+  const std::string value = "HKEY_CURRENT_USER\\ControlPanel\\Sip \"DefaultIm\"";
+  if (rc == ERROR_SUCCESS && type == REG_SZ && CLSIDFromString(text, &clsid) == S_OK) return true;
+  if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA)
+    why = value + " is not set";
+  else if (type != REG_SZ)
+    why = value + " is no text (type " + std::to_string(type) + ", " + std::to_string(size) + " bytes)";
+  else if (rc == ERROR_MORE_DATA)
+    why = value + " is longer than a class identifier (" + std::to_string(size) + " bytes)";
+  else
+    why = value + " is not a class identifier: \"" + wcesim::ToUtf8(text) + "\"";
+  return false;
 }
 
 int RunHost(HINSTANCE instance, const std::u16string& arg) {
   CLSID clsid;
-  if (!FindInputMethod(arg, clsid)) {
-    fprintf(stderr, "siphost: no input method: %s\n",
-            arg.empty() ? "HKEY_CURRENT_USER\\ControlPanel\\Sip \"DefaultIm\" is not set"
-                        : ("not a class identifier: " + wcesim::ToUtf8(arg)).c_str());
+  std::string why;
+  if (!FindInputMethod(arg, clsid, why)) {
+    fprintf(stderr, "siphost: no input method: %s\n", why.c_str());
     fprintf(stderr,
             "usage: siphost [{CLSID}]   the input method of that class, or without one the unit's "
             "\"DefaultIm\" (the ready-made registry names padkeys.dll)\n");
