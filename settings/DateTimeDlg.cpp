@@ -72,7 +72,10 @@ BOOL FindTimeZoneKey(LPWSTR pszKey, const TIME_ZONE_INFORMATION* ptzi) {
   for (DWORD i = 0; !bFound; ++i) {
     WCHAR szName[TZ_KEY_CHARS];
     DWORD cchName = TZ_KEY_CHARS;
-    if (RegEnumKeyExW(hZones, i, szName, &cchName, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
+    const LONG lEnum = RegEnumKeyExW(hZones, i, szName, &cchName, NULL, NULL, NULL, NULL);
+    // A name longer than a zone key's is no zone of the table; the keys after it still are.
+    if (lEnum == ERROR_MORE_DATA) continue;
+    if (lEnum != ERROR_SUCCESS) break;
     HKEY hZone = NULL;
     if (RegOpenKeyExW(hZones, szName, 0, KEY_READ, &hZone) != ERROR_SUCCESS) continue;
     WCHAR szStd[TZ_NAME_CHARS];

@@ -374,6 +374,24 @@ TEST_P(VantorLists, DateTimeDamagedZoneRecordLeavesTheUnitsZone) {
             std::string::npos);
 }
 
+// A key below "Time Zones" whose name is longer than a zone key's (200 characters,
+// before all the zones) is passed over: the page finds the unit's zone after it and
+// shows it on its button, as on a unit without that key.
+TEST_P(VantorLists, DateTimeALongKeyNameHidesNoZone) {
+  const Layout& l = GetParam();
+  ASSERT_EQ(Run("datetime", "shot dt_plain.png\ntap " + Centre(l.back) + "\n"), 0);
+  const std::string reg = ReadFile(m_unit / "registry.reg"), zones = "[HKEY_LOCAL_MACHINE\\Time Zones]\n";
+  ASSERT_NE(reg.find(zones), std::string::npos);
+  std::string changed = reg;
+  changed.insert(reg.find(zones) + zones.size(),
+                 "\n[HKEY_LOCAL_MACHINE\\Time Zones\\" + std::string(200, 'L') + "]\n\"Std\"=\"Long\"\n");
+  std::ofstream(m_unit / "registry.reg") << changed;
+  ASSERT_EQ(Run("datetime", "shot dt_long.png\ntap " + Centre(l.back) + "\n"), 0);
+  Shot plain = LoadShot("dt_plain.png"), withLong = LoadShot("dt_long.png");
+  EXPECT_EQ(Differ(plain, withLong, l.zoneBtn), 0);
+  EXPECT_TRUE(Lines("time").empty()) << Journal();
+}
+
 // A tap on a language stores it, tells the unit's programs, and the page shows
 // its own texts in the new language; the rows keep theirs.
 TEST_P(VantorLists, LanguageChoiceStoresBroadcastsAndRedraws) {
