@@ -225,6 +225,10 @@ void PenInput(UINT msg, int x, int y, uint64_t at) {
   Lock lk(s.mu);
   POINT pt = {x, y};
   s.cursor = pt;
+  // The touch panel reports the pen's tip: a press while it is down is no second
+  // press (the controls would take it as one and keep the first's pressed look), the
+  // pen has moved there.
+  if (msg == WM_LBUTTONDOWN && s.penDown) msg = WM_MOUSEMOVE;
   if (msg == WM_LBUTTONDOWN) s.penDown = true;
   if (msg == WM_LBUTTONUP) s.penDown = false;
   HWND target = s.capture ? s.capture : PenTargetLocked(pt);
