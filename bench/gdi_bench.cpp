@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 #ifdef WCE_BENCH_PIXMAN
 #include <pixman.h>
@@ -204,26 +205,52 @@ void BM_AlphaBlendPerPixelOnto565(benchmark::State& state) {
 }
 BENCHMARK(BM_AlphaBlendPerPixelOnto565);
 
+// The list rows' font (DejaVu Sans, 20 pixels) selected into the screen, white
+// and transparent, for as long as it lives.
+struct ScreenListFont {
+  HFONT font;
+  HGDIOBJ old;
+  ScreenListFont() {
+    LOGFONTW lf = {};
+    lf.lfHeight = -20;
+    const char16_t face[] = u"DejaVu Sans";
+    memcpy(lf.lfFaceName, face, sizeof face);
+    font = CreateFontIndirectW(&lf);
+    old = SelectObject(Screen().dc, font);
+    SetBkMode(Screen().dc, TRANSPARENT);
+    SetTextColor(Screen().dc, RGB(255, 255, 255));
+  }
+  ~ScreenListFont() {
+    SelectObject(Screen().dc, old);
+    DeleteObject(font);
+  }
+};
+
 // One line of a list item, as the layers draw it every frame.
 void BM_DrawTextLine565(benchmark::State& state) {
-  LOGFONTW lf = {};
-  lf.lfHeight = -20;
-  const char16_t face[] = u"DejaVu Sans";
-  memcpy(lf.lfFaceName, face, sizeof face);
-  HFONT font = CreateFontIndirectW(&lf);
-  HDC dc = Screen().dc;
-  HGDIOBJ old = SelectObject(dc, font);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(255, 255, 255));
+  ScreenListFont font;
+  RECT rc = {20, 200, 780, 240};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DrawTextW(Screen().dc, u"Display brightness — Яркость экрана", -1, &rc,
+                                       DT_SINGLELINE | DT_CENTER | DT_VCENTER));
+  }
+}
+BENCHMARK(BM_DrawTextLine565);
+
+// A line of N characters, far wider than its place, cut with "..." (the text of a
+// damaged language file): the time grows with N, not with its square.
+void BM_DrawTextEllipsis(benchmark::State& state) {
+  ScreenListFont font;
+  std::u16string text;
+  while (text.size() < size_t(state.range(0))) text += u"Brightness Яркость ";
+  text.resize(size_t(state.range(0)));
   RECT rc = {20, 200, 780, 240};
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        DrawTextW(dc, u"Display brightness — Яркость экрана", -1, &rc, DT_SINGLELINE | DT_CENTER | DT_VCENTER));
+        DrawTextW(Screen().dc, text.c_str(), int(text.size()), &rc, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS));
   }
-  SelectObject(dc, old);
-  DeleteObject(font);
 }
-BENCHMARK(BM_DrawTextLine565);
+BENCHMARK(BM_DrawTextEllipsis)->Arg(1000)->Arg(10000);
 
 // Glyph coverage blended into 16-bit rows, the GDI's fast path and its plain
 // per-pixel path in turn on the same rows (all in the cache), each timed in this

@@ -363,14 +363,14 @@ size_t TextLength(const char16_t* s, int count) {
   return n;
 }
 
+// The width of a line of width w with the character c after it.
+int WidthAfter(FontFace* f, int w, uint32_t c, int tabWidth) {
+  return c == '\t' && tabWidth > 0 ? (w / tabWidth + 1) * tabWidth : w + f->Get(c).advance;
+}
+
 int Width(FontFace* f, const uint32_t* cps, size_t n, int tabWidth) {
   int w = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (cps[i] == '\t' && tabWidth > 0)
-      w = (w / tabWidth + 1) * tabWidth;
-    else
-      w += f->Get(cps[i]).advance;
-  }
+  for (size_t i = 0; i < n; ++i) w = WidthAfter(f, w, cps[i], tabWidth);
   return w;
 }
 
@@ -610,8 +610,13 @@ void Ellipsize(FontFace* f, Line& line, int maxWidth, int tabWidth) {
   if (line.width <= maxWidth) return;
   static const uint32_t dots[3] = {'.', '.', '.'};
   int dotsWidth = Width(f, dots, 3, 0);
-  size_t keep = line.cps.size();
-  while (keep > 0 && Width(f, line.cps.data(), keep, tabWidth) + dotsWidth > maxWidth) --keep;
+  // The longest start of the line that fits with the dots, measured once from the
+  // line's start (a start is never narrower than a shorter one).
+  size_t keep = 0;
+  for (int w = 0; keep < line.cps.size(); ++keep) {
+    w = WidthAfter(f, w, line.cps[keep], tabWidth);
+    if (w + dotsWidth > maxWidth) break;
+  }
   line.cps.resize(keep);
   line.cps.insert(line.cps.end(), dots, dots + 3);
   line.width = Width(f, line.cps.data(), line.cps.size(), tabWidth);
