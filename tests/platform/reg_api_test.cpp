@@ -147,6 +147,17 @@ TEST_F(RegApi, TextValuesAreStoredTerminatedWhateverTheSizeGiven) {
     ASSERT_EQ(RegQueryValueExW(m_key, c.name, NULL, &type, (LPBYTE)buf, &size), ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(buf), c.stored);
   }
+  // A list of strings ends in an empty one: two terminators, however many were given.
+  for (DWORD bytes : {10u, 12u, 16u}) {
+    const char16_t list[] = u"ab\0cd\0\0";
+    ASSERT_EQ(RegSetValueExW(m_key, u"List", 0, REG_MULTI_SZ, (const BYTE*)list, bytes), ERROR_SUCCESS);
+    BYTE buf[32];
+    DWORD size = sizeof buf, type = 0;
+    ASSERT_EQ(RegQueryValueExW(m_key, u"List", NULL, &type, buf, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, (DWORD)REG_MULTI_SZ);
+    ASSERT_EQ(size, 14u) << bytes;
+    EXPECT_EQ(memcmp(buf, list, 14), 0) << bytes;
+  }
 }
 
 TEST_F(RegApi, KeysEnumerateDeleteAndStaleHandles) {
@@ -172,8 +183,20 @@ TEST_F(RegApi, KeysEnumerateDeleteAndStaleHandles) {
     keys.push_back(name);
   }
   EXPECT_EQ(keys, (std::vector<std::u16string>{u"Alpha", u"Beta"}));
-  DWORD len = 3;
+  // "Alpha" needs room for its terminator too.
+  DWORD len = 5;
   EXPECT_EQ(RegEnumKeyExW(m_key, 0, name, &len, NULL, NULL, NULL, NULL), ERROR_MORE_DATA);
+  EXPECT_EQ(len, 6u);
+  // The counts and the longest name and data of the key.
+  DWORD subKeys = 0, maxKeyLen = 0, values = 0, maxNameLen = 0, maxDataLen = 0;
+  ASSERT_EQ(RegQueryInfoKeyW(m_key, NULL, NULL, NULL, &subKeys, &maxKeyLen, NULL, &values, &maxNameLen, &maxDataLen,
+                             NULL, NULL),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 2u);
+  EXPECT_EQ(maxKeyLen, 5u);
+  EXPECT_EQ(values, 2u);
+  EXPECT_EQ(maxNameLen, 2u);
+  EXPECT_EQ(maxDataLen, 8u);
 
   DWORD type, size = 2, nameLen = 32;
   BYTE data[2];

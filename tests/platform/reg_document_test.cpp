@@ -39,6 +39,8 @@ TEST(RegDocument, ReadsEveryValueForm) {
       "\"Blob\"=hex:01,02,\\\n"
       "  ff\n"
       "\"Multi\"=hex(7):41,00,00,00,00,00\n"
+      "\"Trail\"=hex:01,02,\n"  // a list may end in a comma
+      "\"Wide\"=hex(ffffffff):05\n"
       "@=\"default\"\n"
       "\"Gr\xC3\xBC\xC3\x9F\"=\"\xD0\x9C\xD0\xB8\xD1\x80\"\n"
       "[hkey_current_user\\oem\\SHELLEX]\n"
@@ -56,6 +58,8 @@ TEST(RegDocument, ReadsEveryValueForm) {
       {u"FUNEXONE", REG_DWORD, Bytes({0x10, 0, 0, 0})},
       {u"Blob", REG_BINARY, Bytes({1, 2, 0xff})},
       {u"Multi", REG_MULTI_SZ, Bytes({0x41, 0, 0, 0, 0, 0})},
+      {u"Trail", REG_BINARY, Bytes({1, 2})},
+      {u"Wide", 0xFFFFFFFF, Bytes({5})},
       {u"", REG_SZ, Bytes({'d', 0, 'e', 0, 'f', 0, 'a', 0, 'u', 0, 'l', 0, 't', 0, 0, 0})},
       {u"GR\u00dc\u00df", REG_SZ, Bytes({0x1C, 4, 0x38, 4, 0x40, 4, 0, 0})},
       {u"FM", REG_DWORD, Bytes({0x14, 3, 0, 0})},
@@ -153,14 +157,17 @@ TEST(RegDocument, TextThatIsNoPlainStringIsWrittenAsItsBytes) {
   key->SetValue(RegValue{u"Odd", REG_SZ, odd});
   key->SetValue(RegValue{u"Lines", REG_SZ, lines});
   key->SetValue(RegValue{u"Short", REG_DWORD, Bytes({1, 2})});
+  key->SetValue(RegValue{u"Long", REG_DWORD, Bytes({1, 2, 3, 4, 5, 6, 7, 8})});
   key->SetValue(RegValue{u"Q", 11, Bytes({1, 2, 3, 4, 5, 6, 7, 8})});
   std::string text = doc.Text();
   EXPECT_NE(text.find("\"Odd\"=hex(1):61,00,62\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\"Short\"=hex(4):01,02\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"Long\"=hex(4):01,02,03,04,05,06,07,08\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\"Q\"=hex(b):01,02,03,04,05,06,07,08\n"), std::string::npos) << text;
   RegDocument again(text);
   EXPECT_EQ(Value(again, {u"HKEY_LOCAL_MACHINE", u"K"}, u"Odd")->data, odd);
   EXPECT_EQ(Value(again, {u"HKEY_LOCAL_MACHINE", u"K"}, u"Lines")->data, lines);
+  EXPECT_EQ(Value(again, {u"HKEY_LOCAL_MACHINE", u"K"}, u"Long")->data, Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST(RegDocument, RemovalLinesDeleteKeysAndValues) {
