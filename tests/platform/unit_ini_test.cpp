@@ -39,6 +39,7 @@ TEST(UnitIniText, LooksUpSectionsAndKeysWithoutCase) {
       {"clock", "start", "2026-03-01 10:00:00"},
       {"clock", "empty", ""},
       {"screen", "comment", nullptr},
+      {"screen", "# comment", nullptr},   // a commented-out key stays out
       {"display", "backend", nullptr},
   };
   for (const Case& c : cases) {
@@ -68,6 +69,10 @@ TEST(UnitIniText, SetKeepsTheOtherLines) {
   std::string v;
   ASSERT_TRUE(again.Get("bkl1", "level", v));
   EXPECT_EQ(v, "3");
+  // A byte order mark stays at the start.
+  IniText marked("\xEF\xBB\xBF[wave]\nvolume=1\n");
+  marked.Set("wave", "volume", "2");
+  EXPECT_EQ(marked.Text(), "\xEF\xBB\xBF[wave]\nvolume=2\n");
 }
 
 // Values are looked up in an index of the lines, made again at every change: after
@@ -222,6 +227,22 @@ TEST_F(UnitIniValues, BadNumbersGiveTheDefaultAndAreReportedOnce) {
                   p + "\\[window\\.taskbar\\] visible=hidden is not a number; using 1\n" +
                   p + "\\[screen\\] bpp=24 is not 16 or 32; using 16\n" +
                   p + "\\[display\\] backend=windows is neither headless nor window; using headless\n$");
+}
+
+// A number at either end of its key's range is taken as it is, without a word.
+TEST_F(UnitIniValues, NumbersAtTheEndsOfTheirRangeAreTaken) {
+  MakeUnit("[BKL1]\nlevel=0\n[HAL]\nbt_pin=127\n");
+  auto child = [&] {
+    Enter();
+    HANDLE bkl = CreateFileW(u"BKL1:", GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    DWORD level = 40, got = 0;
+    if (!DeviceIoControl(bkl, 0x22000C, NULL, 0, &level, 4, &got, NULL) || level != 0) exit(2);
+    CloseHandle(bkl);
+    BYTE pin[12] = {0};
+    if (!KernelIoControl(IOCTL_HAL_GET_BT_HW_PIN, NULL, 0, pin, sizeof pin, &got) || pin[0] != 127) exit(3);
+    exit(0);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "^$");
 }
 
 class UnitIniFile : public UnitFolderTest {};
