@@ -199,11 +199,16 @@ TEST(SharedFilesDeath, ThePartOfALineAKilledWriterLeftIsRemoved) {
   EXPECT_EXIT(
       {
         std::string unit = MakeUnit("CutLine", "");
-        WriteHostFile(unit + "/journal.log", "5 linkprobe post one\n12 vantor ioctl BKL1: 0x00000001 0102");
-        wcesim::Journal("post", "two");
-        wcesim::Journal("post", "three");
-        bool ok = ReadHostFile(unit + "/journal.log") ==
-                  "5 linkprobe post one\n0 test_platform post two\n0 test_platform post three\n";
+        bool ok = true;
+        // A part shorter or longer than the blocks the journal is searched back in.
+        for (size_t more : {0, 9000}) {
+          WriteHostFile(unit + "/journal.log",
+                        "5 linkprobe post one\n12 vantor ioctl BKL1: 0x00000001 0102" + std::string(more, '0'));
+          wcesim::Journal("post", "two");
+          wcesim::Journal("post", "three");
+          ok = ok && ReadHostFile(unit + "/journal.log") ==
+                         "5 linkprobe post one\n0 test_platform post two\n0 test_platform post three\n";
+        }
         std::filesystem::remove_all(unit);
         exit(ok ? 0 : 1);
       },
