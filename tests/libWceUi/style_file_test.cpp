@@ -32,6 +32,7 @@ const char16_t kFile[] =
     u"opacity=\"9\" color=\"mixid\"/></filters></g>\n"
     u"<h><position rect=\"1 2 3\"/></h>\n"
     u"<o overwrite=\"\"/>\n"
+    u"<k><text color=\"0x5\"/><filters><alpha enabled=\"true\" opacity=\"255\"/></filters></k>\n"
     u"</style>\n<animate><in type=\"CTestStyleAni\" frame-count=\"5\"/><bad type=\"CWceUiStyleNone\"/>"
     u"<obj type=\"CWceUi565Bitmap\"/></animate>\n</root>\n";
 
@@ -77,6 +78,13 @@ TEST_F(StyleFile, SectionsOfOneStyle) {
   EXPECT_TRUE(pItem->GetZoom());
   EXPECT_FALSE(file.GetStyleData(u"button", &s2));  // opacity 256
   EXPECT_TRUE(log.Contains(u"can not load style button, 256 is not valid alpha value"));
+  // The ends of the ranges: a colour of one hex digit, the opacity 255.
+  CWceUiStyle k;
+  ASSERT_TRUE(file.GetStyleData(u"k", &k));
+  EXPECT_EQ(k.GetTextColor(), 0x050000u);
+  n = -5;
+  EXPECT_TRUE(k.GetAlphaFilterCtrl()->GetFilter(&n));
+  EXPECT_EQ(n, 255);
   EXPECT_FALSE(file.GetStyleData(u"h", &s2));
   EXPECT_TRUE(log.Contains(u"can not load style h, 1 2 3 is not a valid rect"));
   EXPECT_FALSE(file.GetStyleData(u"zz", &s2));

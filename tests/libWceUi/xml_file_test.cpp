@@ -95,6 +95,7 @@ TEST(XmlFile, IncludeLines) {
       {u"#include_xml \"nested.xml\"", FALSE, NULL},
       // Not include lines: they stay as text.
       {u"x #include_xml \"part.xml\"", FALSE, NULL},
+      {u"<b v='#include_xml \"part.xml\"\n'/>", TRUE, u"a b z"},  // in a value that goes on
       {u"#include_xml part.xml", FALSE, NULL},
       {u"#include_xml \"part.xml\" x", FALSE, NULL},
       {u"#include_xml \"\"", FALSE, NULL},
