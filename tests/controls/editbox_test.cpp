@@ -88,6 +88,8 @@ TEST_F(EditBoxTest, LinesBreakAtWordsToFitTheWidth) {
       {u"aa bb cc", u"aa bb ", {u"aa bb ", u"cc"}},
       // A blank that overflows starts the next line.
       {u"aa bb cc", u"aa bb", {u"aa bb", u" cc"}},
+      // A word after a blank at the line's start moves on and leaves the blank.
+      {u" abcdef", u" abc", {u" ", u"abc", u"def"}},
       // A line feed right after a wrapped word still ends its line.
       {u"abcd\nef", u"abc", {u"abc", u"d\n", u"ef"}},
   };
@@ -271,6 +273,27 @@ TEST_F(EditBoxTest, TypingAndCaretKeysWithTheFocus) {
   EXPECT_EQ(pt.y, 100 + 20);
   p->SetFocus(FALSE);
   EXPECT_FALSE(GetCaretPos(&pt));
+}
+
+// A character that makes its word wrap takes the caret to the next line, behind it;
+// the single-line box takes no carriage return.
+TEST_F(EditBoxTest, TheCaretFollowsAWrappedCharacter) {
+  CWceUiMEditBox* p = Multi(Extent(u"abc"));
+  SetText(p, u"ab");
+  p->SetFocus(TRUE);
+  p->SetCaretFromPoint(1000, 0);
+  for (WPARAM c : {WPARAM(u'c'), WPARAM(u'd')}) SendMessageW(m_hWnd, WM_CHAR, c, 0);
+  EXPECT_EQ(Lines(p), (Texts{u"abc", u"d"}));
+  EXPECT_EQ(p->GetCaretLine(), 1);
+  EXPECT_EQ(p->GetCaretColumn(), 1);
+  p->SetFocus(FALSE);
+
+  CWceUiSEditBox* s = Single(200);
+  SetText(s, u"ab");
+  s->SetFocus(TRUE);
+  for (WPARAM c : {WPARAM(13), WPARAM(u'x')}) SendMessageW(m_hWnd, WM_CHAR, c, 0);
+  EXPECT_EQ(s->m_strText, u"xab");
+  s->SetFocus(FALSE);
 }
 
 // The multi-line box draws its lines shifted by the scroll position and its

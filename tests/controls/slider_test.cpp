@@ -152,6 +152,15 @@ TEST_F(SliderTest, RangeAndPositionRefuseWhatDoesNotFit) {
   EXPECT_EQ(p->GetPos(), 100);
   EXPECT_TRUE(Posted().empty());  // the program's own changes post nothing
 
+  // A range of one value is a range: the thumb stays at the start.
+  p->SetRange(7, 7, FALSE);
+  p->GetRange(&nMin, &nMax);
+  EXPECT_EQ(nMin, 7);
+  EXPECT_EQ(nMax, 7);
+  p->SetPos(7);
+  EXPECT_EQ(p->GetPos(), 7);
+  EXPECT_EQ(p->PosToOffset(7), 0);
+
   // A range as wide as int itself.
   p->SetRange(INT_MIN, INT_MAX, FALSE);
   EXPECT_EQ(p->OffsetToPos(128), INT_MAX);
