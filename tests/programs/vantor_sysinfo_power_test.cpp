@@ -125,6 +125,7 @@ TEST_P(VantorPages, PowerDownButtons) {
     long last = -1;
     for (const auto& p : c.in) {
       long t = TimeOf(p);
+      EXPECT_GE(t, 0) << c.what << ": no line " << p << "\n" << journal;
       EXPECT_GE(t, last) << c.what << ": " << p << "\n" << journal;
       if (t >= 0 && last >= 0 && c.button == s.sleep && p.find("0x00200000") != std::string::npos) {
         EXPECT_GE(t - last, 2000) << "the suspend comes two seconds after the broadcast";

@@ -45,6 +45,9 @@ TEST(BacklightAutoOff, RegistryGivesTheChoice) {
     DWORD index;
   } cases[] = {{{{u"UseBattery", 1}, {u"BatteryTimeout", 15}}, 1}, {{{u"UseBattery", 1}, {u"BatteryTimeout", 45}}, 2},
                {{{u"UseBattery", 1}, {u"BatteryTimeout", 60}}, 3}, {{{u"UseBattery", 1}, {u"BatteryTimeout", 200}}, 5},
+               // Each step's own number starts it.
+               {{{u"UseBattery", 1}, {u"BatteryTimeout", 30}}, 2},  {{{u"UseBattery", 1}, {u"BatteryTimeout", 120}}, 4},
+               {{{u"UseBattery", 1}, {u"BatteryTimeout", 180}}, 5},
                {{{u"UseBattery", 1}}, 1},                           {{{u"UseBattery", 0}, {u"BatteryTimeout", 60}}, 0},
                {{}, 0}};
   for (const auto& c : cases) {
