@@ -390,6 +390,8 @@ TEST_F(RadioDialog, AFailureStopsTheSeriesAndShowsItsBox) {
   } cases[] = {
       {"test mode", 1, {{"fail_ioctl", "3"}, {"fail_error", "5"}}, 2,
        "\"[linkprobe] HciExtEnterTestMode Fail\" \"ErrorCode:0x05 \""},
+      {"test mode, its first step", 1, {{"fail_ioctl", "2"}, {"fail_error", "5"}}, 1,
+       "\"[linkprobe] HciExtEnterTestMode Fail\" \"ErrorCode:0x05 \""},
       // A failure that leaves no error code is reported as 31.
       {"no error code", 2, {{"fail_ioctl", "6"}, {"fail_error", "0"}}, 1, "\"[linkprobe] Tx RF Test Fail\" \"ErrorCode:0x1f \""},
       {"rx", 3, {{"fail_ioctl", "8"}}, 2, "\"[linkprobe] Rx Spurious Emission Test Fail\" \"ErrorCode:0x1f \""},

@@ -125,6 +125,16 @@ TEST_F(Scopeview, FollowsTheCameraThroughTapsLossSuspendAndResume) {
   EXPECT_NE(ini.find("[window.taskbar]\nclass=HHTaskBar\ntitle=\nvisible=1"), std::string::npos) << ini;
 }
 
+// Taps are ignored while the unit sleeps and taken again once it has woken: a tap
+// after the resume turns the picture.
+TEST_F(Scopeview, ATapAfterAResumeTurnsThePicture) {
+  ASSERT_EQ(Run("wait 200\ncamera signal\nwait 200\npower suspend\nwait 200\npower resume\nwait 200\n"
+                "camera signal\nwait 200\ntap 100 240\nwait 200\nshot turned.png\npost scopeview 0x7002 0 0\n"),
+            0)
+      << ReadFile(m_unit / "scopeview.out");
+  EXPECT_EQ(Quarters("turned.png"), (std::vector<unsigned>{B, R, Y, G}));
+}
+
 // Asked to close (WM_CLOSE, as the shell asks, or the unit's display window closed)
 // while the picture shows, the viewer ends as on its exit message: the capture stopped
 // for the exit, the unit's own sound and the task bar back.
