@@ -303,26 +303,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
 
 // Every pixel of a noisy premultiplied source over a noisy destination against the
-// formula c = s + d * (255 - a) / 255 (rounded), on 8-bit channels.
+// formula c = s + d * (255 - a) / 255 (rounded), on 8-bit channels. The rows end one
+// pixel short of the destination's (39 pixels: 7 past the last group of 8 or 16), and
+// the pixel after them keeps its value.
 TEST(AlphaBlendFormula, PremultipliedNoiseMatchesReference) {
   for (int bpp : {16, 32}) {
-    TestDib src(37, 5, 32), dst(37, 5, bpp);
+    const int w = 39;
+    TestDib src(w, 5, 32), dst(w + 1, 5, bpp);
     src.Noise(17);
     dst.Noise(23);
     for (int y = 0; y < 5; ++y)
-      for (int x = 0; x < 37; ++x) {
+      for (int x = 0; x < w; ++x) {
         uint32_t p = src.Raw(x, y), a = (x * 7 + y * 50) % 256;
-        if (x % 5 == 0) a = 0;
-        if (x % 5 == 1) a = 255;
+        if (x % 5 == 2) a = 0;
+        if (x % 5 == 3) a = 255;
         uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
         src.SetRaw(x, y, (a << 24) | (r << 16) | (g << 8) | b);
       }
     std::vector<uint32_t> before = dst.Pixels();
     BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ASSERT_TRUE(AlphaBlend(dst.dc, 0, 0, 37, 5, src.dc, 0, 0, 37, 5, bf));
-    for (int y = 0; y < 5; ++y)
-      for (int x = 0; x < 37; ++x) {
-        uint32_t s = src.Raw(x, y), d = before[size_t(y * 37 + x)], a = s >> 24;
+    ASSERT_TRUE(AlphaBlend(dst.dc, 0, 0, w, 5, src.dc, 0, 0, w, 5, bf));
+    for (int y = 0; y < 5; ++y) {
+      ASSERT_EQ(dst.Raw(w, y), before[size_t(y * (w + 1) + w)]) << bpp << " bpp: the pixel after row " << y;
+      for (int x = 0; x < w; ++x) {
+        uint32_t s = src.Raw(x, y), d = before[size_t(y * (w + 1) + x)], a = s >> 24;
         uint32_t dc[3];
         if (bpp == 16) {
           uint32_t r5 = d >> 11, g6 = (d >> 5) & 63, b5 = d & 31;
@@ -340,6 +344,7 @@ TEST(AlphaBlendFormula, PremultipliedNoiseMatchesReference) {
                                         (c[0] << 16) | (c[1] << 8) | c[2];
         ASSERT_EQ(dst.Raw(x, y), want) << bpp << " bpp at " << x << "," << y << " alpha " << a;
       }
+    }
   }
 }
 
