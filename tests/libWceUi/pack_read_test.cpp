@@ -3,6 +3,7 @@
 #include <random>
 
 #include "QzFile.h"
+#include "QzKeptFile.h"
 #include "packtest_util.h"
 
 using namespace packtest;
@@ -105,6 +106,14 @@ TEST(PackRead, WrongPasswordLeavesThePackEmpty) {
   EXPECT_FALSE(pack->IsLoaded());
   EXPECT_EQ(pack->GetItemCount(), 0);
   EXPECT_EQ(ReadText(dir + u"p.pack\\a.txt", u"Secret"), "one");
+  // An item kept after its reads with the password is not given for another one.
+  const std::u16string item = dir + u"p.pack\\a.txt";
+  for (LPCWSTR password : {u"Secret", u"Secret", u"Other"}) {
+    DWORD size = 12345;
+    BYTE* data = QzReadKeptFile(item.c_str(), &size, password);
+    EXPECT_EQ(data ? std::string((const char*)data, size) : "<null>", password[0] == u'S' ? "one" : "<null>");
+    delete[] data;
+  }
 }
 
 // A replaced pack is reloaded only when its check word changed.
