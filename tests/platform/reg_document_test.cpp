@@ -158,11 +158,14 @@ TEST(RegDocument, TextThatIsNoPlainStringIsWrittenAsItsBytes) {
   key->SetValue(RegValue{u"Lines", REG_SZ, lines});
   key->SetValue(RegValue{u"Short", REG_DWORD, Bytes({1, 2})});
   key->SetValue(RegValue{u"Long", REG_DWORD, Bytes({1, 2, 3, 4, 5, 6, 7, 8})});
+  // A pair of surrogates is text: U+1F7FF, the last of its block (D83D DFFF).
+  key->SetValue(RegValue{u"Pair", REG_SZ, Bytes({0x3D, 0xD8, 0xFF, 0xDF, 0, 0})});
   key->SetValue(RegValue{u"Q", 11, Bytes({1, 2, 3, 4, 5, 6, 7, 8})});
   std::string text = doc.Text();
   EXPECT_NE(text.find("\"Odd\"=hex(1):61,00,62\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\"Short\"=hex(4):01,02\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\"Long\"=hex(4):01,02,03,04,05,06,07,08\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"Pair\"=\"\xF0\x9F\x9F\xBF\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\"Q\"=hex(b):01,02,03,04,05,06,07,08\n"), std::string::npos) << text;
   RegDocument again(text);
   EXPECT_EQ(Value(again, {u"HKEY_LOCAL_MACHINE", u"K"}, u"Odd")->data, odd);
