@@ -420,6 +420,16 @@ TEST_F(LanguagePage, OfferedRowsAndTheMarkedOne) {
   ASSERT_TRUE(m_pList->GetItemState(2, &dwState));
   EXPECT_EQ(dwState, (DWORD)WCEUI_LBS_CHECK);
   EXPECT_EQ(m_pList->GetScrollPos(), 0);  // three rows fit: nothing to scroll
+
+  // Of all nineteen, the marked sixth row (Hebrew) is scrolled to the top.
+  Close();
+  settest::ResetShellEx({{u"LanguageO", 0x7FFFF}});
+  SetLanguage(u"Hebrew.xml", 22, REG_SZ);
+  Open();
+  ASSERT_EQ(m_pList->GetCount(), 19);
+  ASSERT_TRUE(m_pList->GetItemState(5, &dwState));
+  EXPECT_EQ(dwState, (DWORD)WCEUI_LBS_CHECK);
+  EXPECT_EQ(m_pList->GetScrollPos(), 5 * m_pList->GetItemHeight());
 }
 
 TEST_F(LanguagePage, NothingMarkedForABadValue) {
