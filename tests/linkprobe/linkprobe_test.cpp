@@ -202,6 +202,7 @@ TEST_F(Linkprobe, RadioOffChecksThePowerPinThenPollsTheMode) {
   } cases[] = {
       {"on", true, {}, {}, "=====[BTPower] Power Off.. BYE", 0, false, 0},
       {"pin low", true, {}, {{"bank1", "00000000"}}, "[BTPower]Need not uint", 0, true, 0},
+      {"pin 123 low", true, {{"bt_pin", "123"}}, {{"bank3", "00000000"}}, "[BTPower]Need not uint", 0, true, 0},
       {"pin above 123", true, {{"bt_pin", "124"}}, {{"bank1", "00000000"}}, "=====[BTPower] Power Off.. BYE", 0,
        false, 0},
       {"already off", false, {}, {}, "=====[BTPower] BthGetMode.. 0", 24, false, 12000},
