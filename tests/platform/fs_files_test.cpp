@@ -350,4 +350,36 @@ TEST_F(FsFilesTable, ADamagedTableCountsForNothing) {
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
+// A table whose every slot holds a handle of a program that has ended takes the next
+// handle in one of those slots: it does not grow.
+TEST_F(FsFilesTable, AFullTableReusesTheSlotsOfEndedPrograms) {
+  MakeUnit("");
+  const std::string table = m_unit + "/open_files.tab";
+  if (!InRunAnew()) {
+    pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    // 64 records of 48 bytes: device, inode, process id, access, share, unused, start, handle number.
+    std::string records;
+    for (uint64_t i = 0; i < 64; ++i) {
+      const uint64_t dev = 1, ino = 1000 + i, start = 1, id = i + 1;
+      const int32_t pid = ended;
+      const uint32_t access = R, share = 0, unused = 0;
+      for (const auto& field : {std::string((const char*)&dev, 8), std::string((const char*)&ino, 8),
+                                std::string((const char*)&pid, 4), std::string((const char*)&access, 4),
+                                std::string((const char*)&share, 4), std::string((const char*)&unused, 4),
+                                std::string((const char*)&start, 8), std::string((const char*)&id, 8)})
+        records += field;
+    }
+    WriteHostFile(table, records);
+  }
+  auto child = [&] {
+    Enter();
+    HANDLE h = CreateFileW(u"\\f.txt", R, SR, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) exit(1);
+    exit(std::filesystem::file_size(table) == 64 * 48 ? 0 : 2);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
