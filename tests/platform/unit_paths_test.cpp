@@ -80,12 +80,16 @@ TEST_F(UnitPaths, LinksThatLeadOutOfTheUnitAreRefused) {
   EXPECT_EQ(Resolve(Ce(u"todata\\sub\\FILE.bin")), "ToData/Sub/file.bin");
   EXPECT_EQ(Resolve(Ce(u"ToData\\Sub\\file.bin")), "ToData/Sub/file.bin");
   fs::remove_all(outside);
-  // The file functions refuse them with an error, and create nothing outside.
+  // The file functions refuse them with an error, and create nothing outside (a name
+  // of this process's own, so that a file another run left there proves nothing).
+  const std::string escape = "wce_escape_" + std::to_string(getpid()) + ".txt";
   SetLastError(0);
-  HANDLE h = CreateFileW(Ce(u"ToHost\\wce_escape.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  HANDLE h = CreateFileW((Ce(u"ToHost\\") + wcesim::FromUtf8(escape)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         0, nullptr);
   EXPECT_EQ(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
-  EXPECT_FALSE(fs::exists("/tmp/wce_escape.txt"));
+  EXPECT_FALSE(fs::exists("/tmp/" + escape));
+  fs::remove("/tmp/" + escape);
   EXPECT_EQ(CreateFileW(Ce(u"Dangling").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_FALSE(fs::exists("/nonexistent_wce_target"));
