@@ -73,9 +73,15 @@ TEST_F(UnitPaths, LinksThatLeadOutOfTheUnitAreRefused) {
   const fs::path outside = fs::temp_directory_path() / ("wce_paths_outside_" + std::to_string(getpid()));
   WriteHostFile((outside / "x.txt").string(), "x");
   fs::create_directory_symlink(outside, Host("Out"));
+  // A folder beside the unit whose name starts with the unit folder's own.
+  const fs::path beside = wcesim::UnitRoot() + "_beside_" + std::to_string(getpid());
+  WriteHostFile((beside / "x.txt").string(), "x");
+  fs::create_directory_symlink(beside, Host("Beside"));
   std::string host;
-  for (const char16_t* rel : {u"ToHost", u"tohost\\x.txt", u"dangling", u"Dangling", u"Out", u"Out\\x.txt", u"out\\X.TXT"})
+  for (const char16_t* rel : {u"ToHost", u"tohost\\x.txt", u"dangling", u"Dangling", u"Out", u"Out\\x.txt", u"out\\X.TXT",
+                              u"Beside", u"beside\\x.txt"})
     EXPECT_FALSE(HostPathFromCe(Ce(rel), host)) << wcesim::ToUtf8(rel);
+  fs::remove_all(beside);
   // A link within the unit is fine, spelt exactly or not.
   EXPECT_EQ(Resolve(Ce(u"todata\\sub\\FILE.bin")), "ToData/Sub/file.bin");
   EXPECT_EQ(Resolve(Ce(u"ToData\\Sub\\file.bin")), "ToData/Sub/file.bin");
