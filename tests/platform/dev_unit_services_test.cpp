@@ -118,7 +118,7 @@ TEST_F(UnitServices, LocalTimeIsCheckedSetAndKept) {
       SetLastError(0);
       if (SetLocalTime(&st) || GetLastError() != ERROR_INVALID_PARAMETER) exit(3);
     }
-    SYSTEMTIME leap = Time(2028, 2, 29, 23, 59, 30);
+    SYSTEMTIME leap = Time(2028, 2, 29, 23, 59, 30, 700);
     if (!SetLocalTime(&leap)) exit(4);
     Sleep(45000);
     SYSTEMTIME now;
@@ -129,8 +129,9 @@ TEST_F(UnitServices, LocalTimeIsCheckedSetAndKept) {
              : 1);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(Journal("time"), (std::vector<std::string>{"SetLocalTime 2028-02-29 23:59:30.000"}));
-  EXPECT_NE(Ini().find("start=2028-02-29 23:59:30\n"), std::string::npos) << Ini();
+  EXPECT_EQ(Journal("time"), (std::vector<std::string>{"SetLocalTime 2028-02-29 23:59:30.700"}));
+  // unit.ini keeps the start to the nearest whole second.
+  EXPECT_NE(Ini().find("start=2028-02-29 23:59:31\n"), std::string::npos) << Ini();
 }
 
 // A unit without a zone runs on universal time; a new zone keeps the local
