@@ -154,7 +154,8 @@ TEST(DateTime, LeapYearsAndMonthEnds) {
   struct {
     WORD y, m, d, want;
   } cases[] = {{2024, 2, 31, 29}, {2023, 2, 29, 28}, {2100, 2, 30, 28}, {2026, 4, 31, 30},
-               {2026, 11, 31, 30}, {2026, 1, 31, 31}, {2026, 12, 31, 31}, {2026, 6, 15, 15}};
+               {2026, 11, 31, 30}, {2026, 1, 31, 31}, {2026, 12, 31, 31}, {2026, 6, 15, 15},
+               {2026, 6, 31, 30},  {2026, 9, 31, 30}};
   for (auto c : cases) {
     SYSTEMTIME st = {c.y, c.m, 0, c.d, 0, 0, 0, 0};
     CDateTimeDlg::ClampDayToMonth(&st);
@@ -359,6 +360,20 @@ TEST_F(DateTimePage, ARestingDateDrumRealignsTheOthers) {
   m_pPage->ClampDay(pMonth);
   EXPECT_EQ(pMinute->GetScrollPos(), nHeld);
   Pen(WM_LBUTTONUP, 30, 150);
+}
+
+// The year drum shows the years 1974 to 2063 and a year outside them at the nearer end.
+TEST_F(DateTimePage, TheYearDrumKeepsToItsYears) {
+  const struct {
+    WORD year, shown;
+  } cases[] = {{1974, 1974}, {2063, 2063}, {1970, 1974}, {2100, 2063}, {2026, 2026}};
+  for (auto c : cases) {
+    SYSTEMTIME st = {c.year, 3, 0, 15, 10, 20, 0, 0};
+    m_pPage->SetListTime(&st);
+    SYSTEMTIME shown = {};
+    m_pPage->ReadListTime(&shown);
+    EXPECT_EQ(shown.wYear, c.shown) << c.year;
+  }
 }
 
 // A drum read while it moves gives the value under the marker's middle: the row
