@@ -50,6 +50,8 @@ TEST(SysInfo, DeviceIdRecordsAreCheckedAndShownInGroupsOfFour) {
       {"four bytes", Record(24, 20, 4, {0xDE, 0xAD, 0xBE, 0xEF}), TRUE, u"DEADBEEF"},
       {"no preset id", Record(20, 0, 0, {}), TRUE, u""},
       {"bytes beyond the record", Record(24, 20, 8, eight), FALSE, u""},
+      // A record that says it is larger than the answer holds only what the answer holds.
+      {"bytes beyond the answer", Record(200, 20, 16, eight), FALSE, u""},
       {"offset inside the header", Record(28, 4, 8, eight), FALSE, u""},
       {"offset far out", Record(28, 0xFFFFFFF0, 0x20, eight), FALSE, u""},
       {"record smaller than its header", Record(8, 20, 0, {}), FALSE, u""},
