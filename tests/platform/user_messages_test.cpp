@@ -373,3 +373,35 @@ TEST(RegisteredMessages, NoNumberWithoutTheUnitsTable) {
       ::testing::ExitedWithCode(0), "cannot register the window message");
   std::filesystem::remove_all(unit);
 }
+
+// A new name takes the number after the highest of the unit's table, whatever order
+// and damage the table has, on a line of its own; a table that holds 0xFFFF gives no
+// more numbers. (Exit codes: 1 the number, 2 the table afterwards.)
+TEST(RegisteredMessages, ANewNameTakesTheNumberAfterTheHighestOfTheTable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string unit = HostTestUnit() + "/tmp/RegisteredMessages_Table";
+  const struct {
+    const char* table;
+    UINT number;
+    const char* after;
+  } cases[] = {
+      {"0xC000 A\n0xC001 B", 0xC002, "0xC000 A\n0xC001 B\n0xC002 New\n"},  // its last line cut off
+      {"0xC005 A\n0xC001 B\n", 0xC006, "0xC005 A\n0xC001 B\n0xC006 New\n"},
+      {"0x10000 X\n0xC000 A\n", 0xC001, "0x10000 X\n0xC000 A\n0xC001 New\n"},  // no registered message's number
+      {"0xFFFF Z\n", 0, "0xFFFF Z\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    EXPECT_EXIT(
+        {
+          std::filesystem::remove_all(unit);
+          WriteHostFile(unit + "/unit.ini", "[clock]\nmode=virtual\n");
+          WriteHostFile(unit + "/window_messages.txt", c.table);
+          setenv("WCE_UNIT", unit.c_str(), 1);
+          const UINT n = RegisterWindowMessageW(u"New");
+          exit(n != c.number ? 1 : ReadHostFile(unit + "/window_messages.txt") != c.after ? 2 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+  std::filesystem::remove_all(unit);
+}
