@@ -429,6 +429,26 @@ TEST_F(RunEnd, AnEndWhileTheProgramExitsAddsNoExitLine) {
   EXPECT_EQ(Journal("exit"), std::vector<std::string>{"7"});
 }
 
+// The program's end handler ending the program itself while the platform ends it (the
+// script's exit): that exit, on the same thread, is the run's end, with its code and
+// one exit line. (The alarm only ends a child that would wait for itself for good.)
+TEST_F(RunEnd, AnExitFromTheEndHandlerIsTheRunsEnd) {
+  MakeUnit("");
+  auto child = [&] {
+    Enter();
+    alarm(60);
+    FirstWindow();
+    JournalThisRun();
+    wcesim::SetProgramEndHandler([] { exit(4); });
+    wcesim::ScriptStart("exit\n");
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    _exit(9);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(4), "");
+  EXPECT_EQ(Journal("exit"), std::vector<std::string>{"4"});
+}
+
 // An exit signal that comes once the run's end is journalled (the program's exit goes
 // on after its line) ends the program at once, as that end does, without a line.
 TEST_F(RunEnd, ASignalAfterTheExitLineAddsNoExitLine) {
