@@ -112,6 +112,10 @@ TEST(Geometry, StretchBltRects) {
       // Source partly outside its limit.
       {R(0, 0, 200, 100), R(0, 0, 100, 50), R(0, 0, 200, 100), R(-10, 0, 90, 50), TRUE, R(20, 0, 200, 100),
        R(0, 0, 90, 50)},
+      // Three times as wide, twice as high, the source partly outside at the left: the
+      // cut is scaled by the width's factor.
+      {R(0, 0, 300, 100), R(0, 0, 100, 50), R(0, 0, 300, 100), R(-10, 0, 90, 50), TRUE, R(30, 0, 300, 100),
+       R(0, 0, 90, 50)},
       // Half the size, truncated scale.
       {R(0, 0, 100, 100), R(0, 0, 30, 30), R(0, 0, 10, 10), R(-3, 0, 17, 20), TRUE, R(1, 0, 9, 10),
        R(0, 0, 15, 20)},
