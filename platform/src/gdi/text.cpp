@@ -613,13 +613,15 @@ void Ellipsize(FontFace* f, Line& line, int maxWidth, int tabWidth) {
   // The longest start of the line that fits with the dots, measured once from the
   // line's start (a start is never narrower than a shorter one).
   size_t keep = 0;
-  for (int w = 0; keep < line.cps.size(); ++keep) {
-    w = WidthAfter(f, w, line.cps[keep], tabWidth);
+  int kept = 0;  // the width of the start kept
+  for (; keep < line.cps.size(); ++keep) {
+    const int w = WidthAfter(f, kept, line.cps[keep], tabWidth);
     if (w + dotsWidth > maxWidth) break;
+    kept = w;
   }
   line.cps.resize(keep);
   line.cps.insert(line.cps.end(), dots, dots + 3);
-  line.width = Width(f, line.cps.data(), line.cps.size(), tabWidth);
+  line.width = kept + dotsWidth;  // the dots hold no tab
 }
 
 }  // namespace
