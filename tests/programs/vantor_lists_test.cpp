@@ -392,6 +392,45 @@ TEST_P(VantorLists, DateTimeALongKeyNameHidesNoZone) {
   EXPECT_TRUE(Lines("time").empty()) << Journal();
 }
 
+// The unit's zone is none of the page's zones (its name is in no "Time Zones" key):
+// leaving after a change of the time sets the clock and keeps that zone. The first
+// zone of the list, chosen, is a change like any other: it is applied after the time,
+// which it moved from the unit's zone (bias -60) to its own (720), 13 hours back.
+TEST_P(VantorLists, DateTimeAZoneOutsideTheListIsKeptUntilOneIsChosen) {
+  const Layout& l = GetParam();
+  const int* d = l.minuteDrum;
+  const std::string x = std::to_string(d[0] + d[2] / 2);
+  const struct {
+    const char* what;
+    std::string script;
+    std::vector<std::string> time;  // patterns of the "time" lines, in order
+    const char* zone;               // the unit's zone afterwards
+  } cases[] = {
+      {"the minutes flicked",
+       "drag " + x + " " + std::to_string(d[1] + d[3] * 4 / 5) + " " + x + " " + std::to_string(d[1] + d[3] / 2) +
+           " 60\nwait 3000\n",
+       {"SetLocalTime 2026-01-02 03:#:00.000"},
+       "Mars Standard Time"},
+      {"the first zone chosen",
+       "tap " + Centre(l.zoneBtn) + "\nwait 600\ntap " + Row(l, l.dlgList, 0) + "\nwait 300\ntap " + Centre(l.ok) +
+           "\nwait 600\n",
+       {"SetLocalTime 2026-01-01 14:04:00.000", "SetTimeZoneInformation \"Dateline Standard Time\" bias 720"},
+       "Dateline Standard Time"},
+  };
+  const std::string ini = WithValueAfter(ReadFile(m_unit / "unit.ini"), "standard_name=", "Mars Standard Time");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(m_unit / "unit.ini") << ini;
+    std::ofstream(m_unit / "journal.log", std::ios::trunc).close();
+    ASSERT_EQ(Run("datetime", c.script + "tap " + Centre(l.back) + "\n"), 0) << ReadFile(m_unit / "vantor.out");
+    const std::vector<std::string> time = Lines("time");
+    ASSERT_EQ(time.size(), c.time.size()) << Journal();
+    for (size_t i = 0; i < time.size(); ++i) EXPECT_TRUE(Like(time[i], c.time[i])) << time[i];
+    EXPECT_NE(time[0], "SetLocalTime 2026-01-02 03:04:00.000");  // the flick moved the minutes
+    EXPECT_EQ(Ini("timezone", "standard_name"), c.zone);
+  }
+}
+
 // A tap on a language stores it, tells the unit's programs, and the page shows
 // its own texts in the new language; the rows keep theirs.
 TEST_P(VantorLists, LanguageChoiceStoresBroadcastsAndRedraws) {
