@@ -135,6 +135,27 @@ TEST_F(Scopeview, ATapAfterAResumeTurnsThePicture) {
   EXPECT_EQ(Quarters("turned.png"), (std::vector<unsigned>{B, R, Y, G}));
 }
 
+// The power key (another program's 0x7001) stops the picture, and from then on taps
+// restart nothing, on either half, until the unit has slept and woken: then the next
+// picture starts and a tap turns it.
+TEST_F(Scopeview, ThePowerKeyStopsThePictureAndItsTapsUntilTheResume) {
+  ASSERT_EQ(Run("wait 200\ncamera signal\nwait 200\npost scopeview 0x7001 0 0\nwait 200\ntap 100 240\nwait 200\n"
+                "tap 700 240\nwait 200\npower suspend\nwait 200\npower resume\nwait 200\ncamera signal\nwait 200\n"
+                "tap 100 240\nwait 200\npost scopeview 0x7002 0 0\n"),
+            0)
+      << ReadFile(m_unit / "scopeview.out");
+  std::vector<std::string> want = {
+      "1 r0 m0", "4 r0 m0",                         // start: probe, no signal, stop
+      "reset",   "1 r0 m0", "32 r0 m0", "2 r0 m0",  // signal
+      "4 r0 m0",                                    // the power key; the two taps: nothing
+      "1 r0 m0", "4 r0 m0",                         // resume: probe, stop
+      "reset",   "1 r0 m0", "32 r0 m0", "2 r0 m0",  // signal
+      "4 r0 m0", "1 r0 m0", "32 r1 m0", "2 r1 m0",  // rotation tap
+      "4 r1 m0",                                    // exit
+  };
+  EXPECT_EQ(Requests(Journal()), want) << Journal();
+}
+
 // Asked to close (WM_CLOSE, as the shell asks, or the unit's display window closed)
 // while the picture shows, the viewer ends as on its exit message: the capture stopped
 // for the exit, the unit's own sound and the task bar back.
