@@ -196,17 +196,22 @@ TEST_P(VantorLists, TapSoundButtonShowsTheStoredChoiceWhenThePlatformRefusesIt) 
 }
 
 // Only "ok" confirms a choice: a row tapped, then the program asked to quit
-// (WM_QUIT ends the dialog's loop, and the page's), stores nothing.
+// (WM_QUIT ends the dialog's loop, and the page's) or the menu key (which ends the
+// list, then the page below it), stores nothing.
 TEST_P(VantorLists, ChoiceEndedByAQuitRequestStoresNothing) {
   const Layout& l = GetParam();
-  ASSERT_EQ(Run("volume", "tap " + Centre(l.choiceBtn) + "\nwait 600\ntap " + Row(l, l.dlgList, 0) +
-                              "\nwait 300\npost SETTING_PWB 18 0 0\n"),
-            0)
-      << ReadFile(m_unit / "vantor.out");
-  EXPECT_EQ(Reg("HKEY_CURRENT_USER\\OEM\\ShellEx", "TapSound"), "dword:00000002");
-  EXPECT_EQ(Reg("HKEY_CURRENT_USER\\ControlPanel\\Volume", "Screen"), "dword:00010002");
-  EXPECT_TRUE(Lines("sound").empty()) << Journal();
-  EXPECT_EQ(Journal().find("exit idle"), std::string::npos) << Journal();
+  for (const char* ending : {"post SETTING_PWB 18 0 0\n", "broadcast SCAN_CODE_MENU 0 0\n"}) {
+    SCOPED_TRACE(ending);
+    std::ofstream(m_unit / "journal.log", std::ios::trunc).close();
+    ASSERT_EQ(Run("volume", "tap " + Centre(l.choiceBtn) + "\nwait 600\ntap " + Row(l, l.dlgList, 0) +
+                                "\nwait 300\n" + ending),
+              0)
+        << ReadFile(m_unit / "vantor.out");
+    EXPECT_EQ(Reg("HKEY_CURRENT_USER\\OEM\\ShellEx", "TapSound"), "dword:00000002");
+    EXPECT_EQ(Reg("HKEY_CURRENT_USER\\ControlPanel\\Volume", "Screen"), "dword:00010002");
+    EXPECT_TRUE(Lines("sound").empty()) << Journal();
+    EXPECT_EQ(Journal().find("exit idle"), std::string::npos) << Journal();
+  }
 }
 
 // Opening the page and going back changes nothing, however long it stays open.
