@@ -212,6 +212,21 @@ TEST_P(NaviPage, CancelAndMenuKeyKeepThePath) {
   EXPECT_EQ(RegDword("GpsAutoRun"), 1);
 }
 
+// A close request to the main window (WM_CLOSE) while the file list is open, a
+// program marked in it, ends the list as "cancel" does: the page shows again as it
+// was, and "back" (which ends the run with code 0, where the list would have kept the
+// program waiting) stores the path it had.
+TEST_P(NaviPage, ACloseRequestEndsTheFileList) {
+  const NaviLayout& n = N();
+  ASSERT_EQ(Run("navipath", "wait 500\nshot page.png\n" + Tap(n.path) + "wait 500\n" + Row(0) + Row(1) + Row(1) +
+                                "post SETTING_PWB 16 0 0\nwait 500\nshot closed.png\n" + Tap(GetParam().back) +
+                                "wait 1000\n"),
+            0)
+      << Out();
+  EXPECT_EQ(RegText("GpsPath"), "\"\\\\SDMMC\\\\Navi\\\\Navi.exe\"");
+  EXPECT_TRUE(LoadShot("page.png").rgb == LoadShot("closed.png").rgb);
+}
+
 // A path wider than its button is cut short with an ellipsis inside the button's
 // rounded edge: the edge looks as it does with no path at all (the text ran from
 // border to border over it).
