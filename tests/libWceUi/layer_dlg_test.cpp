@@ -21,6 +21,7 @@
 #include "WceUiLayerCtrl.h"
 #include "WceUiRealWnd.h"
 #include "WceUiStyle.h"
+#include "WceUiWndAnimate.h"
 #include "log_capture.h"
 
 using wceui_test::LogCapture;
@@ -53,32 +54,60 @@ class CTestPageDlg : public CWceUiDlg {
  public:
   static std::function<void(CWceUiDlg*)> s_onInit;
   static std::function<void(CWceUiDlg*, UINT)> s_onTimer;
+  static std::vector<std::string>* s_pTaps;
   void OnInitDialog() override {
     if (s_onInit) s_onInit(this);
   }
   void OnTimer(UINT nIDEvent) override {
     if (s_onTimer) s_onTimer(this, nIDEvent);
   }
+  void OnLButtonDown(UINT, POINT) override {
+    if (s_pTaps) s_pTaps->push_back("page tap");
+  }
 };
 WCEUI_DYNCREATE_END(CTestPageDlg)
 std::function<void(CWceUiDlg*)> CTestPageDlg::s_onInit;
 std::function<void(CWceUiDlg*, UINT)> CTestPageDlg::s_onTimer;
+std::vector<std::string>* CTestPageDlg::s_pTaps;
 
 class CTestSubDlg : public CWceUiDlg {
   WCEUI_DYNCREATE_BEGIN(CTestSubDlg, CWceUiDlg)
  public:
   static std::function<void(CWceUiDlg*)> s_onInit;
   static std::function<void(CWceUiDlg*, UINT)> s_onTimer;
+  static std::vector<std::string> s_events;  // taps and transition frames, in order
   void OnInitDialog() override {
     if (s_onInit) s_onInit(this);
   }
   void OnTimer(UINT nIDEvent) override {
     if (s_onTimer) s_onTimer(this, nIDEvent);
   }
+  void OnLButtonDownBlank(UINT, POINT) override { s_events.push_back("sub tap"); }
 };
 WCEUI_DYNCREATE_END(CTestSubDlg)
 std::function<void(CWceUiDlg*)> CTestSubDlg::s_onInit;
 std::function<void(CWceUiDlg*, UINT)> CTestSubDlg::s_onTimer;
+std::vector<std::string> CTestSubDlg::s_events;
+
+// A transition that notes its frames ("in 0" ...) and taps the host window in its
+// first frame; its last frame shows the picture it goes to.
+class CTestTapAni : public CWceUiWndAnimate {
+  WCEUI_DYNCREATE_BEGIN(CTestTapAni, CWceUiWndAnimate)
+ public:
+  static HWND s_hTapped;
+  BOOL Play(CWceUiGenericBitmap* pMixed, CWceUiGenericBitmap*, CWceUiGenericBitmap* pTo, int nFrame,
+            LPDWORD lpTime) override {
+    std::string s;
+    for (LPCWSTR p = GetName(); *p; ++p) s += (char)*p;
+    CTestSubDlg::s_events.push_back(s + " " + std::to_string(nFrame));
+    if (nFrame == 0) ::PostMessageW(s_hTapped, WM_LBUTTONDOWN, 0, MAKELPARAM(300, 200));
+    if (nFrame + 1 == GetFrameCount()) pMixed->BitBlt(0, 0, pTo->GetWidth(), pTo->GetHeight(), pTo, 0, 0, SRCCOPY);
+    *lpTime = 20;
+    return TRUE;
+  }
+};
+WCEUI_DYNCREATE_END(CTestTapAni)
+HWND CTestTapAni::s_hTapped;
 
 // A host window whose dialog initialisation the test gives.
 class CTestHost : public CWceUiRealWnd {
@@ -130,6 +159,8 @@ class DlgTest : public testing::Test {
     CTestPageDlg::s_onTimer = nullptr;
     CTestSubDlg::s_onInit = nullptr;
     CTestSubDlg::s_onTimer = nullptr;
+    CTestSubDlg::s_events.clear();
+    CTestPageDlg::s_pTaps = &CTestSubDlg::s_events;
   }
   void TearDown() override {
     MSG msg;
@@ -454,6 +485,58 @@ TEST_F(DlgTest, TheHostWindowsEndEndsTheDialogRuns) {
   EXPECT_EQ(nPageRunWay, DLG_RUN_NONE);
   EXPECT_EQ(host.GetDlgRunWay(), DLG_RUN_NONE);
   EXPECT_TRUE(log.Contains(u"the WceUiDlgLayer was not closed normally 2"));
+}
+
+// A sub-dialog whose style file has "in" and "out" transitions plays them when it
+// opens and when it ends, also when it ends in its own initialisation; the taps
+// made during either transition are dropped, the taps after it are taken.
+TEST_F(DlgTest, InAndOutTransitionsPlayAndDropTheTapsMadeMeanwhile) {
+  WriteText(m_dir + u"sub\\CTestSubDlg.style.xml",
+            u"<root><style/><animate><in type=\"CTestTapAni\" frame-count=\"3\"/>"
+            u"<OUT type=\"CTestTapAni\" frame-count=\"2\"/></animate></root>");
+  std::vector<int> results;
+  CTestHost host;
+  auto runSub = [&]() {
+    CWceUiDlg* pSub = host.GetLayerCtrl()->CreateDlg(u"sub\\CTestSubDlg");
+    ASSERT_NE(pSub, nullptr);
+    results.push_back(pSub->DoModal());
+    host.GetLayerCtrl()->DeleteLayer(pSub);
+  };
+  CTestPageDlg::s_onInit = [](CWceUiDlg* p) { p->SetTimer(1, 100); };
+  CTestPageDlg::s_onTimer = [&](CWceUiDlg* pPage, UINT nID) {
+    pPage->KillTimer(nID);
+    if (nID == 2) {
+      pPage->EndDialog(0);
+      return;
+    }
+    CTestSubDlg::s_onInit = [](CWceUiDlg* pSub) { pSub->SetTimer(1, 100); };
+    CTestSubDlg::s_onTimer = [&](CWceUiDlg* pSub, UINT nSubID) {
+      pSub->KillTimer(nSubID);
+      if (nSubID == 1) {
+        ::PostMessageW(host.m_hWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(300, 200));
+        pSub->SetTimer(2, 100);
+      } else {
+        pSub->EndDialog(7);
+      }
+    };
+    runSub();
+    CTestSubDlg::s_events.push_back("ended");
+    CTestSubDlg::s_onInit = [](CWceUiDlg* pSub) { pSub->EndDialog(5); };
+    runSub();
+    pPage->SetTimer(2, 100);  // the page's loop runs on: a tap left over would reach it
+  };
+  host.onInit = [&](CTestHost& h) {
+    CTestTapAni::s_hTapped = h.m_hWnd;
+    CWceUiDlg* pPage = h.GetLayerCtrl()->CreateDlg(u"CTestPageDlg");
+    ASSERT_NE(pPage, nullptr);
+    pPage->DoModal();
+    h.GetLayerCtrl()->DeleteLayer(pPage);
+    h.EndDialog(0);
+  };
+  EXPECT_EQ(host.DoModal(WS_VISIBLE, &kHostRect, NULL), 0);
+  EXPECT_EQ(results, (std::vector<int>{7, 5}));
+  EXPECT_EQ(CTestSubDlg::s_events, (std::vector<std::string>{"in 0", "in 1", "in 2", "sub tap", "out 0", "out 1", "ended",
+                                                              "in 0", "in 1", "in 2", "out 0", "out 1"}));
 }
 
 TEST_F(DlgTest, AFirstDialogWithoutAValidWindowRectLeavesTheWindowAlone) {
