@@ -181,6 +181,36 @@ TEST_F(HostTest, CaptureHolderGetsThePenEverywhereUntilTheWindowLosesIt) {
   other.DestroyWindow();
 }
 
+// A capture holder that is disabled gets no pen input, not even inside it: disabled
+// itself it gives the capture back at once; disabled through its parent it keeps the
+// capture but hears the pen again only once enabled.
+TEST_F(HostTest, ADisabledCaptureHolderGetsNoPenInput) {
+  CTestLayer* pA = Add(u"a", {10, 10, 110, 110});
+  pA->SetCapture();
+  pA->EnableLayer(FALSE, FALSE);
+  EXPECT_EQ(m_wnd.GetCaptureLayer(), nullptr);
+  EXPECT_NE(GetCapture(), m_hWnd);
+  Pen(WM_MOUSEMOVE, 20, 20);
+  Pen(WM_LBUTTONDOWN, 20, 20);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"dlg.blank"}));
+
+  Events().clear();
+  CTestLayer* pBox = Add(u"box", {200, 200, 300, 300});
+  CTestLayer* pIn = (CTestLayer*)Ctrl()->CreateLayer(pBox, u"CTestLayer", u"in");
+  RECT rcIn = {210, 210, 250, 250};
+  pIn->SetLayerPosition(&rcIn, 0, FALSE);
+  pIn->SetCapture();
+  pBox->EnableLayer(FALSE, FALSE);
+  EXPECT_EQ(m_wnd.GetCaptureLayer(), pIn);
+  Pen(WM_MOUSEMOVE, 220, 220);
+  Pen(WM_LBUTTONUP, 220, 220);
+  EXPECT_TRUE(Events().empty());
+  pBox->EnableLayer(TRUE, FALSE);
+  Pen(WM_LBUTTONUP, 700, 400);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"in.up"}));
+  pIn->ReleaseCapture();
+}
+
 TEST_F(HostTest, NewCaptureHolderKeepsTheCaptureWhenTheOldOneReleases) {
   CTestLayer* pA = Add(u"a", {10, 10, 110, 110});
   CTestLayer* pB = Add(u"b", {200, 200, 300, 300});
