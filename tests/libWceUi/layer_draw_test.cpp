@@ -2,6 +2,7 @@
 // coverage of layers below, image order and alignment, text, alpha and mix filters.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <vector>
 #include "WceUi565Bitmap.h"
 #include "WceUiBgItem.h"
@@ -198,6 +199,45 @@ TEST_F(LayerDraw, TextIsDrawnOnlyWhenThereIsText) {
   DrawAll();
   EXPECT_GT(darkPixels(), 10);
   EXPECT_EQ(Px(61, 1), kBlue);  // the text stays inside the layer
+}
+
+// A text too long for its layer: on one line it ends in an ellipsis (the last
+// ink is dots on the baseline, not a cut letter); in a wrapped format it goes on
+// at the next lines.
+TEST_F(LayerDraw, LongTextEndsInDotsOnOneLineAndWrapsOtherwise) {
+  CWceUiLayer* p = Add(0, 0, kW, kH);
+  p->GetStyle()->GetBgColorCtrl()->SetColor(RGB(255, 255, 255));
+  p->GetStyle()->SetTextColor(RGB(0, 0, 0));
+  p->SetText(u"Wm Wm Wm Wm Wm Wm");
+  auto inked = [&](int x, int y) { return Px(x, y) != kWhite; };
+  // The runs of rows with ink, one per line of text.
+  auto lines = [&]() {
+    int n = 0;
+    bool bPrevious = false;
+    for (int y = 0; y < kH; ++y) {
+      bool bInk = false;
+      for (int x = 0; x < kW && !bInk; ++x) bInk = inked(x, y);
+      n += bInk && !bPrevious;
+      bPrevious = bInk;
+    }
+    return n;
+  };
+
+  p->GetStyle()->GetDrawTextCtrl()->SetFormat(DT_SINGLELINE);
+  DrawAll();
+  EXPECT_EQ(lines(), 1);
+  // The ink of the ten columns that end with the rightmost ink: its top and bottom rows.
+  int nTop = kH, nBottom = -1, nColumns = 0;
+  for (int x = kW - 1; x >= 0 && nColumns < 10; --x) {
+    for (int y = 0; y < kH; ++y)
+      if (inked(x, y)) nTop = std::min(nTop, y), nBottom = std::max(nBottom, y);
+    if (nBottom >= 0) ++nColumns;
+  }
+  EXPECT_LE(nBottom - nTop, 2) << "the last columns reach from row " << nTop << " to " << nBottom;
+
+  p->GetStyle()->GetDrawTextCtrl()->SetFormat(0);
+  DrawAll();
+  EXPECT_GE(lines(), 3);
 }
 
 }  // namespace
