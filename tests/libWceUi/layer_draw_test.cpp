@@ -126,6 +126,17 @@ TEST_F(LayerDraw, CommonItemsGoInByTheirIndexAndItemsAlign) {
   pLast->GetStyle()->GetBgItemCtrl()->AddTail(Item(10, 10, RGB(255, 255, 255)));
   pLast->GetCommonStyle()->SetBgImagesSet(TRUE);
   pLast->GetCommonStyle()->GetBgItemCtrl()->AddTail(Item(10, 10, RGB(255, 0, 0), 0, FALSE, 5));
+  // An image with per-pixel alpha is never stretched, zoom or not: it keeps its size
+  // and its place by its alignment (here centred).
+  CWceUiLayer* pAlpha = Add(52, 0, 12, 12);
+  CWceUi565Bitmap alphaBmp;
+  ASSERT_TRUE(alphaBmp.CreateDIB565(4, 4, bmptest::Rows565(4, 4, std::vector<WORD>(16, kRed)).data(),
+                                    bmptest::RowsAlpha(4, 4, std::vector<BYTE>(16, 63)).data()));
+  CWceUiBgItem alphaItem;
+  alphaItem.SetBitmap(&alphaBmp);
+  alphaItem.SetZoom(TRUE);
+  alphaItem.SetAlign(DT_CENTER | DT_VCENTER);
+  pAlpha->GetStyle()->GetBgItemCtrl()->AddTail(alphaItem);
 
   DrawAll();
   EXPECT_EQ(Px(9, 9), kRed);
@@ -139,6 +150,10 @@ TEST_F(LayerDraw, CommonItemsGoInByTheirIndexAndItemsAlign) {
   EXPECT_EQ(Px(45, 39), kBlue);
   EXPECT_EQ(Px(30, 20), kBlue);
   EXPECT_EQ(Px(5, 35), kRed);    // a common index beyond the list draws last
+  EXPECT_EQ(Px(56, 4), kRed);
+  EXPECT_EQ(Px(59, 7), kRed);
+  EXPECT_EQ(Px(55, 3), kBlue);
+  EXPECT_EQ(Px(60, 8), kBlue);
 }
 
 TEST_F(LayerDraw, AlphaFilterBlendsAndLeavesNoStalePixelsAndMixColours) {
