@@ -134,6 +134,17 @@ inline bool WaitUntilTheChangeIsHeld(int pipeEnd) {
     if (ioctl(pipeEnd, FIONREAD, &held) != 0) return false;
   return true;
 }
+// Whether the process waits for a lock of a file (the kernel's table of locks).
+inline bool WaitsForAFileLock(pid_t pid) {
+  std::istringstream locks(ReadHostFile("/proc/locks"));
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line.substr(line.find(':') + 1));
+    std::string arrow, type, mode, access;
+    long holder = 0;
+    if (fields >> arrow >> type >> mode >> access >> holder && arrow == "->" && holder == pid) return true;
+  }
+  return false;
+}
 // The change was given up whole: no temporary file stays in the folder, the file
 // holds what it held, and its generation is even again (readers need not wait for its lock).
 inline void ExpectTheChangeGivenUp(const std::string& folder, const std::string& file, const std::string& text) {

@@ -215,18 +215,6 @@ TEST(SharedFilesDeath, ThePartOfALineAKilledWriterLeftIsRemoved) {
       ::testing::ExitedWithCode(0), "");
 }
 
-// Whether the process waits for a lock of a file (the kernel's table of locks).
-bool WaitsForAFileLock(pid_t pid) {
-  std::istringstream locks(ReadHostFile("/proc/locks"));
-  for (std::string line; std::getline(locks, line);) {
-    std::istringstream fields(line.substr(line.find(':') + 1));
-    std::string arrow, type, mode, access;
-    long holder = 0;
-    if (fields >> arrow >> type >> mode >> access >> holder && arrow == "->" && holder == pid) return true;
-  }
-  return false;
-}
-
 // Whether the child has ended (it is left to be waited for).
 bool HasEnded(pid_t child) {
   siginfo_t info = {};

@@ -1,6 +1,8 @@
 // The unit's script: its grammar, pen routing to the window under the point, input
 // at its own time, drags at a steady rate, a step holding the clock while it plays, the
 // idle end of a program, and screenshots.
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -461,6 +463,37 @@ TEST_F(RunEnd, ASignalAfterTheExitLineAddsNoExitLine) {
       for (;;) pause();
     });
     JournalThisRun();
+    exit(7);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(7), "");
+  EXPECT_EQ(Journal("exit"), std::vector<std::string>{"7"});
+}
+
+// An exit signal that comes while the run's exit line waits for the journal's lock
+// (which another program holds) is taken once the line is written, as the writing
+// thread lets the signals in again: the end is journalled then, and the signal ends
+// the program with that end's code and no line of its own. The other program is a
+// thread here, born with the exit signals held back, so that only the writing thread
+// can take the signal.
+TEST_F(RunEnd, ASignalWhileTheExitLineWaitsForTheJournalAddsNoExitLine) {
+  MakeUnit("");
+  const std::string journal = m_unit + "/journal.log";
+  auto child = [&] {
+    Enter();
+    FirstWindow();
+    JournalThisRun();
+    sigset_t exitSignals, before;
+    sigemptyset(&exitSignals);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&exitSignals, sig);
+    pthread_sigmask(SIG_BLOCK, &exitSignals, &before);
+    const int other = open(journal.c_str(), O_RDWR | O_APPEND);
+    if (other < 0 || flock(other, LOCK_EX) != 0) _exit(3);
+    std::thread([other] {
+      while (!WaitsForAFileLock(getpid())) sched_yield();
+      kill(getpid(), SIGTERM);
+      flock(other, LOCK_UN);
+    }).detach();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     exit(7);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(7), "");

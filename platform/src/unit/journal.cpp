@@ -201,11 +201,6 @@ void ClaimRunEnd(int code) {
   _exit(g_endCode);
 }
 
-void JournalRunEnd(const std::string& how) {
-  Journal("exit", how);
-  g_endState = 2;
-}
-
 void JournalRun(int argc, char** argv) {
   static std::atomic<bool> s_started{false};
   if (s_started.exchange(true)) return;
@@ -246,7 +241,13 @@ void DeferExitSignals(void (*onSignal)(int sig)) {
   });
 }
 
-void Journal(const std::string& kind, const std::string& details) {
+namespace {
+
+// Writes one line of the journal. The run's exit line (endOfRun) marks the run's end
+// as journalled before the journal's lock is let go and the exit signals are let in
+// again: a signal that waited for the lock, or that this thread held back meanwhile,
+// then finds the end journalled and adds no line of its own.
+void WriteLine(const std::string& kind, const std::string& details, bool endOfRun) {
   std::string line = std::to_string(ClockNowMs()) + " " + ProgramName() + " " + kind;
   std::string body;
   AppendOneLine(body, details);
@@ -254,7 +255,10 @@ void Journal(const std::string& kind, const std::string& details) {
   line += "\n";
   std::lock_guard<std::mutex> threads(JournalMutex());
   int fd = JournalFd();
-  if (fd < 0) return;
+  if (fd < 0) {
+    if (endOfRun) g_endState = 2;
+    return;
+  }
   // Under the lock every line goes on a whole line: whoever else writes, and even
   // when the writer before was killed half way through its line. The exit signals
   // wait meanwhile: their handler takes the lock too.
@@ -271,8 +275,15 @@ void Journal(const std::string& kind, const std::string& details) {
     done += (size_t)n;
   }
   if (done != line.size()) RemoveCutLine(fd);  // the disk is full: no part of this line stays
+  if (endOfRun) g_endState = 2;
   flock(fd, LOCK_UN);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
+
+}  // namespace
+
+void Journal(const std::string& kind, const std::string& details) { WriteLine(kind, details, false); }
+
+void JournalRunEnd(const std::string& how) { WriteLine("exit", how, true); }
 
 }  // namespace wcesim
