@@ -156,6 +156,17 @@ TEST_F(Panel, LegendsShowShiftedAndPressedKeys) {
   Pen(WM_LBUTTONDOWN, POINT{13, 60});
   Pen(WM_LBUTTONUP, POINT{13, 60});
   EXPECT_EQ(KeyPixels(a), plain);
+
+  // "a" lets go of Shift; Caps Lock alone shows the shifted legends. A key pressed
+  // and let go then shows its shifted legend, inverted while held, like the rest.
+  Pen(WM_LBUTTONDOWN, POINT{40, 60});
+  Pen(WM_LBUTTONUP, POINT{40, 60});
+  EXPECT_EQ(KeyPixels(a), shifted);
+  Pen(WM_LBUTTONDOWN, POINT{40, 60});
+  pressed = KeyPixels(a);
+  for (size_t i = 0; i < shifted.size(); ++i) ASSERT_EQ(pressed[i], ~shifted[i] & 0xFFFFFF) << i;
+  Pen(WM_LBUTTONUP, POINT{40, 60});
+  EXPECT_EQ(KeyPixels(a), shifted);
 }
 
 TEST_F(Panel, ShowingFollowsTheLanguageSetting) {

@@ -75,6 +75,8 @@ TEST_F(SipHost, TapsTypeInBothLayoutsAndTheScreenShowsThem) {
       "wait 200\nshot en.png\n"
       // Shift, then "a": "A".
       "tap " + At(13, 85) + "\ntap " + At(40, 60) + "\nwait 300\n"
+      // The pen is free again after an ordinary key: a tap above reaches the text window.
+      "tap 400 100\nwait 100\n"
       // A key held: shown inverted.
       "down " + At(40, 37) + "\nwait 50\nshot pressed.png\nup " + At(40, 37) + "\nwait 300\n"
       // The layout key, then "q": a Russian letter.
@@ -94,7 +96,7 @@ TEST_F(SipHost, TapsTypeInBothLayoutsAndTheScreenShowsThem) {
   EXPECT_TRUE(Has(sip, "SendString \"й\""));
   EXPECT_TRUE(Has(sip, "SendString \"ф\""));  // "a" pressed and lifted over "s"
   EXPECT_FALSE(Has(sip, "SendString \"ы\""));
-  EXPECT_TRUE(Has(sip, "pen on the text window"));
+  EXPECT_EQ(std::count(sip.begin(), sip.end(), "pen on the text window"), 2);
   ASSERT_FALSE(sip.empty());
   // "q" in English, then the Russian letters; the last one with the Shift that the
   // double-click left down.
@@ -143,7 +145,8 @@ TEST_F(SipHost, ThePanelHidesAndShowsOnRequest) {
 }
 
 // However the host ends, the input method lets go of its window before the panel goes
-// and the typed text is the host's last word before the end.
+// and the typed text is the host's last word before the end, once. The text holds what
+// the keys typed: a tab, a backslash and Enter's line break, escaped in the journal.
 TEST_F(SipHost, TheTypedTextIsJournalledHoweverTheHostEnds) {
   struct Case {
     const char* ending;  // the script's last line
@@ -157,10 +160,16 @@ TEST_F(SipHost, TheTypedTextIsJournalledHoweverTheHostEnds) {
   };
   for (const Case& c : cases) {
     fs::remove(m_unit / "journal.log");
-    EXPECT_EQ(Run("wait 100\ntap " + At(40, 37) + "\nwait 100\n" + c.ending + "\n"), c.code) << c.ending;
+    // "q", Tab, backslash and Enter.
+    EXPECT_EQ(Run("wait 100\ntap " + At(40, 37) + "\ntap " + At(13, 37) + "\ntap " + At(350, 37) + "\ntap " +
+                  At(325, 60) + "\nwait 100\n" + c.ending + "\n"),
+              c.code)
+        << c.ending;
     std::vector<std::string> sip = SipLines();
     ASSERT_FALSE(sip.empty()) << c.ending;
-    EXPECT_EQ(sip.back(), "text \"q\"") << c.ending;
+    EXPECT_EQ(sip.back(), "text \"q\\t\\\\\\n\"") << c.ending;
+    EXPECT_EQ(std::count_if(sip.begin(), sip.end(), [](const std::string& l) { return l.rfind("text ", 0) == 0; }), 1)
+        << c.ending;
     std::string j = Journal();
     const size_t text = j.find("siphost sip text ");
     ASSERT_NE(text, std::string::npos) << j;
