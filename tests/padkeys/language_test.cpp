@@ -54,13 +54,23 @@ TEST_F(LanguageTest, RegistryNamesTheRussianFileInAnyCase) {
   EXPECT_FALSE(IsRussianByRegistry());
 }
 
-TEST_F(LanguageTest, RegistryValueOfAnotherTypeIsNotALanguage) {
+// A value that is no text, or longer than a setting may be, is no language, and the
+// journal says why it was passed over.
+TEST_F(LanguageTest, RegistryValueOfAnotherTypeOrSizeIsNotALanguageAndIsReported) {
+  const std::string journalPath = wcesim::UnitRoot() + "/journal.log";
+  const size_t before = wcesim::ReadHostFile(journalPath).size();  // the unit's journal goes on between runs
   HKEY key;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"OEM\\ShellEx", 0, NULL, 0, 0, NULL, &key, NULL), ERROR_SUCCESS);
   const char16_t bytes[] = u"Russian.xml";
   RegSetValueExW(key, u"Language", 0, REG_BINARY, reinterpret_cast<const BYTE*>(bytes), sizeof bytes);
   RegCloseKey(key);
   EXPECT_FALSE(IsRussianByRegistry());
+  SetRegString(HKEY_CURRENT_USER, u"OEM\\ShellEx", u"Language", std::u16string(60, u'x') + u"Russian.xml");
+  EXPECT_FALSE(IsRussianByRegistry());
+  const std::string journal = wcesim::ReadHostFile(journalPath).substr(before);
+  for (const char* line : {"Registry value \"Language\" is type 3 of 24 bytes, not taken: treated as missing",
+                           "Registry value \"Language\" is type 1 of 144 bytes, not taken: treated as missing"})
+    EXPECT_NE(journal.find(line), std::string::npos) << line;
 }
 
 TEST_F(LanguageTest, RegistryWinsOverTheOptionFiles) {
