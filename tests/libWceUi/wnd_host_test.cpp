@@ -166,6 +166,15 @@ TEST_F(HostTest, CaptureHolderGetsThePenEverywhereUntilTheWindowLosesIt) {
   Pen(WM_MOUSEMOVE, 250, 250);
   Pen(WM_LBUTTONUP, 700, 400);
   EXPECT_EQ(Events(), (std::vector<std::string>{"a.move", "a.up"}));
+  // While its dialog is disabled (as under a modal dialog opened meanwhile) the holder
+  // hears no more of the pen, and no other layer does: the lift is no click on a page
+  // below the dialog on top.
+  m_pDlg->EnableLayer(FALSE, FALSE);
+  EXPECT_EQ(m_wnd.GetCaptureLayer(), pA);
+  Pen(WM_LBUTTONUP, 20, 20);
+  Pen(WM_LBUTTONUP, 250, 250);
+  EXPECT_EQ(Events().size(), 2u);
+  m_pDlg->EnableLayer(TRUE, FALSE);
 
   // Another window takes the system capture: the holder hears of it and lets go.
   Events().clear();
