@@ -205,13 +205,17 @@ TEST_F(DlgTest, ADialogIsBuiltFromItsFilesByClassName) {
   EXPECT_EQ(pDlg->GetLastChild()->GetName(), std::u16string(u"second"));
   ctrl.DeleteLayer(pDlg);
 
-  // A folder part names the folder below the window folder; the class is the last part.
-  CWceUiDlg* pSub = ctrl.CreateDlg(u"sub\\CTestSubDlg");
-  ASSERT_NE(pSub, nullptr);
-  pSub->GetWndRect(&rc);
-  EXPECT_TRUE(IsRectEmpty(&rc));  // three numbers are no rectangle
-  ctrl.DeleteLayer(pSub);
-  EXPECT_EQ(ctrl.GetLayerById(3), nullptr);
+  // A folder part names the folder below the window folder; the class is the last part,
+  // after either separator.
+  for (LPCWSTR pPath : {u"sub\\CTestSubDlg", u"sub/CTestSubDlg"}) {
+    CWceUiDlg* pSub = ctrl.CreateDlg(pPath);
+    ASSERT_NE(pSub, nullptr) << wcesim::ToUtf8(pPath);
+    EXPECT_TRUE(pSub->IsKindOf(u"CTestSubDlg"));
+    pSub->GetWndRect(&rc);
+    EXPECT_TRUE(IsRectEmpty(&rc));  // three numbers are no rectangle
+    ctrl.DeleteLayer(pSub);
+    EXPECT_EQ(ctrl.GetLayerById(3), nullptr);
+  }
 }
 
 TEST_F(DlgTest, BadDialogsAreRefusedWithTheirReason) {
@@ -537,6 +541,21 @@ TEST_F(DlgTest, InAndOutTransitionsPlayAndDropTheTapsMadeMeanwhile) {
   EXPECT_EQ(results, (std::vector<int>{7, 5}));
   EXPECT_EQ(CTestSubDlg::s_events, (std::vector<std::string>{"in 0", "in 1", "in 2", "sub tap", "out 0", "out 1", "ended",
                                                               "in 0", "in 1", "in 2", "out 0", "out 1"}));
+}
+
+// A page run modeless takes the window to its rectangle, as the first modal one does.
+TEST_F(DlgTest, AModelessPageMovesTheWindowToItsRectangle) {
+  CTestHost host;
+  ASSERT_TRUE(host.CreateModeless(WS_VISIBLE, &kHostRect, NULL));
+  CWceUiDlg* pPage = host.GetLayerCtrl()->CreateDlg(u"CTestPageDlg");
+  ASSERT_NE(pPage, nullptr);
+  ASSERT_TRUE(pPage->RunModeless());
+  const RECT rc = HostRect(host);
+  EXPECT_EQ(rc.right - rc.left, 400);
+  EXPECT_EQ(rc.bottom - rc.top, 240);
+  EXPECT_TRUE(pPage->EndModeless());
+  host.GetLayerCtrl()->DeleteLayer(pPage);
+  host.DestroyWindow();
 }
 
 TEST_F(DlgTest, AFirstDialogWithoutAValidWindowRectLeavesTheWindowAlone) {
