@@ -108,6 +108,47 @@ TEST_F(WindowTest, TwelveSecondsOfTimersTakeNoRealTime) {
   DestroyWindow(h);
 }
 
+// A thread busy for several periods finds one WM_TIMER, not one for every period it
+// missed, and the next comes a period after it was taken; a timer set again starts
+// over from then and is taken after a timer set before it that falls due with it.
+TEST_F(WindowTest, TimersComeOnceWhenLateAndStartOverWhenSetAgain) {
+  struct Case {
+    const char* what;
+    std::function<void(HWND)> set;
+    std::vector<std::pair<UINT_PTR, DWORD>> ticks;  // id and time after the start
+  } cases[] = {
+      {"busy for three periods",
+       [](HWND h) {
+         SetTimer(h, 5, 100, nullptr);
+         Sleep(350);
+       },
+       {{5, 350}, {5, 450}}},
+      {"set again",
+       [](HWND h) {
+         SetTimer(h, 1, 300, nullptr);
+         Sleep(50);
+         SetTimer(h, 2, 150, nullptr);  // due at 200
+         Sleep(50);
+         SetTimer(h, 1, 100, nullptr);  // due at 200 too, not at 300
+       },
+       {{2, 200}, {1, 200}}},
+  };
+  for (const Case& c : cases) {
+    Log().clear();
+    HWND h = Make(0, 0, 10, 10, nullptr, 0);
+    DWORD t0 = GetTickCount();
+    c.set(h);
+    RunUntil([&] { return Only(WM_TIMER).size() >= c.ticks.size(); });
+    std::vector<Got> ticks = Only(WM_TIMER);
+    ASSERT_EQ(ticks.size(), c.ticks.size()) << c.what;
+    for (size_t i = 0; i < ticks.size(); ++i) {
+      EXPECT_EQ(ticks[i].wParam, c.ticks[i].first) << c.what << ", tick " << i;
+      EXPECT_EQ(ticks[i].time - t0, c.ticks[i].second) << c.what << ", tick " << i;
+    }
+    DestroyWindow(h);
+  }
+}
+
 TEST_F(WindowTest, KillTimerDropsAWmTimerNotYetTaken) {
   HWND h = Make(0, 0, 10, 10, nullptr, 0);
   SetTimer(h, 3, 10, nullptr);
