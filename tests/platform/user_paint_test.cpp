@@ -100,6 +100,47 @@ TEST_F(PaintTest, APaintDrawsOnlyInItsUpdateAreaAndNeverOverItsChildren) {
   EXPECT_TRUE(IsWindow(child));
 }
 
+// An invalidation that asks for the background to be erased has it erased at the
+// paint, whatever invalidations come after it; ValidateRect takes away what it covers
+// of the update rectangle: all of it, or a whole band at one of its sides.
+TEST_F(PaintTest, UpdateAreaKeepsItsEraseAndValidationCutsItsBands) {
+  static int erases;
+  struct Local {
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+      if (m == WM_ERASEBKGND) ++erases;
+      return FillProc(h, m, w, l);
+    }
+  };
+  HWND h = Filled(kRed, {100, 100, 300, 200});
+  SetWindowLongPtrW(h, GWL_WNDPROC, (LONG_PTR)Local::Proc);
+  Pump();
+  erases = 0;
+  RECT a = {0, 0, 10, 10}, b = {50, 50, 60, 60};
+  InvalidateRect(h, &a, TRUE);
+  InvalidateRect(h, &b, FALSE);
+  Pump();
+  EXPECT_EQ(erases, 1);
+
+  struct Case {
+    RECT validated;
+    RECT left;  // the update rectangle after it; empty: none left
+  } cases[] = {
+      {{0, 0, 200, 100}, {0, 0, 0, 0}},       {{0, 0, 100, 40}, {0, 40, 100, 100}},
+      {{0, 60, 100, 100}, {0, 0, 100, 60}},   {{0, 0, 30, 100}, {30, 0, 100, 100}},
+      {{70, 0, 100, 100}, {0, 0, 70, 100}},   {{20, 20, 80, 80}, {0, 0, 100, 100}},
+  };
+  for (const Case& c : cases) {
+    RECT all = {0, 0, 100, 100};
+    InvalidateRect(h, &all, FALSE);
+    ValidateRect(h, &c.validated);
+    RECT u;
+    EXPECT_EQ(GetUpdateRect(h, &u, FALSE), !IsRectEmpty(&c.left)) << c.validated.left << "," << c.validated.top;
+    EXPECT_TRUE(EqualRect(&u, &c.left)) << c.validated.left << "," << c.validated.top << " left " << u.left << ","
+                                        << u.top << "," << u.right << "," << u.bottom;
+    ValidateRect(h, nullptr);
+  }
+}
+
 // GetDC's DC draws only where the window shows: its child (140..160, 140..160) and
 // a window above it (230..270, 130..170) keep their pixels.
 TEST_F(PaintTest, AWindowDcDrawsOnlyWhereTheWindowShows) {
