@@ -131,6 +131,9 @@ TEST_F(WindowTest, PenGoesToTheWindowUnderThePointOrTheCapture) {
   EXPECT_EQ(downs[2].hwnd, back);
   EXPECT_EQ(Only(WM_LBUTTONUP).size(), 3u);
   EXPECT_EQ(Only(WM_MOUSEMOVE)[0].time, downs[0].time + 5);
+  // The pen is no longer down at a lift, nor at a move after it.
+  EXPECT_EQ(Only(WM_LBUTTONUP)[0].wParam, 0u);
+  EXPECT_EQ(Only(WM_MOUSEMOVE)[0].wParam, 0u);
 
   // With the capture, all pen input goes to its holder, in its client coordinates.
   Log().clear();
@@ -145,6 +148,28 @@ TEST_F(WindowTest, PenGoesToTheWindowUnderThePointOrTheCapture) {
   DestroyWindow(off);
   DestroyWindow(front);
   DestroyWindow(back);
+}
+
+// A key goes to the window with the focus (an edit box in a page), else to the
+// active window.
+TEST_F(WindowTest, KeysGoToTheFocusElseToTheActiveWindow) {
+  HWND page = Make(0, 0, 800, 480);
+  HWND edit = Make(10, 10, 200, 30, page);
+  SetActiveWindow(page);
+  struct Case {
+    HWND focus;
+    HWND target;
+  } cases[] = {{edit, edit}, {nullptr, page}};
+  for (const Case& c : cases) {
+    Log().clear();
+    SetFocus(c.focus);
+    wcesim::ScriptStart("key A");
+    RunUntil([&] { return !Only(WM_KEYUP).empty(); });
+    ASSERT_EQ(Only(WM_KEYDOWN).size(), 1u);
+    EXPECT_EQ(Only(WM_KEYDOWN)[0].hwnd, c.target) << (c.focus ? "focus on the edit box" : "no focus");
+    EXPECT_EQ(Only(WM_KEYUP)[0].hwnd, c.target);
+  }
+  DestroyWindow(page);
 }
 
 // A drag moves the pen once every 10 ms of unit time, whatever its length, and
