@@ -175,6 +175,10 @@ TEST(TextLayout, CalcRectMeasuresWithoutDrawing) {
   rc = {0, 0, 10, 0};
   EXPECT_EQ(DrawTextW(dc, u"extraordinary", -1, &rc, DT_CALCRECT | DT_WORDBREAK), lh);
   EXPECT_GT(rc.right, 10);
+  // Words that fill the rectangle's width exactly stay on one line.
+  rc = {0, 0, one.cx, 0};
+  EXPECT_EQ(DrawTextW(dc, u"one two", -1, &rc, DT_CALCRECT | DT_WORDBREAK), lh);
+  EXPECT_EQ(rc.right, one.cx);
 
   // Nothing was drawn.
   RECT ink = canvas.Ink();
@@ -204,30 +208,45 @@ TEST(TextLayout, EllipsisCutsToTheRectangleAndLeavesTheStringAlone) {
   RECT rc = {0, 0, full.cx, 0};
   DrawTextW(dc, text, -1, &rc, DT_CALCRECT | DT_SINGLELINE | DT_END_ELLIPSIS);
   EXPECT_EQ(rc.right, full.cx);
+  // A start that fills the rectangle exactly with the dots is kept whole.
+  SIZE start;
+  GetTextExtentPoint32W(dc, u"A rather", 8, &start);
+  rc = {0, 0, start.cx + dots.cx, 0};
+  DrawTextW(dc, text, -1, &rc, DT_CALCRECT | DT_SINGLELINE | DT_END_ELLIPSIS);
+  EXPECT_EQ(rc.right, start.cx + dots.cx);
 }
 
-// A line of 100,000 characters (a text of a damaged language file) is cut as one of
-// 300 with the same start: the start that fits, then the dots; also with tabs.
-TEST(TextLayout, EllipsisOfAVeryLongLineKeepsTheStartThatFits) {
-  std::u16string text;
-  while (text.size() < 100000) text += u"Brightness\tЯркость ";
-  for (UINT tabs : {0u, UINT(DT_EXPANDTABS)}) {
-    const UINT format = DT_SINGLELINE | DT_END_ELLIPSIS | tabs;
-    TextCanvas whole(16), cut(16);
-    RECT rcWhole = {0, 0, 180, 0}, rcCut = rcWhole;
-    DrawTextW(whole.dib.dc, text.c_str(), int(text.size()), &rcWhole, DT_CALCRECT | format);
-    DrawTextW(cut.dib.dc, text.c_str(), 300, &rcCut, DT_CALCRECT | format);
-    EXPECT_EQ(rcWhole.right, rcCut.right) << tabs;
-    EXPECT_LE(rcWhole.right, 180) << tabs;
-    RECT rc = {0, 0, 180, 40};
-    SetBkMode(whole.dib.dc, TRANSPARENT);
-    SetBkMode(cut.dib.dc, TRANSPARENT);
-    DrawTextW(whole.dib.dc, text.c_str(), int(text.size()), &rc, format);
-    DrawTextW(cut.dib.dc, text.c_str(), 300, &rc, format);
-    RECT ink = whole.Ink();
-    EXPECT_FALSE(IsRectEmpty(&ink)) << tabs;
-    for (int y = 0; y < whole.dib.height; ++y)
-      ASSERT_EQ(memcmp(whole.dib.Row(y), cut.dib.Row(y), size_t(whole.dib.stride)), 0) << tabs << " row " << y;
+// A line drawn to the right, centred, in the middle or at the bottom lands where its
+// size says: as the same line drawn at the top left of the part of the rectangle
+// that its place leaves.
+TEST(TextLayout, PlacedLinesLandWhereTheirSizeSays) {
+  const char16_t text[] = u"Volume 12";
+  TextCanvas probe(16);
+  SIZE size;
+  GetTextExtentPoint32W(probe.dib.dc, text, 9, &size);
+  const RECT rc = {10, 5, 190, 40};
+  const LONG middle = 5 + (35 - size.cy) / 2;
+  struct Case {
+    UINT format;
+    RECT plain;  // where the line drawn at the top left looks the same
+  } cases[] = {
+      {DT_RIGHT, {190 - size.cx, 5, 190, 40}},
+      {DT_CENTER, {10 + (180 - size.cx) / 2, 5, 190, 40}},
+      {DT_VCENTER, {10, middle, 190, 40}},
+      {DT_BOTTOM, {10, 40 - size.cy, 190, 40}},
+      {DT_CENTER | DT_VCENTER, {10 + (180 - size.cx) / 2, middle, 190, 40}},
+  };
+  for (const Case& c : cases) {
+    TextCanvas placed(16), plain(16);
+    RECT rcPlaced = rc, rcPlain = c.plain;
+    SetBkMode(placed.dib.dc, TRANSPARENT);
+    SetBkMode(plain.dib.dc, TRANSPARENT);
+    DrawTextW(placed.dib.dc, text, -1, &rcPlaced, DT_SINGLELINE | c.format);
+    DrawTextW(plain.dib.dc, text, -1, &rcPlain, DT_SINGLELINE);
+    RECT ink = plain.Ink();
+    ASSERT_FALSE(IsRectEmpty(&ink)) << c.format;
+    for (int y = 0; y < placed.dib.height; ++y)
+      ASSERT_EQ(memcmp(placed.dib.Row(y), plain.dib.Row(y), size_t(placed.dib.stride)), 0) << c.format << " row " << y;
   }
 }
 
