@@ -2,7 +2,6 @@
 #include "QZDrawStamp.h"
 
 #include <cstring>
-#include <new>
 
 #include "QZBmp32.h"
 #include "QZBmpDraw.h"
@@ -25,19 +24,8 @@ const CWceUiGenericBitmap::CPixelKernels CWceUi32Bitmap::kKernels = {
 CWceUi32Bitmap::CWceUi32Bitmap() {}
 
 CWceUi32Bitmap::CWceUi32Bitmap(const CWceUi32Bitmap& bmpSrc) : CWceUiGenericBitmap() {
-  const CQzBmpData* pSrc = bmpSrc.GetData();
-  QZ_ASSERT(pSrc->nRefs != 0);
-  if (!m_pQzBmp) return;
-  if (pSrc->nRefs >= 1) {
-    if (!QZ_ASSERT(pSrc != wceui::GetBmpDataNil())) return;
-    InterlockedIncrement(&bmpSrc.m_pQzBmp->m_pData->nRefs);
-    m_pQzBmp->m_pData = bmpSrc.m_pQzBmp->m_pData;
-    CopyAttributes(bmpSrc);
-    return;
-  }
-  // A locked source (raw pointers are out) or an empty one: the copy gets its own pixels.
-  if (!pSrc->hBitmap) return;
-  if (!QZ_ASSERT(pSrc->pBmpBits != NULL)) return;
+  const CQzBmpData* pSrc = ShareOrGetDataToCopy(bmpSrc);
+  if (!pSrc) return;
   if (!CreateDIB32(pSrc->bmInfo.bmWidth, pSrc->bmInfo.bmHeight, pSrc->pBmpBits, bmpSrc.HasPerPixelAlpha())) {
     QzWriteLogA(3, "%s(bmpSrc), Call CreateDIB32 failed", kName);
     return;
@@ -46,38 +34,14 @@ CWceUi32Bitmap::CWceUi32Bitmap(const CWceUi32Bitmap& bmpSrc) : CWceUiGenericBitm
 }
 
 CWceUi32Bitmap::CWceUi32Bitmap(HBITMAP hBitmap) {
-  if (!QZ_CHECK(NULL != hBitmap) || !m_pQzBmp) return;
-  m_pQzBmp->AllocData(TRUE);
-  if (m_pQzBmp->IsNil()) return;
-  const BOOL bTemp = m_pQzBmp->CopyHBitmap(32, hBitmap);
-  if (!QZ_ASSERT(bTemp)) {
-    QzWriteLogA(3, "%s(hBitmap), call CopyHBitmap failed", kName);
-    m_pQzBmp->Release();
-  }
+  if (!QZ_CHECK(NULL != hBitmap)) return;
+  InitFromHBitmap(kName, 32, hBitmap);
 }
 
 CWceUi32Bitmap::~CWceUi32Bitmap() {}
 
 CWceUi32Bitmap& CWceUi32Bitmap::operator=(const CWceUi32Bitmap& bmpSrc) {
-  if (this == &bmpSrc || !m_pQzBmp || !bmpSrc.m_pQzBmp) return *this;
-  CopyAttributes(bmpSrc);
-  CQzBmpData* pSrc = bmpSrc.m_pQzBmp->m_pData;
-  CQzBmpData* pOwn = m_pQzBmp->m_pData;
-  if (pOwn == pSrc) return *this;
-  const bool bOwnLocked = pOwn->nRefs == -1 && !m_pQzBmp->IsNil();
-  if (!bOwnLocked && pSrc->nRefs >= 1) {
-    if (!QZ_ASSERT(pSrc != wceui::GetBmpDataNil())) return *this;
-    m_pQzBmp->Release();
-    InterlockedIncrement(&pSrc->nRefs);
-    m_pQzBmp->m_pData = pSrc;
-    return *this;
-  }
-  // Either side locked, or the source empty: a fresh private record of this
-  // bitmap's own receives the copy (the shared empty record is never written).
-  if (!m_pQzBmp->AssignCopy(pSrc)) {
-    QzWriteLogA(3, "%s::operator=, the copy of the pixels failed", kName);
-    Clean();
-  }
+  AssignFrom(kName, bmpSrc);
   return *this;
 }
 
@@ -171,22 +135,7 @@ BOOL CWceUi32Bitmap::SaveFile(LPCWSTR pFilePath) {
 
 BOOL CWceUi32Bitmap::MakeACopy(CWceUiGenericBitmap** ppCopyBmp) {
   if (!QZ_CHECK(NULL != ppCopyBmp)) return FALSE;
-  if (*ppCopyBmp)
-    QzWriteLogA(2, "%s::MakeACopy, *ppCopyBmp should be NULL to prevent possible memory leak", kName);
-  *ppCopyBmp = NULL;
-  CWceUi32Bitmap* pCopy = new (std::nothrow) CWceUi32Bitmap(*this);
-  if (!pCopy) {
-    QzWriteLogA(3, "%s::MakeACopy, new fail, sizeof(CWceUi32Bitmap) = %u", kName, (unsigned)sizeof(CWceUi32Bitmap));
-    return FALSE;
-  }
-  // A copy that lost the pixels of a loaded source is no copy.
-  if (IsLoaded() && !pCopy->IsLoaded()) {
-    QzWriteLogA(3, "%s::MakeACopy, the copy of the pixels failed", kName);
-    delete pCopy;
-    return FALSE;
-  }
-  *ppCopyBmp = pCopy;
-  return TRUE;
+  return MakeCopyAs<CWceUi32Bitmap>(kName, ppCopyBmp);
 }
 
 BOOL CWceUi32Bitmap::SetPerPixelAlpha(BOOL bPerPixelAlpha) {
@@ -239,32 +188,6 @@ BOOL CWceUi32Bitmap::Rotate(int eAngle, CWceUiGenericBitmap** ppRotatedBmp) {
     return FALSE;
   }
   if (!QZ_CHECK(NULL != ppRotatedBmp)) return FALSE;
-  if (eAngle < 1 || eAngle > 3) {
-    QzWriteLogA(3, "%s::Rotate, eAngle is Invalid", kName);
-    return FALSE;
-  }
-  if (*ppRotatedBmp) {
-    QzWriteLogA(2, "%s::Rotate, *ppRotatedBmp should be NULL to prevent possible memory leak", kName);
-    *ppRotatedBmp = NULL;
-  }
-  CWceUi32Bitmap* pRotated = new (std::nothrow) CWceUi32Bitmap;
-  if (!pRotated) {
-    QzWriteLogA(3, "%s::Rotate, new fail,sizeof(CWceUi32Bitmap)=%u", kName, (unsigned)sizeof(CWceUi32Bitmap));
-    return FALSE;
-  }
-  const int nW = GetWidth(), nH = GetHeight();
-  if (!(eAngle == 2 ? pRotated->CreateDIB(nW, nH) : pRotated->CreateDIB(nH, nW))) {
-    QzWriteLogA(3, "%s::Rotate,call pRotatedBmp->CreateDIB fail", kName);
-    delete pRotated;
-    return FALSE;
-  }
-  BOOL bResult = eAngle == 1   ? QzBmp32Rotate90(m_pQzBmp, pRotated->m_pQzBmp)
-                 : eAngle == 2 ? QzBmp32Rotate180(m_pQzBmp, pRotated->m_pQzBmp)
-                               : QzBmp32Rotate270(m_pQzBmp, pRotated->m_pQzBmp);
-  if (!QZ_ASSERT(bResult)) {
-    delete pRotated;
-    return FALSE;
-  }
-  *ppRotatedBmp = pRotated;
-  return TRUE;
+  static const PFN_ROTATE kRotate[3] = {QzBmp32Rotate90, QzBmp32Rotate180, QzBmp32Rotate270};
+  return RotateAs<CWceUi32Bitmap>(kName, kRotate, eAngle, ppRotatedBmp);
 }

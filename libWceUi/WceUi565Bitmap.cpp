@@ -25,19 +25,8 @@ const CWceUiGenericBitmap::CPixelKernels CWceUi565Bitmap::kKernels = {
 CWceUi565Bitmap::CWceUi565Bitmap() {}
 
 CWceUi565Bitmap::CWceUi565Bitmap(const CWceUi565Bitmap& bmpSrc) : CWceUiGenericBitmap() {
-  const CQzBmpData* pSrc = bmpSrc.GetData();
-  QZ_ASSERT(pSrc->nRefs != 0);
-  if (!m_pQzBmp) return;
-  if (pSrc->nRefs >= 1) {
-    if (!QZ_ASSERT(pSrc != wceui::GetBmpDataNil())) return;
-    InterlockedIncrement(&bmpSrc.m_pQzBmp->m_pData->nRefs);
-    m_pQzBmp->m_pData = bmpSrc.m_pQzBmp->m_pData;
-    CopyAttributes(bmpSrc);
-    return;
-  }
-  // A locked source (raw pointers are out) or an empty one: the copy gets its own pixels.
-  if (!pSrc->hBitmap) return;
-  if (!QZ_ASSERT(pSrc->pBmpBits != NULL)) return;
+  const CQzBmpData* pSrc = ShareOrGetDataToCopy(bmpSrc);
+  if (!pSrc) return;
   if (!CreateDIB565(pSrc->bmInfo.bmWidth, pSrc->bmInfo.bmHeight, pSrc->pBmpBits, pSrc->pAlphaBits)) {
     QzWriteLogA(3, "%s(bmpSrc), Call CreateDIB565 failed", kName);
     return;
@@ -46,38 +35,14 @@ CWceUi565Bitmap::CWceUi565Bitmap(const CWceUi565Bitmap& bmpSrc) : CWceUiGenericB
 }
 
 CWceUi565Bitmap::CWceUi565Bitmap(HBITMAP hBitmap) {
-  if (!QZ_CHECK(NULL != hBitmap) || !m_pQzBmp) return;
-  m_pQzBmp->AllocData(TRUE);
-  if (m_pQzBmp->IsNil()) return;
-  const BOOL bTemp = m_pQzBmp->CopyHBitmap(16, hBitmap);
-  if (!QZ_ASSERT(bTemp)) {
-    QzWriteLogA(3, "%s(hBitmap), call CopyHBitmap failed", kName);
-    m_pQzBmp->Release();
-  }
+  if (!QZ_CHECK(NULL != hBitmap)) return;
+  InitFromHBitmap(kName, 16, hBitmap);
 }
 
 CWceUi565Bitmap::~CWceUi565Bitmap() {}
 
 CWceUi565Bitmap& CWceUi565Bitmap::operator=(const CWceUi565Bitmap& bmpSrc) {
-  if (this == &bmpSrc || !m_pQzBmp || !bmpSrc.m_pQzBmp) return *this;
-  CopyAttributes(bmpSrc);
-  CQzBmpData* pSrc = bmpSrc.m_pQzBmp->m_pData;
-  CQzBmpData* pOwn = m_pQzBmp->m_pData;
-  if (pOwn == pSrc) return *this;
-  const bool bOwnLocked = pOwn->nRefs == -1 && !m_pQzBmp->IsNil();
-  if (!bOwnLocked && pSrc->nRefs >= 1) {
-    if (!QZ_ASSERT(pSrc != wceui::GetBmpDataNil())) return *this;
-    m_pQzBmp->Release();
-    InterlockedIncrement(&pSrc->nRefs);
-    m_pQzBmp->m_pData = pSrc;
-    return *this;
-  }
-  // Either side locked, or the source empty: a fresh private record of this
-  // bitmap's own receives the copy (the shared empty record is never written).
-  if (!m_pQzBmp->AssignCopy(pSrc)) {
-    QzWriteLogA(3, "%s::operator=, the copy of the pixels failed", kName);
-    Clean();
-  }
+  AssignFrom(kName, bmpSrc);
   return *this;
 }
 
@@ -226,22 +191,7 @@ BOOL CWceUi565Bitmap::SaveFileAndAlpha(LPCWSTR pFilePath, LPCWSTR pAlphaPath) {
 
 BOOL CWceUi565Bitmap::MakeACopy(CWceUiGenericBitmap** ppCopyBmp) {
   if (!QZ_CHECK(NULL != ppCopyBmp)) return FALSE;
-  if (*ppCopyBmp)
-    QzWriteLogA(2, "%s::MakeACopy, *ppCopyBmp should be NULL to prevent possible memory leak", kName);
-  *ppCopyBmp = NULL;
-  CWceUi565Bitmap* pCopy = new (std::nothrow) CWceUi565Bitmap(*this);
-  if (!pCopy) {
-    QzWriteLogA(3, "%s::MakeACopy, new fail, sizeof(CWceUi565Bitmap) = %u", kName, (unsigned)sizeof(CWceUi565Bitmap));
-    return FALSE;
-  }
-  // A copy that lost the pixels of a loaded source is no copy.
-  if (IsLoaded() && !pCopy->IsLoaded()) {
-    QzWriteLogA(3, "%s::MakeACopy, the copy of the pixels failed", kName);
-    delete pCopy;
-    return FALSE;
-  }
-  *ppCopyBmp = pCopy;
-  return TRUE;
+  return MakeCopyAs<CWceUi565Bitmap>(kName, ppCopyBmp);
 }
 
 BOOL CWceUi565Bitmap::SetPerPixelAlpha(BOOL bPerPixelAlpha) {
@@ -303,32 +253,6 @@ BOOL CWceUi565Bitmap::Rotate(int eAngle, CWceUiGenericBitmap** ppRotatedBmp) {
     return FALSE;
   }
   if (!QZ_CHECK(NULL != ppRotatedBmp)) return FALSE;
-  if (eAngle < 1 || eAngle > 3) {
-    QzWriteLogA(3, "%s::Rotate, eAngle is Invalid", kName);
-    return FALSE;
-  }
-  if (*ppRotatedBmp) {
-    QzWriteLogA(2, "%s::Rotate, *ppRotatedBmp should be NULL to prevent possible memory leak", kName);
-    *ppRotatedBmp = NULL;
-  }
-  CWceUi565Bitmap* pRotated = new (std::nothrow) CWceUi565Bitmap;
-  if (!pRotated) {
-    QzWriteLogA(3, "%s::Rotate, new fail,sizeof(CWceUi565Bitmap)=%u", kName, (unsigned)sizeof(CWceUi565Bitmap));
-    return FALSE;
-  }
-  const int nW = GetWidth(), nH = GetHeight();
-  if (!(eAngle == 2 ? pRotated->CreateDIB(nW, nH) : pRotated->CreateDIB(nH, nW))) {
-    QzWriteLogA(3, "%s::Rotate,call pRotatedBmp->CreateDIB fail", kName);
-    delete pRotated;
-    return FALSE;
-  }
-  BOOL bResult = eAngle == 1   ? QzBmp565Rotate90(m_pQzBmp, pRotated->m_pQzBmp)
-                 : eAngle == 2 ? QzBmp565Rotate180(m_pQzBmp, pRotated->m_pQzBmp)
-                               : QzBmp565Rotate270(m_pQzBmp, pRotated->m_pQzBmp);
-  if (!QZ_ASSERT(bResult)) {
-    delete pRotated;
-    return FALSE;
-  }
-  *ppRotatedBmp = pRotated;
-  return TRUE;
+  static const PFN_ROTATE kRotate[3] = {QzBmp565Rotate90, QzBmp565Rotate180, QzBmp565Rotate270};
+  return RotateAs<CWceUi565Bitmap>(kName, kRotate, eAngle, ppRotatedBmp);
 }

@@ -157,6 +157,56 @@ BOOL CWceUiGenericBitmap::TakeCopyOfHBitmap(int nBitsPixel, HBITMAP hBitmap) {
   return TRUE;
 }
 
+void CWceUiGenericBitmap::InitFromHBitmap(const char* pClassName, int nBitsPixel, HBITMAP hBitmap) {
+  if (!m_pQzBmp) return;
+  m_pQzBmp->AllocData(TRUE);
+  if (m_pQzBmp->IsNil()) return;
+  const BOOL bTemp = m_pQzBmp->CopyHBitmap(nBitsPixel, hBitmap);
+  if (!QZ_ASSERT(bTemp)) {
+    QzWriteLogA(3, "%s(hBitmap), call CopyHBitmap failed", pClassName);
+    m_pQzBmp->Release();
+  }
+}
+
+const CQzBmpData* CWceUiGenericBitmap::ShareOrGetDataToCopy(const CWceUiGenericBitmap& bmpSrc) {
+  const CQzBmpData* pSrc = bmpSrc.GetData();
+  QZ_ASSERT(pSrc->nRefs != 0);
+  if (!m_pQzBmp) return NULL;
+  if (pSrc->nRefs >= 1) {
+    if (!QZ_ASSERT(pSrc != wceui::GetBmpDataNil())) return NULL;
+    InterlockedIncrement(&bmpSrc.m_pQzBmp->m_pData->nRefs);
+    m_pQzBmp->m_pData = bmpSrc.m_pQzBmp->m_pData;
+    CopyAttributes(bmpSrc);
+    return NULL;
+  }
+  // A locked source (raw pointers are out) or an empty one: the copy gets its own pixels.
+  if (!pSrc->hBitmap) return NULL;
+  if (!QZ_ASSERT(pSrc->pBmpBits != NULL)) return NULL;
+  return pSrc;
+}
+
+void CWceUiGenericBitmap::AssignFrom(const char* pClassName, const CWceUiGenericBitmap& bmpSrc) {
+  if (this == &bmpSrc || !m_pQzBmp || !bmpSrc.m_pQzBmp) return;
+  CopyAttributes(bmpSrc);
+  CQzBmpData* pSrc = bmpSrc.m_pQzBmp->m_pData;
+  CQzBmpData* pOwn = m_pQzBmp->m_pData;
+  if (pOwn == pSrc) return;
+  const bool bOwnLocked = pOwn->nRefs == -1 && !m_pQzBmp->IsNil();
+  if (!bOwnLocked && pSrc->nRefs >= 1) {
+    if (!QZ_ASSERT(pSrc != wceui::GetBmpDataNil())) return;
+    m_pQzBmp->Release();
+    InterlockedIncrement(&pSrc->nRefs);
+    m_pQzBmp->m_pData = pSrc;
+    return;
+  }
+  // Either side locked, or the source empty: a fresh private record of this
+  // bitmap's own receives the copy (the shared empty record is never written).
+  if (!m_pQzBmp->AssignCopy(pSrc)) {
+    QzWriteLogA(3, "%s::operator=, the copy of the pixels failed", pClassName);
+    Clean();
+  }
+}
+
 BOOL CWceUiGenericBitmap::PrepareWrite(const char* pOperation) {
   if (m_pQzBmp && m_pQzBmp->CopyBeforeWrite()) return TRUE;
   QzWriteLogA(3, "%s::%s, the pixels cannot be made private, nothing is written", kName, pOperation);

@@ -76,6 +76,28 @@ class CWceUiGenericBitmap : public CWceUiObject {
   // before the current pixels are let go (the bitmap may be this one's own
   // section). A failure leaves the bitmap empty.
   BOOL TakeCopyOfHBitmap(int nBitsPixel, HBITMAP hBitmap);
+  // The constructors from an HBITMAP: a new record with a copy of the GDI
+  // bitmap at nBitsPixel; a failure is logged under pClassName and leaves the
+  // bitmap empty.
+  void InitFromHBitmap(const char* pClassName, int nBitsPixel, HBITMAP hBitmap);
+  // The copy constructors' first step: the source's pixels are shared when
+  // they can be (the attributes are copied too) and NULL is returned, as for
+  // an empty source; a locked source's record is returned for the subclass to
+  // copy the pixels into a record of its own.
+  const CQzBmpData* ShareOrGetDataToCopy(const CWceUiGenericBitmap& bmpSrc);
+  // The assignment operators: the source's pixels shared, or copied when
+  // either side is locked; a failed copy (logged under pClassName) empties it.
+  void AssignFrom(const char* pClassName, const CWceUiGenericBitmap& bmpSrc);
+  // MakeACopy and Rotate once the subclass has checked the pointer: a new
+  // TBitmap made and handed out; the messages name pClassName. Defined inline
+  // in QZBmpDraw.h.
+  template <class TBitmap>
+  BOOL MakeCopyAs(const char* pClassName, CWceUiGenericBitmap** ppCopyBmp) const;
+  typedef BOOL (*PFN_ROTATE)(const CQzBmp* pSrcBmp, CQzBmp* pDstBmp);
+  // pfnRotate holds the kernels of eAngle 1, 2 and 3.
+  template <class TBitmap>
+  BOOL RotateAs(const char* pClassName, const PFN_ROTATE pfnRotate[3], int eAngle,
+                CWceUiGenericBitmap** ppRotatedBmp) const;
 
   // The pixel kernels of one format that AlphaBlend and MixColor run: for each,
   // the form for whole bitmaps and the form for a rectangle.

@@ -1,13 +1,17 @@
 // The drawing behind AlphaBlend and MixColor of the 16- and 32-bit bitmaps:
 // the clipping to the bitmaps and the choice of kernel. Inline, so that each
 // subclass calls its own kernels directly: these run on every blend, also on
-// the many that draw little.
+// the many that draw little. Also the steps of MakeACopy and Rotate that the two
+// classes share, as templates over the class.
 #pragma once
 #include <windows.h>
 
 #include <climits>
+#include <new>
 
+#include "QZCheck.h"
 #include "QZGlobal.h"
+#include "QZWriteLogFile.h"
 #include "WceUiGenericBitmap.h"
 
 // The extent n from the larger of two starts, cut so that the far edge stays in
@@ -74,4 +78,55 @@ inline BOOL CWceUiGenericBitmap::MixPixels(const CPixelKernels& kernels, int x, 
   }
   if (clip.bWhole) return kernels.pfnMixBlack(m_pQzBmp, nAlpha);
   return kernels.pfnMixBlackRect(m_pQzBmp, clip.rcDst.left, clip.rcDst.top, clip.nW, clip.nH, nAlpha);
+}
+
+template <class TBitmap>
+BOOL CWceUiGenericBitmap::MakeCopyAs(const char* pClassName, CWceUiGenericBitmap** ppCopyBmp) const {
+  if (*ppCopyBmp)
+    QzWriteLogA(2, "%s::MakeACopy, *ppCopyBmp should be NULL to prevent possible memory leak", pClassName);
+  *ppCopyBmp = NULL;
+  TBitmap* pCopy = new (std::nothrow) TBitmap(static_cast<const TBitmap&>(*this));
+  if (!pCopy) {
+    QzWriteLogA(3, "%s::MakeACopy, new fail, sizeof(%s) = %u", pClassName, pClassName, (unsigned)sizeof(TBitmap));
+    return FALSE;
+  }
+  // A copy that lost the pixels of a loaded source is no copy.
+  if (IsLoaded() && !pCopy->IsLoaded()) {
+    QzWriteLogA(3, "%s::MakeACopy, the copy of the pixels failed", pClassName);
+    delete pCopy;
+    return FALSE;
+  }
+  *ppCopyBmp = pCopy;
+  return TRUE;
+}
+
+template <class TBitmap>
+BOOL CWceUiGenericBitmap::RotateAs(const char* pClassName, const PFN_ROTATE pfnRotate[3], int eAngle,
+                                   CWceUiGenericBitmap** ppRotatedBmp) const {
+  if (eAngle < 1 || eAngle > 3) {
+    QzWriteLogA(3, "%s::Rotate, eAngle is Invalid", pClassName);
+    return FALSE;
+  }
+  if (*ppRotatedBmp) {
+    QzWriteLogA(2, "%s::Rotate, *ppRotatedBmp should be NULL to prevent possible memory leak", pClassName);
+    *ppRotatedBmp = NULL;
+  }
+  TBitmap* pRotated = new (std::nothrow) TBitmap;
+  if (!pRotated) {
+    QzWriteLogA(3, "%s::Rotate, new fail,sizeof(%s)=%u", pClassName, pClassName, (unsigned)sizeof(TBitmap));
+    return FALSE;
+  }
+  const int nW = GetWidth(), nH = GetHeight();
+  if (!(eAngle == 2 ? pRotated->CreateDIB(nW, nH) : pRotated->CreateDIB(nH, nW))) {
+    QzWriteLogA(3, "%s::Rotate,call pRotatedBmp->CreateDIB fail", pClassName);
+    delete pRotated;
+    return FALSE;
+  }
+  const CWceUiGenericBitmap* pDst = pRotated;
+  if (!QZ_ASSERT(pfnRotate[eAngle - 1](m_pQzBmp, pDst->m_pQzBmp))) {
+    delete pRotated;
+    return FALSE;
+  }
+  *ppRotatedBmp = pRotated;
+  return TRUE;
 }
