@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include "QZPackCommon.h"
+#include <wcesim/unit.h>
 
 namespace packwriter {
 
@@ -21,30 +22,6 @@ void PutText(std::vector<uint8_t>& v, size_t offset, const std::u16string& s) {
 
 size_t RoundUp4(size_t n) { return (n + 3) & ~(size_t)3; }
 size_t RoundUp2(size_t n) { return (n + 1) & ~(size_t)1; }
-
-std::string Utf8FromUtf16(const std::u16string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += (char)c;
-    } else if (c < 0x800) {
-      out += (char)(0xC0 | (c >> 6));
-      out += (char)(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += (char)(0xE0 | (c >> 12));
-      out += (char)(0x80 | ((c >> 6) & 0x3F));
-      out += (char)(0x80 | (c & 0x3F));
-    } else {
-      out += (char)(0xF0 | (c >> 18));
-      out += (char)(0x80 | ((c >> 12) & 0x3F));
-      out += (char)(0x80 | ((c >> 6) & 0x3F));
-      out += (char)(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -78,18 +55,18 @@ bool BuildPack(std::vector<Item> items, const Options& options, std::vector<uint
       return false;
     }
     if (item.path.size() >= QZ_PACK_MAX_NAME) {
-      error = "path too long: " + Utf8FromUtf16(item.path);
+      error = "path too long: " + wcesim::ToUtf8(item.path);
       return false;
     }
     if (item.data.size() > QZ_PACK_MAX_ITEM_SIZE) {
-      error = "item too large: " + Utf8FromUtf16(item.path);
+      error = "item too large: " + wcesim::ToUtf8(item.path);
       return false;
     }
   }
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.path < b.path; });
   for (size_t i = 1; i < items.size(); ++i) {
     if (items[i].path == items[i - 1].path) {
-      error = "two items have the path " + Utf8FromUtf16(items[i].path);
+      error = "two items have the path " + wcesim::ToUtf8(items[i].path);
       return false;
     }
   }
@@ -104,7 +81,7 @@ bool BuildPack(std::vector<Item> items, const Options& options, std::vector<uint
     uLongf n = compressBound(items[i].data.size());
     stored[i].resize(n);
     if (compress2(stored[i].data(), &n, items[i].data.data(), items[i].data.size(), options.level) != Z_OK) {
-      error = "compression failed for " + Utf8FromUtf16(items[i].path);
+      error = "compression failed for " + wcesim::ToUtf8(items[i].path);
       return false;
     }
     stored[i].resize(n);
