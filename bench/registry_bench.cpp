@@ -1,7 +1,8 @@
 // The registry as the programs use it: one change (read under the lock, written,
 // flushed, renamed) while other programs of the unit change it too, one look-up
 // of a value that nobody changed since the last, and the ready-made unit's
-// registry.reg read into its keys (what a program's first registry call does).
+// registry.reg read into its keys (what a program's first registry call does) and
+// written back as text (what each change does).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -75,6 +76,26 @@ void BM_RegDocumentRead(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(reg.size()));
 }
 BENCHMARK(BM_RegDocumentRead)->Unit(benchmark::kMicrosecond);
+
+// The ready-made unit's registry written back as text: what every registry change
+// does after it read the file (the time zones' hex values are most of it).
+void BM_RegDocumentWrite(benchmark::State& state) {
+  std::ostringstream text;
+  text << std::ifstream(std::string(WCE_BENCH_UNIT_DIR) + "/registry.reg", std::ios::binary).rdbuf();
+  const wcesim::RegDocument doc(text.str());
+  if (text.str().empty()) {
+    state.SkipWithError("the ready-made unit has no registry.reg");
+    return;
+  }
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string out = doc.Text();
+    bytes += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(bytes));
+}
+BENCHMARK(BM_RegDocumentWrite)->Unit(benchmark::kMicrosecond);
 
 // A registry.reg of one key with many values, and of many keys (a damaged or
 // generated file): each name is looked for among those read before.

@@ -173,6 +173,45 @@ TEST(RegDocument, TextThatIsNoPlainStringIsWrittenAsItsBytes) {
   EXPECT_EQ(Value(again, {u"HKEY_LOCAL_MACHINE", u"K"}, u"Long")->data, Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+// Values of random types and bytes are written as the formatted print writes them:
+// a dword as eight lower-case digits, other data as "hex:" or "hex(TYPE):" and two
+// digits a byte (any type number, a dword of any size, data of any length, none too).
+TEST(RegDocument, RandomValuesAreWrittenAsTheirFormattedDigits) {
+  std::mt19937 rng(1218);
+  RegDocument doc;
+  wcesim::RegKeyNode* key = doc.Create({u"HKEY_LOCAL_MACHINE", u"Digits"});
+  std::string expected;
+  char buf[32];
+  for (int i = 0; i < 1000; ++i) {
+    RegValue v;
+    v.name = wcesim::FromUtf8("v" + std::to_string(i));
+    const DWORD types[] = {REG_DWORD, REG_BINARY, REG_NONE, REG_MULTI_SZ, REG_SZ, DWORD(rng()), DWORD(rng() & 0xFF)};
+    v.type = types[rng() % 7];
+    const size_t size = v.type == REG_DWORD && rng() % 2 ? 4 : rng() % 60;
+    for (size_t b = 0; b < size; ++b) v.data.push_back(BYTE(rng()));
+    if (v.type == REG_SZ && size % 2 == 0) v.data.push_back(1);  // an odd size: never plain text
+    std::string line = "\"" + wcesim::ToUtf8(v.name) + "\"=";
+    if (v.type == REG_DWORD && v.data.size() == 4) {
+      snprintf(buf, sizeof buf, "dword:%08x", DWORD(v.data[0] | v.data[1] << 8 | v.data[2] << 16 | DWORD(v.data[3]) << 24));
+      line += buf;
+    } else {
+      snprintf(buf, sizeof buf, "hex(%x):", v.type);
+      line += v.type == REG_BINARY ? "hex:" : buf;
+      for (size_t b = 0; b < v.data.size(); ++b) {
+        snprintf(buf, sizeof buf, b ? ",%02x" : "%02x", v.data[b]);
+        line += buf;
+      }
+    }
+    expected += line + "\n";
+    key->SetValue(std::move(v));
+  }
+  const std::string text = doc.Text();
+  const std::string head = "[HKEY_LOCAL_MACHINE\\Digits]\n";
+  const size_t at = text.find(head);
+  ASSERT_NE(at, std::string::npos) << text.substr(0, 200);
+  EXPECT_EQ(text.substr(at + head.size(), expected.size()), expected);
+}
+
 TEST(RegDocument, RemovalLinesDeleteKeysAndValues) {
   RegDocument doc(
       "REGEDIT4\n[HKEY_CURRENT_USER\\X]\n\"a\"=\"1\"\n\"b\"=\"2\"\n[HKEY_CURRENT_USER\\X\\Y]\n"

@@ -3,7 +3,6 @@
 
 #include <wcesim/unit.h>
 
-#include <cstdio>
 #include <string_view>
 
 namespace wcesim {
@@ -242,26 +241,46 @@ bool PlainText(const std::vector<BYTE>& data, std::u16string& text) {
   return true;
 }
 
+const char kHexDigits[] = "0123456789abcdef";
+
+// The digits of a number in lower-case hex: at least minDigits of them, zeros in front.
+void AppendHex(std::string& out, DWORD n, int minDigits) {
+  char buf[8];
+  int len = 0;
+  do {
+    buf[len++] = kHexDigits[n & 0xF];
+    n >>= 4;
+  } while (n != 0 || len < minDigits);
+  while (len > 0) out += buf[--len];
+}
+
+// A value's line. The bytes of a hex value are written digit by digit: a registry
+// change writes every value of the file again (the time zones' 44-byte "TZI" among
+// them), and a formatted print of each byte was most of the writing.
 std::string ValueLine(const RegValue& v) {
   std::string line = v.name.empty() ? "@" : Quote(v.name);
   line += '=';
   std::u16string text;
-  char buf[32];
   if (v.type == REG_SZ && PlainText(v.data, text)) return line + Quote(text);
   if (v.type == REG_DWORD && v.data.size() == 4) {
     DWORD d = (DWORD)v.data[0] | ((DWORD)v.data[1] << 8) | ((DWORD)v.data[2] << 16) | ((DWORD)v.data[3] << 24);
-    snprintf(buf, sizeof buf, "dword:%08x", d);
-    return line + buf;
+    line += "dword:";
+    AppendHex(line, d, 8);
+    return line;
   }
   if (v.type == REG_BINARY) {
     line += "hex:";
   } else {
-    snprintf(buf, sizeof buf, "hex(%x):", v.type);
-    line += buf;
+    line += "hex(";
+    AppendHex(line, v.type, 1);
+    line += "):";
   }
+  size_t at = line.size();
+  line.resize(at + (v.data.empty() ? 0 : v.data.size() * 3 - 1));
   for (size_t i = 0; i < v.data.size(); ++i) {
-    snprintf(buf, sizeof buf, i ? ",%02x" : "%02x", v.data[i]);
-    line += buf;
+    if (i) line[at++] = ',';
+    line[at++] = kHexDigits[v.data[i] >> 4];
+    line[at++] = kHexDigits[v.data[i] & 0xF];
   }
   return line;
 }
@@ -277,8 +296,10 @@ void WriteKey(const RegKeyNode& node, const std::string& path, int depth, std::s
     for (const RegKeyNode::Item& item : node.items)
       if (item.isRaw && !item.afterBadKey)
         WriteRaw(item.raw, out);
-      else if (!item.isRaw)
-        out += ValueLine(item.value) + "\n";
+      else if (!item.isRaw) {
+        out += ValueLine(item.value);
+        out += '\n';
+      }
     for (const RegKeyNode::Item& item : node.items)
       if (item.afterBadKey) WriteRaw(item.raw, out);
     out += "\n";
