@@ -200,6 +200,25 @@ TEST_F(WndTest, InvalidateWhileDisabledInvalidatesNothing) {
   wnd.DestroyWindow();
 }
 
+// Every window of the library is asked to paint again, whole (after a change that
+// all of them show, such as the language).
+TEST_F(WndTest, InvalidateAllWindowsAsksEveryWindowToPaintWhole) {
+  CRecordWnd a, b;
+  const RECT rcB = {400, 200, 450, 260};
+  ASSERT_TRUE(a.Create(WS_VISIBLE, &kRect, NULL));
+  ASSERT_TRUE(b.Create(WS_VISIBLE, &rcB, NULL));
+  a.UpdateWindow();
+  b.UpdateWindow();
+  WceUiInvalidateAllWnd();
+  for (CRecordWnd* p : {&a, &b}) {
+    RECT rcUpdate, rcClient;
+    ASSERT_TRUE(GetUpdateRect(p->m_hWnd, &rcUpdate, FALSE));
+    ::GetClientRect(p->m_hWnd, &rcClient);
+    EXPECT_TRUE(EqualRect(&rcUpdate, &rcClient));
+    p->DestroyWindow();
+  }
+}
+
 TEST_F(WndTest, WindowTextIsSetOnlyWhenItChanges) {
   CRecordWnd wnd;
   ASSERT_TRUE(wnd.Create(WS_VISIBLE, &kRect, NULL));
