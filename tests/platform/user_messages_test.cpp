@@ -50,6 +50,25 @@ TEST_F(WindowTest, PeekNoRemoveLeavesTheMessage) {
   DestroyWindow(h);
 }
 
+// A window filter takes the messages of that window and of its children, not those
+// of another window.
+TEST_F(WindowTest, AWindowFilterTakesItsChildrensMessagesToo) {
+  HWND parent = Make(0, 0, 100, 100, nullptr, 0);
+  HWND child = Make(10, 10, 20, 20, parent, 0);
+  HWND other = Make(200, 0, 50, 50, nullptr, 0);
+  PostMessageW(other, WM_USER + 1, 0, 0);
+  PostMessageW(child, WM_USER + 2, 0, 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, parent, WM_USER, WM_USER + 9, PM_REMOVE));
+  EXPECT_EQ(msg.hwnd, child);
+  EXPECT_EQ(msg.message, (UINT)WM_USER + 2);
+  EXPECT_FALSE(PeekMessageW(&msg, parent, WM_USER, WM_USER + 9, PM_REMOVE));
+  ASSERT_TRUE(PeekMessageW(&msg, other, WM_USER, WM_USER + 9, PM_REMOVE));
+  EXPECT_EQ(msg.message, (UINT)WM_USER + 1);
+  DestroyWindow(other);
+  DestroyWindow(parent);
+}
+
 TEST_F(WindowTest, SendMessageFromAnotherThreadRunsOnTheOwnerThread) {
   HWND h = Make(0, 0, 10, 10, nullptr, 0);
   // The worker adds wParam to a sum through the window; the window procedure records
