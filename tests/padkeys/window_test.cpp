@@ -127,6 +127,15 @@ TEST_F(Panel, AFailedSelectUndoesWhatItMade) {
   EXPECT_EQ(m_im->Select(reinterpret_cast<HWND>(uintptr_t(0x7777))), E_FAIL);
   EXPECT_EQ(g_Keyboard.hwnd, nullptr);
   EXPECT_EQ(g_Keyboard.hdcLegend[0], nullptr);
+  // A module without its legend pictures shows no keyboard at all.
+  DllMain(reinterpret_cast<HINSTANCE>(uintptr_t(0x5555)), DLL_PROCESS_ATTACH, NULL);
+  EXPECT_EQ(m_im->Select(m_panel), E_FAIL);
+  EXPECT_EQ(g_Keyboard.hwnd, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(g_Keyboard.hdcLegend[i], nullptr) << i;
+    EXPECT_EQ(g_Keyboard.hbmLegend[i], nullptr) << i;
+  }
+  DllMain(GetModuleHandleW(NULL), DLL_PROCESS_ATTACH, NULL);
   EXPECT_EQ(m_im->Select(m_panel), S_OK);
 }
 
