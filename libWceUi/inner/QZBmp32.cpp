@@ -24,6 +24,21 @@ inline DWORD Quarter(DWORD d, DWORD s, DWORD a) {  // (3d + s) >> 2 per group, a
 inline DWORD Half(DWORD d, DWORD s) {  // (d + s) >> 1 per group
   return (d & kA) | ((((d & kRB) + (s & kRB)) >> 1) & kRB) | ((((d & kG) + (s & kG)) >> 1) & kG);
 }
+// One pixel d toward s at a constant-alpha level 1 to 5 (QzGetAlphaLevel); d's alpha byte kept.
+inline DWORD ConstLevelPixel(int nLevel, DWORD d, DWORD s, DWORD wd, DWORD ws) {
+  switch (nLevel) {
+    case 1:
+      return Quarter(d, s, d & kA);
+    case 2:
+      return Half(d, s);
+    case 3:
+      return Quarter(s, d, d & kA);
+    case 4:
+      return (d & kA) | (s & 0xFFFFFF);
+    default:
+      return Weighted(d, s, wd, ws);
+  }
+}
 
 inline DWORD* Row32(const CQzBmpData* pData, int y) {
   return (DWORD*)pData->pBmpBits + (size_t)(pData->bmInfo.bmHeight - 1 - y) * pData->bmInfo.bmWidth;
@@ -99,56 +114,16 @@ void QzRow32AlphaBlend(DWORD* pDst, const DWORD* pSrc, size_t n) {
 
 void QzRow32ConstAlphaBlend(DWORD* pDst, const DWORD* pSrc, size_t n, int nAlpha) {
   const int nLevel = QzGetAlphaLevel(nAlpha);
+  if (nLevel == 0) return;
   const DWORD ws = (DWORD)nAlpha, wd = (DWORD)(255 - nAlpha);
-  for (size_t i = 0; i < n; ++i) {
-    const DWORD d = pDst[i], s = pSrc[i];
-    switch (nLevel) {
-      case 0:
-        return;
-      case 1:
-        pDst[i] = Quarter(d, s, d & kA);
-        break;
-      case 2:
-        pDst[i] = Half(d, s);
-        break;
-      case 3:
-        pDst[i] = Quarter(s, d, d & kA);
-        break;
-      case 4:
-        pDst[i] = (d & kA) | (s & 0xFFFFFF);
-        break;
-      default:
-        pDst[i] = Weighted(d, s, wd, ws);
-        break;
-    }
-  }
+  for (size_t i = 0; i < n; ++i) pDst[i] = ConstLevelPixel(nLevel, pDst[i], pSrc[i], wd, ws);
 }
 
 void QzRow32MixColor(DWORD* pDst, size_t n, DWORD c, int nAlpha) {
   const int nLevel = QzGetAlphaLevel(nAlpha);
+  if (nLevel == 0) return;
   const DWORD ws = (DWORD)nAlpha, wd = (DWORD)(255 - nAlpha);
-  for (size_t i = 0; i < n; ++i) {
-    const DWORD d = pDst[i];
-    switch (nLevel) {
-      case 0:
-        return;
-      case 1:
-        pDst[i] = Quarter(d, c, d & kA);
-        break;
-      case 2:
-        pDst[i] = Half(d, c);
-        break;
-      case 3:
-        pDst[i] = Quarter(c, d, d & kA);
-        break;
-      case 4:
-        pDst[i] = (d & kA) | c;
-        break;
-      default:
-        pDst[i] = Weighted(d, c, wd, ws);
-        break;
-    }
-  }
+  for (size_t i = 0; i < n; ++i) pDst[i] = ConstLevelPixel(nLevel, pDst[i], c, wd, ws);
 }
 
 void QzRow32MixBlack(DWORD* pDst, size_t n, int nAlpha) {

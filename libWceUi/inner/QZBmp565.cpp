@@ -24,6 +24,21 @@ inline WORD Quarter(unsigned d, unsigned s) {  // (3d + s) >> 2 per group
 inline WORD Half(unsigned d, unsigned s) {  // (d + s) >> 1 per group
   return (WORD)(((((d & kRB) + (s & kRB)) >> 1) & kRB) | ((((d & kG) + (s & kG)) >> 1) & kG));
 }
+// One pixel d toward s at a constant-alpha level 1 to 5 (QzGetAlphaLevel).
+inline WORD ConstLevelPixel(int nLevel, unsigned d, unsigned s, unsigned wd, unsigned ws) {
+  switch (nLevel) {
+    case 1:
+      return Quarter(d, s);
+    case 2:
+      return Half(d, s);
+    case 3:
+      return Quarter(s, d);
+    case 4:
+      return (WORD)s;
+    default:
+      return Weighted(d, s, wd, ws);
+  }
+}
 
 // Word pointer of image row y (y down) of a bottom-up 16-bit record.
 inline WORD* Row565(const CQzBmpData* pData, int y) {
@@ -113,56 +128,16 @@ void QzRow565AlphaBlend(WORD* pDst, const WORD* pSrc, const BYTE* pAlpha, size_t
 
 void QzRow565ConstAlphaBlend(WORD* pDst, const WORD* pSrc, size_t n, int nAlpha) {
   const int nLevel = QzGetAlphaLevel(nAlpha);
+  if (nLevel == 0) return;
   const unsigned ws = (unsigned)nAlpha >> 2, wd = (unsigned)(255 - nAlpha) >> 2;
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned d = pDst[i], s = pSrc[i];
-    switch (nLevel) {
-      case 0:
-        return;
-      case 1:
-        pDst[i] = Quarter(d, s);
-        break;
-      case 2:
-        pDst[i] = Half(d, s);
-        break;
-      case 3:
-        pDst[i] = Quarter(s, d);
-        break;
-      case 4:
-        pDst[i] = (WORD)s;
-        break;
-      default:
-        pDst[i] = Weighted(d, s, wd, ws);
-        break;
-    }
-  }
+  for (size_t i = 0; i < n; ++i) pDst[i] = ConstLevelPixel(nLevel, pDst[i], pSrc[i], wd, ws);
 }
 
 void QzRow565MixColor(WORD* pDst, size_t n, WORD c, int nAlpha) {
   const int nLevel = QzGetAlphaLevel(nAlpha);
+  if (nLevel == 0) return;
   const unsigned ws = (unsigned)nAlpha >> 2, wd = (unsigned)(255 - nAlpha) >> 2;
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned d = pDst[i];
-    switch (nLevel) {
-      case 0:
-        return;
-      case 1:
-        pDst[i] = Quarter(d, c);
-        break;
-      case 2:
-        pDst[i] = Half(d, c);
-        break;
-      case 3:
-        pDst[i] = Quarter(c, d);
-        break;
-      case 4:
-        pDst[i] = c;
-        break;
-      default:
-        pDst[i] = Weighted(d, c, wd, ws);
-        break;
-    }
-  }
+  for (size_t i = 0; i < n; ++i) pDst[i] = ConstLevelPixel(nLevel, pDst[i], c, wd, ws);
 }
 
 void QzRow565MixColorWhole(WORD* pDst, size_t n, WORD c, int nAlpha) {
