@@ -38,58 +38,54 @@ BOOL CWceUiBarnAni::Play(CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pF
 BOOL CWceUiBarnAni::GetFrameParts(int nDirection, const RECT& rc, LONG h, LONG d, CWceUiGenericBitmap* pFrom,
                                   CWceUiGenericBitmap* pTo, CFramePart* parts, int* pnParts) {
   const LONG L = rc.left, T = rc.top, R = rc.right, B = rc.bottom;
-  // A part drawn in place.
-  auto IP = [](CWceUiGenericBitmap* pSrc, LONG l, LONG t, LONG r, LONG b) {
-    return CFramePart{pSrc, {l, t, r, b}, (int)l, (int)t};
-  };
   int nParts = 0;
   switch (nDirection) {
     case WCEUI_ANI_LEFT:
-      parts[0] = IP(pFrom, L, T, R - d, B);
-      parts[1] = IP(pTo, R - d, T, R, B);
+      parts[0] = PartInPlace(pFrom, L, T, R - d, B);
+      parts[1] = PartInPlace(pTo, R - d, T, R, B);
       nParts = 2;
       break;
     case WCEUI_ANI_RIGHT:
-      parts[0] = IP(pFrom, L + d, T, R, B);
-      parts[1] = IP(pTo, L, T, L + d, B);
+      parts[0] = PartInPlace(pFrom, L + d, T, R, B);
+      parts[1] = PartInPlace(pTo, L, T, L + d, B);
       nParts = 2;
       break;
     case WCEUI_ANI_UP:
-      parts[0] = IP(pFrom, L, T, R, B - d);
-      parts[1] = IP(pTo, L, B - d, R, B);
+      parts[0] = PartInPlace(pFrom, L, T, R, B - d);
+      parts[1] = PartInPlace(pTo, L, B - d, R, B);
       nParts = 2;
       break;
     case WCEUI_ANI_DOWN:
-      parts[0] = IP(pFrom, L, T + d, R, B);
-      parts[1] = IP(pTo, L, T, R, T + d);
+      parts[0] = PartInPlace(pFrom, L, T + d, R, B);
+      parts[1] = PartInPlace(pTo, L, T, R, T + d);
       nParts = 2;
       break;
     case WCEUI_ANI_LR_MID:
-      parts[0] = IP(pFrom, L + d, T, L + h, B);
-      parts[1] = IP(pFrom, L + h, T, R - d, B);
-      parts[2] = IP(pTo, L, T, L + d, B);
-      parts[3] = IP(pTo, R - d, T, R, B);
+      parts[0] = PartInPlace(pFrom, L + d, T, L + h, B);
+      parts[1] = PartInPlace(pFrom, L + h, T, R - d, B);
+      parts[2] = PartInPlace(pTo, L, T, L + d, B);
+      parts[3] = PartInPlace(pTo, R - d, T, R, B);
       nParts = 4;
       break;
     case WCEUI_ANI_MID_LR:
-      parts[0] = IP(pFrom, L, T, L + h - d, B);
-      parts[1] = IP(pFrom, L + h + d, T, R, B);
-      parts[2] = IP(pTo, L + h - d, T, L + h, B);
-      parts[3] = IP(pTo, L + h, T, L + h + d, B);
+      parts[0] = PartInPlace(pFrom, L, T, L + h - d, B);
+      parts[1] = PartInPlace(pFrom, L + h + d, T, R, B);
+      parts[2] = PartInPlace(pTo, L + h - d, T, L + h, B);
+      parts[3] = PartInPlace(pTo, L + h, T, L + h + d, B);
       nParts = 4;
       break;
     case WCEUI_ANI_UD_MID:
-      parts[0] = IP(pFrom, L, T + d, R, T + h);
-      parts[1] = IP(pFrom, L, T + h, R, B - d);
-      parts[2] = IP(pTo, L, T, R, T + d);
-      parts[3] = IP(pTo, L, B - d, R, B);
+      parts[0] = PartInPlace(pFrom, L, T + d, R, T + h);
+      parts[1] = PartInPlace(pFrom, L, T + h, R, B - d);
+      parts[2] = PartInPlace(pTo, L, T, R, T + d);
+      parts[3] = PartInPlace(pTo, L, B - d, R, B);
       nParts = 4;
       break;
     case WCEUI_ANI_MID_UD:
-      parts[0] = IP(pFrom, L, T, R, T + h - d);
-      parts[1] = IP(pFrom, L, T + h + d, R, B);
-      parts[2] = IP(pTo, L, T + h - d, R, T + h);
-      parts[3] = IP(pTo, L, T + h, R, T + h + d);
+      parts[0] = PartInPlace(pFrom, L, T, R, T + h - d);
+      parts[1] = PartInPlace(pFrom, L, T + h + d, R, B);
+      parts[2] = PartInPlace(pTo, L, T + h - d, R, T + h);
+      parts[3] = PartInPlace(pTo, L, T + h, R, T + h + d);
       nParts = 4;
       break;
     default:

@@ -47,47 +47,40 @@ BOOL CWceUiComeAni::Play(CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pF
 BOOL CWceUiComeAni::GetFrameParts(int nDirection, const RECT& rc, LONG h, LONG d, CWceUiGenericBitmap* pFrom,
                                   CWceUiGenericBitmap* pTo, CFramePart* parts, int* pnParts) {
   const LONG L = rc.left, T = rc.top, R = rc.right, B = rc.bottom;
-  // A part at (x, y), and a part drawn in place.
-  auto P = [](CWceUiGenericBitmap* pSrc, LONG l, LONG t, LONG r, LONG b, LONG x, LONG y) {
-    return CFramePart{pSrc, {l, t, r, b}, (int)x, (int)y};
-  };
-  auto IP = [](CWceUiGenericBitmap* pSrc, LONG l, LONG t, LONG r, LONG b) {
-    return CFramePart{pSrc, {l, t, r, b}, (int)l, (int)t};
-  };
   int nParts = 0;
   switch (nDirection) {
     case WCEUI_ANI_LEFT:
-      parts[0] = IP(pFrom, L, T, R - d, B);
-      parts[1] = P(pTo, L, T, L + d, B, R - d, T);
+      parts[0] = PartInPlace(pFrom, L, T, R - d, B);
+      parts[1] = {pTo, {L, T, L + d, B}, R - d, T};
       nParts = 2;
       break;
     case WCEUI_ANI_RIGHT:
-      parts[0] = IP(pFrom, L + d, T, R, B);
-      parts[1] = P(pTo, R - d, T, R, B, L, T);
+      parts[0] = PartInPlace(pFrom, L + d, T, R, B);
+      parts[1] = {pTo, {R - d, T, R, B}, L, T};
       nParts = 2;
       break;
     case WCEUI_ANI_UP:
-      parts[0] = IP(pFrom, L, T, R, B - d);
-      parts[1] = P(pTo, L, T, R, T + d, L, B - d);
+      parts[0] = PartInPlace(pFrom, L, T, R, B - d);
+      parts[1] = {pTo, {L, T, R, T + d}, L, B - d};
       nParts = 2;
       break;
     case WCEUI_ANI_DOWN:
-      parts[0] = IP(pFrom, L, T + d, R, B);
-      parts[1] = P(pTo, L, B - d, R, B, L, T);
+      parts[0] = PartInPlace(pFrom, L, T + d, R, B);
+      parts[1] = {pTo, {L, B - d, R, B}, L, T};
       nParts = 2;
       break;
     case WCEUI_ANI_LR_MID:
-      parts[0] = IP(pFrom, L + d, T, L + h, B);
-      parts[1] = IP(pFrom, L + h, T, R - d, B);
-      parts[2] = P(pTo, L + h - d, T, L + h, B, L, T);
-      parts[3] = P(pTo, L + h, T, L + h + d, B, R - d, T);
+      parts[0] = PartInPlace(pFrom, L + d, T, L + h, B);
+      parts[1] = PartInPlace(pFrom, L + h, T, R - d, B);
+      parts[2] = {pTo, {L + h - d, T, L + h, B}, L, T};
+      parts[3] = {pTo, {L + h, T, L + h + d, B}, R - d, T};
       nParts = 4;
       break;
     case WCEUI_ANI_UD_MID:
-      parts[0] = IP(pFrom, L, T + d, R, T + h);
-      parts[1] = IP(pFrom, L, T + h, R, B - d);
-      parts[2] = P(pTo, L, T + h - d, R, T + h, L, T);
-      parts[3] = P(pTo, L, T + h, R, T + h + d, L, B - d);
+      parts[0] = PartInPlace(pFrom, L, T + d, R, T + h);
+      parts[1] = PartInPlace(pFrom, L, T + h, R, B - d);
+      parts[2] = {pTo, {L, T + h - d, R, T + h}, L, T};
+      parts[3] = {pTo, {L, T + h, R, T + h + d}, L, B - d};
       nParts = 4;
       break;
     default:

@@ -47,47 +47,40 @@ BOOL CWceUiGoAni::Play(CWceUiGenericBitmap* pMixedBmp, CWceUiGenericBitmap* pFro
 BOOL CWceUiGoAni::GetFrameParts(int nDirection, const RECT& rc, LONG h, LONG d, CWceUiGenericBitmap* pFrom,
                                 CWceUiGenericBitmap* pTo, CFramePart* parts, int* pnParts) {
   const LONG L = rc.left, T = rc.top, R = rc.right, B = rc.bottom;
-  // A part at (x, y), and a part drawn in place.
-  auto P = [](CWceUiGenericBitmap* pSrc, LONG l, LONG t, LONG r, LONG b, LONG x, LONG y) {
-    return CFramePart{pSrc, {l, t, r, b}, (int)x, (int)y};
-  };
-  auto IP = [](CWceUiGenericBitmap* pSrc, LONG l, LONG t, LONG r, LONG b) {
-    return CFramePart{pSrc, {l, t, r, b}, (int)l, (int)t};
-  };
   int nParts = 0;
   switch (nDirection) {
     case WCEUI_ANI_LEFT:
-      parts[0] = P(pFrom, L + d, T, R, B, L, T);
-      parts[1] = IP(pTo, R - d, T, R, B);
+      parts[0] = {pFrom, {L + d, T, R, B}, L, T};
+      parts[1] = PartInPlace(pTo, R - d, T, R, B);
       nParts = 2;
       break;
     case WCEUI_ANI_RIGHT:
-      parts[0] = P(pFrom, L, T, R - d, B, L + d, T);
-      parts[1] = IP(pTo, L, T, L + d, B);
+      parts[0] = {pFrom, {L, T, R - d, B}, L + d, T};
+      parts[1] = PartInPlace(pTo, L, T, L + d, B);
       nParts = 2;
       break;
     case WCEUI_ANI_UP:
-      parts[0] = P(pFrom, L, T + d, R, B, L, T);
-      parts[1] = IP(pTo, L, B - d, R, B);
+      parts[0] = {pFrom, {L, T + d, R, B}, L, T};
+      parts[1] = PartInPlace(pTo, L, B - d, R, B);
       nParts = 2;
       break;
     case WCEUI_ANI_DOWN:
-      parts[0] = P(pFrom, L, T, R, B - d, L, T + d);
-      parts[1] = IP(pTo, L, T, R, T + d);
+      parts[0] = {pFrom, {L, T, R, B - d}, L, T + d};
+      parts[1] = PartInPlace(pTo, L, T, R, T + d);
       nParts = 2;
       break;
     case WCEUI_ANI_MID_LR:
-      parts[0] = P(pFrom, L + d, T, L + h, B, L, T);
-      parts[1] = P(pFrom, L + h, T, R - d, B, L + h + d, T);
-      parts[2] = IP(pTo, L + h - d, T, L + h, B);
-      parts[3] = IP(pTo, L + h, T, L + h + d, B);
+      parts[0] = {pFrom, {L + d, T, L + h, B}, L, T};
+      parts[1] = {pFrom, {L + h, T, R - d, B}, L + h + d, T};
+      parts[2] = PartInPlace(pTo, L + h - d, T, L + h, B);
+      parts[3] = PartInPlace(pTo, L + h, T, L + h + d, B);
       nParts = 4;
       break;
     case WCEUI_ANI_MID_UD:
-      parts[0] = P(pFrom, L, T + d, R, T + h, L, T);
-      parts[1] = P(pFrom, L, T + h, R, B - d, L, T + h + d);
-      parts[2] = IP(pTo, L, T + h - d, R, T + h);
-      parts[3] = IP(pTo, L, T + h, R, T + h + d);
+      parts[0] = {pFrom, {L, T + d, R, T + h}, L, T};
+      parts[1] = {pFrom, {L, T + h, R, B - d}, L, T + h + d};
+      parts[2] = PartInPlace(pTo, L, T + h - d, R, T + h);
+      parts[3] = PartInPlace(pTo, L, T + h, R, T + h + d);
       nParts = 4;
       break;
     default:

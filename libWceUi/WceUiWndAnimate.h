@@ -76,6 +76,10 @@ class CWceUiWndAnimate : public CWceUiObject {
     int x;
     int y;
   };
+  // A part drawn in place: {l, t, r, b} of pSrcBmp lands where it lies.
+  static CFramePart PartInPlace(CWceUiGenericBitmap* pSrcBmp, LONG l, LONG t, LONG r, LONG b) {
+    return CFramePart{pSrcBmp, {l, t, r, b}, (int)l, (int)t};
+  }
   // The common start of every subclass's Play: the checks, and the frame
   // rectangle (m_rcAnimate within the mixed bitmap) in rcFrame. FALSE, logged
   // with pClassName's Play, ends the transition.
