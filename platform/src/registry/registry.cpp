@@ -192,6 +192,19 @@ std::vector<BYTE> StoredData(DWORD type, const BYTE* data, DWORD size) {
   return bytes;
 }
 
+// The calls that read a key: read(node) under the store's lock on the key as it
+// is now; a handle that is no key, or a key deleted meanwhile, fails first.
+template <class Read>
+LONG ReadKey(HKEY key, Read&& read) {
+  std::vector<std::u16string> path;
+  if (!KeyPath(key, path)) return Done(ERROR_INVALID_HANDLE);
+  Store& store = TheStore();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  const RegKeyNode* node = Node(store.Current(), path);
+  if (!node) return Done(ERROR_KEY_DELETED);
+  return Done(read(*node));
+}
+
 }  // namespace
 }  // namespace wcesim
 
@@ -309,61 +322,49 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLen, LPDWORD, LPWSTR keyClass, LPDWORD classLen,
                    PFILETIME lastWrite) {
-  std::vector<std::u16string> path;
-  if (!KeyPath(key, path)) return Done(ERROR_INVALID_HANDLE);
-  Store& store = TheStore();
-  std::lock_guard<std::mutex> lock(store.mutex);
-  const RegKeyNode* node = Node(store.Current(), path);
-  if (!node) return Done(ERROR_KEY_DELETED);
-  if (index >= node->children.size()) return Done(ERROR_NO_MORE_ITEMS);
-  LONG err = PutName(node->children[index]->name, name, nameLen);
-  if (err != ERROR_SUCCESS) return Done(err);
-  if (keyClass && classLen && *classLen > 0) keyClass[0] = 0;
-  if (classLen) *classLen = 0;
-  if (lastWrite) *lastWrite = FILETIME{0, 0};
-  return Done(ERROR_SUCCESS);
+  return ReadKey(key, [&](const RegKeyNode& node) -> LONG {
+    if (index >= node.children.size()) return ERROR_NO_MORE_ITEMS;
+    LONG err = PutName(node.children[index]->name, name, nameLen);
+    if (err != ERROR_SUCCESS) return err;
+    if (keyClass && classLen && *classLen > 0) keyClass[0] = 0;
+    if (classLen) *classLen = 0;
+    if (lastWrite) *lastWrite = FILETIME{0, 0};
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLen, LPDWORD, LPDWORD type, LPBYTE data,
                    LPDWORD dataSize) {
-  std::vector<std::u16string> path;
-  if (!KeyPath(key, path)) return Done(ERROR_INVALID_HANDLE);
-  Store& store = TheStore();
-  std::lock_guard<std::mutex> lock(store.mutex);
-  const RegKeyNode* node = Node(store.Current(), path);
-  if (!node) return Done(ERROR_KEY_DELETED);
-  std::vector<const RegValue*> values = node->Values();
-  if (index >= values.size()) return Done(ERROR_NO_MORE_ITEMS);
-  LONG err = PutName(values[index]->name, name, nameLen);
-  if (err != ERROR_SUCCESS) return Done(err);
-  return Done(PutData(*values[index], type, data, dataSize));
+  return ReadKey(key, [&](const RegKeyNode& node) -> LONG {
+    std::vector<const RegValue*> values = node.Values();
+    if (index >= values.size()) return ERROR_NO_MORE_ITEMS;
+    LONG err = PutName(values[index]->name, name, nameLen);
+    if (err != ERROR_SUCCESS) return err;
+    return PutData(*values[index], type, data, dataSize);
+  });
 }
 
 LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLen, LPDWORD, LPDWORD subKeys, LPDWORD maxSubKeyLen,
                       LPDWORD maxClassLen, LPDWORD values, LPDWORD maxValueNameLen, LPDWORD maxValueLen,
                       LPDWORD securityDescriptor, PFILETIME lastWrite) {
-  std::vector<std::u16string> path;
-  if (!KeyPath(key, path)) return Done(ERROR_INVALID_HANDLE);
-  Store& store = TheStore();
-  std::lock_guard<std::mutex> lock(store.mutex);
-  const RegKeyNode* node = Node(store.Current(), path);
-  if (!node) return Done(ERROR_KEY_DELETED);
-  DWORD maxKey = 0, maxName = 0, maxData = 0;
-  for (const auto& c : node->children) maxKey = std::max(maxKey, (DWORD)c->name.size());
-  std::vector<const RegValue*> vals = node->Values();
-  for (const RegValue* v : vals) {
-    maxName = std::max(maxName, (DWORD)v->name.size());
-    maxData = std::max(maxData, (DWORD)v->data.size());
-  }
-  if (keyClass && classLen && *classLen > 0) keyClass[0] = 0;
-  if (classLen) *classLen = 0;
-  if (subKeys) *subKeys = (DWORD)node->children.size();
-  if (maxSubKeyLen) *maxSubKeyLen = maxKey;
-  if (maxClassLen) *maxClassLen = 0;
-  if (values) *values = (DWORD)vals.size();
-  if (maxValueNameLen) *maxValueNameLen = maxName;
-  if (maxValueLen) *maxValueLen = maxData;
-  if (securityDescriptor) *securityDescriptor = 0;
-  if (lastWrite) *lastWrite = FILETIME{0, 0};
-  return Done(ERROR_SUCCESS);
+  return ReadKey(key, [&](const RegKeyNode& node) -> LONG {
+    DWORD maxKey = 0, maxName = 0, maxData = 0;
+    for (const auto& c : node.children) maxKey = std::max(maxKey, (DWORD)c->name.size());
+    std::vector<const RegValue*> vals = node.Values();
+    for (const RegValue* v : vals) {
+      maxName = std::max(maxName, (DWORD)v->name.size());
+      maxData = std::max(maxData, (DWORD)v->data.size());
+    }
+    if (keyClass && classLen && *classLen > 0) keyClass[0] = 0;
+    if (classLen) *classLen = 0;
+    if (subKeys) *subKeys = (DWORD)node.children.size();
+    if (maxSubKeyLen) *maxSubKeyLen = maxKey;
+    if (maxClassLen) *maxClassLen = 0;
+    if (values) *values = (DWORD)vals.size();
+    if (maxValueNameLen) *maxValueNameLen = maxName;
+    if (maxValueLen) *maxValueLen = maxData;
+    if (securityDescriptor) *securityDescriptor = 0;
+    if (lastWrite) *lastWrite = FILETIME{0, 0};
+    return ERROR_SUCCESS;
+  });
 }
