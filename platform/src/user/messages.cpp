@@ -253,6 +253,22 @@ void KeyInput(BYTE vk, bool up, uint64_t at) {
   StampLast(w->queue, at);
 }
 
+namespace {
+// Fetch on this thread's queue q, waiting until it finds a message; meanwhile the
+// script's input lines play as they fall due and the timers fire.
+void FetchWaiting(Lock& lk, Queue& q, MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove) {
+  for (;;) {
+    if (Fetch(lk, q, msg, hwnd, lo, hi, remove)) return;
+    bool ui = IsUiQueue(q);
+    if (ui && UiInputDue(lk)) continue;
+    uint64_t deadline = NextTimerDue(&q);
+    if (ui) deadline = std::min(deadline, ScriptNextStep());
+    WaitingForInputLocked(q);
+    WaitLocked(lk, q, deadline);
+  }
+}
+}  // namespace
+
 }  // namespace user
 
 using namespace user;
@@ -270,16 +286,8 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return -1;
   }
-  Queue& q = MyQueueLocked();
-  for (;;) {
-    if (Fetch(lk, q, msg, hwnd, lo, hi, true)) return msg->message != WM_QUIT;
-    bool ui = IsUiQueue(q);
-    if (ui && UiInputDue(lk)) continue;
-    uint64_t deadline = NextTimerDue(&q);
-    if (ui) deadline = std::min(deadline, ScriptNextStep());
-    WaitingForInputLocked(q);
-    WaitLocked(lk, q, deadline);
-  }
+  FetchWaiting(lk, MyQueueLocked(), msg, hwnd, lo, hi, true);
+  return msg->message != WM_QUIT;
 }
 
 BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT removeMsg) {
@@ -301,16 +309,8 @@ BOOL WaitMessage(void) {
   MSG msg;
   State& s = S();
   Lock lk(s.mu);
-  Queue& q = MyQueueLocked();
-  for (;;) {
-    if (Fetch(lk, q, &msg, nullptr, 0, 0, false)) return TRUE;
-    bool ui = IsUiQueue(q);
-    if (ui && UiInputDue(lk)) continue;
-    uint64_t deadline = NextTimerDue(&q);
-    if (ui) deadline = std::min(deadline, ScriptNextStep());
-    WaitingForInputLocked(q);
-    WaitLocked(lk, q, deadline);
-  }
+  FetchWaiting(lk, MyQueueLocked(), &msg, nullptr, 0, 0, false);
+  return TRUE;
 }
 
 DWORD GetMessagePos(void) {
