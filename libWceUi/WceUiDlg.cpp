@@ -23,8 +23,6 @@ CWceUiDlgData* CWceUiDlg::GetData() const {
   return m_pData;
 }
 
-CQzStyleFile* CWceUiDlg::GetStyleFile() const { return m_pData ? &m_pData->m_StyleFile : NULL; }
-
 int CWceUiDlg::GetDlgRunWay() const { return m_pData ? m_pData->m_DlgRunWay : DLG_RUN_NONE; }
 
 BOOL CWceUiDlg::LoadStyleFile(LPCTSTR pStyleFile) {

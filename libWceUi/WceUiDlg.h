@@ -64,7 +64,6 @@ class CWceUiDlg : public CWceUiLayer {
   void SetWndRect(LPCRECT lpRect);
   void GetWndRect(LPRECT lpRect) const;
   CWceUiDlgData* GetData() const;
-  CQzStyleFile* GetStyleFile() const;
 
  private:
   CWceUiDlg(const CWceUiDlg&) = delete;

@@ -127,11 +127,6 @@ void CWceUiStyle::SetOwnerLayer(CWceUiLayer* pLayer) {
   if (CWceUiStyleData* pData = GetData()) pData->m_pOwnerLayer = pLayer;
 }
 
-CWceUiLayer* CWceUiStyle::GetOwnerLayer() const {
-  CWceUiStyleData* pData = GetData();
-  return pData ? pData->m_pOwnerLayer : NULL;
-}
-
 void CWceUiStyle::SetPosition(const RECT* lpRect, int nPosWay) {
   CWceUiStyleData* pData = GetData();
   if (!QZ_CHECK(NULL != lpRect) || !pData) return;

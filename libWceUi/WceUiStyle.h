@@ -79,7 +79,6 @@ class CWceUiStyle {
   void MergeStyle(const CWceUiStyle& first, const CWceUiStyle& second);
 
   void SetOwnerLayer(CWceUiLayer* pLayer);
-  CWceUiLayer* GetOwnerLayer() const;
 
   void SetPosition(const RECT* lpRect, int nPosWay);
   int GetPosition(RECT* lpRect) const;

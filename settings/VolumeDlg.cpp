@@ -21,8 +21,6 @@ typedef void (*AudioUpdateProc)(void);
 
 }  // namespace
 
-DWORD GetVolumeTableValue(DWORD nLevel) { return nLevel <= VOLUME_LEVEL_MAX ? kVolumeTable[nLevel] : 0; }
-
 BOOL SetVolumeLevel(DWORD nLevel) {
   HKEY hKey = NULL;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kShellExKey, 0, KEY_READ | KEY_WRITE, &hKey) != ERROR_SUCCESS) return FALSE;

@@ -19,8 +19,6 @@ DWORD GetVolumeLevel();
 BOOL SetTapSound(DWORD nLevel, BOOL bSave);
 // "TapSound", 2 when missing; values above 2 give 2.
 DWORD GetTapSound();
-// The wave volume of a level (both channels), 0 for a bad one.
-DWORD GetVolumeTableValue(DWORD nLevel);
 
 class CVolumeDlg : public CSetBaseDlg {
   WCEUI_DYNCREATE_BEGIN(CVolumeDlg, CSetBaseDlg)

@@ -44,7 +44,3 @@ int CalcAnidisplacement(int nCurFrame, int nFrameCount, int nStotal);
 // Hex text -> bytes, first character of a pair the high nibble; at most nHexLen / 2
 // pairs and nMemLen bytes. Returns the number of bytes written.
 int QzHexToMemW(LPCWSTR pHex, int nHexLen, BYTE* pMem, int nMemLen);
-
-// Width and height of a RECT.
-inline LONG QzRectWidth(const RECT& rc) { return rc.right - rc.left; }
-inline LONG QzRectHeight(const RECT& rc) { return rc.bottom - rc.top; }
