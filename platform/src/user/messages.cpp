@@ -184,8 +184,6 @@ void FailPendingSends(Queue* q, HWND hwnd) {
   s.cv.notify_all();
 }
 
-LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return SendMessageW(hwnd, msg, wParam, lParam); }
-
 std::string MessageName(UINT msg) {
   if (msg >= 0xC000) {
     Registry& r = Reg();

@@ -290,7 +290,3 @@ void DisplayStart() {
 }  // namespace user
 
 #endif
-
-namespace user {
-void DisplayRefresh() {}
-}  // namespace user

@@ -161,8 +161,6 @@ void PaintDesktop();
 
 // Messages (lock held).
 void PostLocked(Queue* q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// Calls a window procedure: directly on its own thread, else through the owner's queue.
-LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Lock held: the next due timer of a queue, or kNever.
 uint64_t NextTimerDue(Queue* q);
 void DropTimersLocked(HWND hwnd);
@@ -224,6 +222,5 @@ void WaitingForInputLocked(Queue& q);
 
 // The display backend (SDL): started with the first window when unit.ini asks for it.
 void DisplayStart();
-void DisplayRefresh();
 
 }  // namespace user
