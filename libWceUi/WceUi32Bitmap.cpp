@@ -68,19 +68,7 @@ BOOL CWceUi32Bitmap::CreateDIB32(int nWidth, int nHeight, const void* pBits, BOO
     bOk = false;
   }
   if (bOk && pBits) memcpy(pNewBits, pBits, QzGetDIBDataLen(nWidth, nHeight, 32));
-  Clean();
-  if (bOk) {
-    m_pQzBmp->AllocData(TRUE);
-    bOk = !m_pQzBmp->IsNil();
-  }
-  if (!bOk) {
-    DeleteObject(hBitmap);
-    return FALSE;
-  }
-  CQzBmpData* pData = m_pQzBmp->m_pData;
-  pData->hBitmap = hBitmap;
-  pData->pBmpBits = pNewBits;
-  pData->bmInfo = bm;
+  if (!TakeNewSection(bOk, hBitmap, pNewBits, bm, NULL)) return FALSE;
   m_bPerPixelAlpha = bPerPixelAlpha ? TRUE : FALSE;
   return TRUE;
 }
@@ -88,29 +76,14 @@ BOOL CWceUi32Bitmap::CreateDIB32(int nWidth, int nHeight, const void* pBits, BOO
 BOOL CWceUi32Bitmap::LoadFromFile(LPCWSTR pFilePath, BOOL bPerPixelAlpha) {
   Clean();
   if (!QZ_CHECK(NULL != pFilePath)) return FALSE;
-  DWORD dwSize = 0;
-  BYTE* pFile = WceUiReadFile(pFilePath, &dwSize, WceUiGetPackPassword());
-  if (!pFile) {
-    QzWriteLogW(3, u"%s::LoadFromFile, WceUiReadFile %s failed", kNameW, pFilePath);
-    return FALSE;
-  }
-  struct {
-    BITMAPINFO info;
-    DWORD masks[3];
-  } bi;
+  int nWidth = 0, nHeight = 0;
   const BYTE* pBits = NULL;
-  BOOL bResult = FALSE;
-  if (!GetBitmapInfoFromBuffer(pFile, dwSize, &bi.info, &pBits)) {
-    QzWriteLogW(3, u"%s::LoadFromFile, %s is not a valid bitmap", kNameW, pFilePath);
-  } else if (bi.info.bmiHeader.biBitCount != 32) {
-    QzWriteLogW(3, u"%s::LoadFromFile, %s is not a 32 bitmap", kNameW, pFilePath);
-  } else {
-    const int nWidth = bi.info.bmiHeader.biWidth, nHeight = bi.info.bmiHeader.biHeight;
-    bResult = CreateDIB32(nWidth, nHeight, pBits, bPerPixelAlpha);
-    if (!bResult)
-      QzWriteLogW(3, u"%s::LoadFromFile %s, CreateDIB32(nWidth=%d, nHeight=%d,...) failed", kNameW, pFilePath, nWidth,
-                  nHeight);
-  }
+  BYTE* pFile = ReadBmpFile(kNameW, pFilePath, 32, &nWidth, &nHeight, &pBits);
+  if (!pFile) return FALSE;
+  const BOOL bResult = CreateDIB32(nWidth, nHeight, pBits, bPerPixelAlpha);
+  if (!bResult)
+    QzWriteLogW(3, u"%s::LoadFromFile %s, CreateDIB32(nWidth=%d, nHeight=%d,...) failed", kNameW, pFilePath, nWidth,
+                nHeight);
   delete[] pFile;
   return bResult;
 }

@@ -80,21 +80,7 @@ BOOL CWceUi565Bitmap::CreateDIB565(int nWidth, int nHeight, const void* pBits, c
       memcpy(pAlpha, pAlphaBits, dwAlphaSize);
     }
   }
-  Clean();
-  if (bOk) {
-    m_pQzBmp->AllocData(TRUE);
-    bOk = !m_pQzBmp->IsNil();
-  }
-  if (!bOk) {
-    DeleteObject(hBitmap);
-    delete[] pAlpha;
-    return FALSE;
-  }
-  CQzBmpData* pData = m_pQzBmp->m_pData;
-  pData->hBitmap = hBitmap;
-  pData->pBmpBits = pNewBits;
-  pData->bmInfo = bm;
-  pData->pAlphaBits = pAlpha;
+  if (!TakeNewSection(bOk, hBitmap, pNewBits, bm, pAlpha)) return FALSE;
   m_bPerPixelAlpha = pAlpha != NULL;
   return TRUE;
 }
@@ -102,43 +88,29 @@ BOOL CWceUi565Bitmap::CreateDIB565(int nWidth, int nHeight, const void* pBits, c
 BOOL CWceUi565Bitmap::LoadFromFile(LPCWSTR pFilePath, LPCWSTR pAlphaPath) {
   Clean();
   if (!QZ_CHECK(NULL != pFilePath)) return FALSE;
-  DWORD dwSize = 0;
-  BYTE* pFile = WceUiReadFile(pFilePath, &dwSize, WceUiGetPackPassword());
-  if (!pFile) {
-    QzWriteLogW(3, u"%s::LoadFromFile, WceUiReadFile %s failed", kNameW, pFilePath);
-    return FALSE;
-  }
-  struct {
-    BITMAPINFO info;
-    DWORD masks[3];
-  } bi;
+  int nWidth = 0, nHeight = 0;
   const BYTE* pBits = NULL;
+  BYTE* pFile = ReadBmpFile(kNameW, pFilePath, 16, &nWidth, &nHeight, &pBits);
+  if (!pFile) return FALSE;
   BYTE* pAlpha = NULL;
   BOOL bResult = FALSE;
-  if (!GetBitmapInfoFromBuffer(pFile, dwSize, &bi.info, &pBits)) {
-    QzWriteLogW(3, u"%s::LoadFromFile, %s is not a valid bitmap", kNameW, pFilePath);
-  } else if (bi.info.bmiHeader.biBitCount != 16) {
-    QzWriteLogW(3, u"%s::LoadFromFile, %s is not a 16 bitmap", kNameW, pFilePath);
-  } else {
-    const int nWidth = bi.info.bmiHeader.biWidth, nHeight = bi.info.bmiHeader.biHeight;
-    bool bOk = true;
-    if (pAlphaPath) {
-      DWORD dwAlphaSize = 0;
-      pAlpha = WceUiReadFile(pAlphaPath, &dwAlphaSize, WceUiGetPackPassword());
-      if (!pAlpha) {
-        QzWriteLogW(3, u"%s::LoadFromFile, WceUiReadFile %s failed", kNameW, pAlphaPath);
-        bOk = false;
-      } else if (dwAlphaSize < QzGetAlphaDataLen(nWidth, nHeight)) {
-        QzWriteLogW(3, u"%s::LoadFromFile, the length of \"%s\"is not enough", kNameW, pAlphaPath);
-        bOk = false;
-      }
+  bool bOk = true;
+  if (pAlphaPath) {
+    DWORD dwAlphaSize = 0;
+    pAlpha = WceUiReadFile(pAlphaPath, &dwAlphaSize, WceUiGetPackPassword());
+    if (!pAlpha) {
+      QzWriteLogW(3, u"%s::LoadFromFile, WceUiReadFile %s failed", kNameW, pAlphaPath);
+      bOk = false;
+    } else if (dwAlphaSize < QzGetAlphaDataLen(nWidth, nHeight)) {
+      QzWriteLogW(3, u"%s::LoadFromFile, the length of \"%s\"is not enough", kNameW, pAlphaPath);
+      bOk = false;
     }
-    if (bOk) {
-      bResult = CreateDIB565(nWidth, nHeight, pBits, pAlpha);
-      if (!bResult)
-        QzWriteLogW(3, u"%s::LoadFromFile %s, CreateDIB565(nWidth=%d, nHeight=%d,...) failed", kNameW, pFilePath,
-                    nWidth, nHeight);
-    }
+  }
+  if (bOk) {
+    bResult = CreateDIB565(nWidth, nHeight, pBits, pAlpha);
+    if (!bResult)
+      QzWriteLogW(3, u"%s::LoadFromFile %s, CreateDIB565(nWidth=%d, nHeight=%d,...) failed", kNameW, pFilePath, nWidth,
+                  nHeight);
   }
   delete[] pAlpha;
   delete[] pFile;

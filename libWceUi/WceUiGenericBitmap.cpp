@@ -207,6 +207,51 @@ void CWceUiGenericBitmap::AssignFrom(const char* pClassName, const CWceUiGeneric
   }
 }
 
+BOOL CWceUiGenericBitmap::TakeNewSection(bool bOk, HBITMAP hBitmap, void* pBits, const BITMAP& bm,
+                                         BYTE* pAlphaBits) {
+  Clean();
+  if (bOk) {
+    m_pQzBmp->AllocData(TRUE);
+    bOk = !m_pQzBmp->IsNil();
+  }
+  if (!bOk) {
+    DeleteObject(hBitmap);
+    delete[] pAlphaBits;
+    return FALSE;
+  }
+  CQzBmpData* pData = m_pQzBmp->m_pData;
+  pData->hBitmap = hBitmap;
+  pData->pBmpBits = pBits;
+  pData->bmInfo = bm;
+  pData->pAlphaBits = pAlphaBits;
+  return TRUE;
+}
+
+BYTE* CWceUiGenericBitmap::ReadBmpFile(LPCWSTR pClassName, LPCWSTR pFilePath, int nBitsPixel, int* pnWidth,
+                                       int* pnHeight, const BYTE** ppBits) {
+  DWORD dwSize = 0;
+  BYTE* pFile = WceUiReadFile(pFilePath, &dwSize, WceUiGetPackPassword());
+  if (!pFile) {
+    QzWriteLogW(3, u"%s::LoadFromFile, WceUiReadFile %s failed", pClassName, pFilePath);
+    return NULL;
+  }
+  struct {
+    BITMAPINFO info;
+    DWORD masks[3];
+  } bi;
+  if (!GetBitmapInfoFromBuffer(pFile, dwSize, &bi.info, ppBits)) {
+    QzWriteLogW(3, u"%s::LoadFromFile, %s is not a valid bitmap", pClassName, pFilePath);
+  } else if (bi.info.bmiHeader.biBitCount != nBitsPixel) {
+    QzWriteLogW(3, u"%s::LoadFromFile, %s is not a %d bitmap", pClassName, pFilePath, nBitsPixel);
+  } else {
+    *pnWidth = bi.info.bmiHeader.biWidth;
+    *pnHeight = bi.info.bmiHeader.biHeight;
+    return pFile;
+  }
+  delete[] pFile;
+  return NULL;
+}
+
 BOOL CWceUiGenericBitmap::PrepareWrite(const char* pOperation) {
   if (m_pQzBmp && m_pQzBmp->CopyBeforeWrite()) return TRUE;
   QzWriteLogA(3, "%s::%s, the pixels cannot be made private, nothing is written", kName, pOperation);

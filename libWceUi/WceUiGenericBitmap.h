@@ -76,6 +76,16 @@ class CWceUiGenericBitmap : public CWceUiObject {
   // before the current pixels are let go (the bitmap may be this one's own
   // section). A failure leaves the bitmap empty.
   BOOL TakeCopyOfHBitmap(int nBitsPixel, HBITMAP hBitmap);
+  // The end of CreateDIB32 and CreateDIB565, with the new section (and alpha
+  // plane) filled: the current pixels are let go and a new record takes the
+  // new ones. When bOk is false or the record cannot be made, the section and
+  // plane are freed, the bitmap is left empty and FALSE returned.
+  BOOL TakeNewSection(bool bOk, HBITMAP hBitmap, void* pBits, const BITMAP& bm, BYTE* pAlphaBits);
+  // The start of LoadFromFile: pFilePath read whole and checked to be a BMP
+  // file of nBitsPixel; the file's bytes (the caller deletes them) with the
+  // size and pixel rows, or NULL when it is none (logged under pClassName).
+  static BYTE* ReadBmpFile(LPCWSTR pClassName, LPCWSTR pFilePath, int nBitsPixel, int* pnWidth, int* pnHeight,
+                           const BYTE** ppBits);
   // The constructors from an HBITMAP: a new record with a copy of the GDI
   // bitmap at nBitsPixel; a failure is logged under pClassName and leaves the
   // bitmap empty.
