@@ -10,6 +10,16 @@ BOOL SetRegReadDword(HKEY hKey, LPCWSTR pName, DWORD* pdwValue) {
   return TRUE;
 }
 
+DWORD SetRegReadUserDword(LPCWSTR pKey, LPCWSTR pName, DWORD dwDefault) {
+  DWORD dwValue = dwDefault;
+  HKEY hKey = NULL;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, pKey, 0, KEY_READ | KEY_WRITE, &hKey) == ERROR_SUCCESS) {
+    SetRegReadDword(hKey, pName, &dwValue);
+    RegCloseKey(hKey);
+  }
+  return dwValue;
+}
+
 BOOL SetRegWriteDword(HKEY hKey, LPCWSTR pName, DWORD dwValue) {
   return RegSetValueExW(hKey, pName, 0, REG_DWORD, (const BYTE*)&dwValue, sizeof(dwValue)) == ERROR_SUCCESS;
 }

@@ -136,12 +136,7 @@ void CUsbSettingDlg::OnInitDialog() {
   m_bBusAsked = m_nUsbMode == USB_MODE_SERIAL || m_nUsbMode == USB_MODE_STORAGE;
   if (!m_bBusAsked) {
     // The unit's default: serial when "FunExOne" has bit 0x10, else mass storage.
-    DWORD dwFlags = 0;
-    HKEY hKey = NULL;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"OEM\\ShellEx", 0, KEY_READ | KEY_WRITE, &hKey) == ERROR_SUCCESS) {
-      if (!SetRegReadDword(hKey, u"FunExOne", &dwFlags)) dwFlags = 0;
-      RegCloseKey(hKey);
-    }
+    const DWORD dwFlags = SetRegReadUserDword(u"OEM\\ShellEx", u"FunExOne", 0);
     m_nUsbMode = (dwFlags & 0x10) ? USB_MODE_SERIAL : USB_MODE_STORAGE;
   }
   UpdateButtons(m_nUsbMode);

@@ -32,15 +32,7 @@ BOOL SetVolumeLevel(DWORD nLevel) {
   return TRUE;
 }
 
-DWORD GetVolumeLevel() {
-  DWORD dwLevel = kDefaultVolume;
-  HKEY hKey = NULL;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kShellExKey, 0, KEY_READ | KEY_WRITE, &hKey) == ERROR_SUCCESS) {
-    SetRegReadDword(hKey, u"Volume", &dwLevel);
-    RegCloseKey(hKey);
-  }
-  return dwLevel;
-}
+DWORD GetVolumeLevel() { return SetRegReadUserDword(kShellExKey, u"Volume", kDefaultVolume); }
 
 BOOL SetTapSound(DWORD nLevel, BOOL bSave) {
   if (nLevel > TAPSOUND_LEVEL_MAX) return FALSE;
@@ -67,12 +59,7 @@ BOOL SetTapSound(DWORD nLevel, BOOL bSave) {
 }
 
 DWORD GetTapSound() {
-  DWORD dwLevel = kDefaultTapSound;
-  HKEY hKey = NULL;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kShellExKey, 0, KEY_READ | KEY_WRITE, &hKey) == ERROR_SUCCESS) {
-    SetRegReadDword(hKey, u"TapSound", &dwLevel);
-    RegCloseKey(hKey);
-  }
+  const DWORD dwLevel = SetRegReadUserDword(kShellExKey, u"TapSound", kDefaultTapSound);
   return dwLevel > TAPSOUND_LEVEL_MAX ? TAPSOUND_LEVEL_MAX : dwLevel;
 }
 
