@@ -14,15 +14,6 @@ const int kLineUnits = 256;
 
 bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
 
-const char* LevelWordA(int nLevel) {
-  switch (nLevel) {
-    case 1: return "info: ";
-    case 2: return "warning: ";
-    case 3: return "error: ";
-    default: return "";
-  }
-}
-
 const WCHAR* LevelWordW(int nLevel) {
   switch (nLevel) {
     case 1: return u"info: ";
@@ -189,16 +180,33 @@ BOOL QzWriteLogLine(LPCWSTR pLine) {
   return pLog ? pLog->WriteLog(pLine) : FALSE;
 }
 
-void QzWriteLogW(int nLevel, LPCWSTR pFormat, ...) {
-  if (!pFormat) return;
-  WCHAR szLine[kLineUnits];
+namespace {
+// The start of a record in szLine, "hh:mm:ss yyyy-mm-dd  " and the level's
+// word; its length, or -1.
+int StartLogLine(WCHAR* szLine, int nLevel) {
   SYSTEMTIME st;
   GetLocalTime(&st);
   int nLen = _snwprintf(szLine, kLineUnits, u"%02d:%02d:%02d %04d-%02d-%02d  ", st.wHour, st.wMinute,
                         st.wSecond, st.wYear, st.wMonth, st.wDay);
-  if (nLen < 0) return;
+  if (nLen < 0) return -1;
   wcscpy(szLine + nLen, LevelWordW(nLevel));
-  nLen += (int)wcslen(szLine + nLen);
+  return nLen + (int)wcslen(szLine + nLen);
+}
+
+// CR LF after the nLen units of szLine, and the record to the log file.
+void EndLogLine(WCHAR* szLine, int nLen) {
+  szLine[nLen++] = u'\r';
+  szLine[nLen++] = u'\n';
+  szLine[nLen] = 0;
+  QzWriteLogLine(szLine);
+}
+}  // namespace
+
+void QzWriteLogW(int nLevel, LPCWSTR pFormat, ...) {
+  if (!pFormat) return;
+  WCHAR szLine[kLineUnits];
+  const int nLen = StartLogLine(szLine, nLevel);
+  if (nLen < 0) return;
 
   va_list args;
   va_start(args, pFormat);
@@ -208,39 +216,26 @@ void QzWriteLogW(int nLevel, LPCWSTR pFormat, ...) {
   // its CR LF instead of being cut short and glued to the next one.
   if (nMessage > 0) nMessage = (int)wcsnlen(szLine + nLen, (size_t)nMessage);
   if (nMessage <= 0) return;
-  nLen += nMessage;
-  szLine[nLen++] = u'\r';
-  szLine[nLen++] = u'\n';
-  szLine[nLen] = 0;
-  QzWriteLogLine(szLine);
+  EndLogLine(szLine, nLen + nMessage);
 }
 
 void QzWriteLogA(int nLevel, LPCSTR pFormat, ...) {
   if (!pFormat) return;
-  char szLine[kLineUnits];
-  SYSTEMTIME st;
-  GetLocalTime(&st);
-  int nLen = _snprintf(szLine, kLineUnits, "%02d:%02d:%02d %04d-%02d-%02d  ", st.wHour, st.wMinute,
-                       st.wSecond, st.wYear, st.wMonth, st.wDay);
+  WCHAR szLine[kLineUnits];
+  const int nLen = StartLogLine(szLine, nLevel);
   if (nLen < 0) return;
-  strcpy(szLine + nLen, LevelWordA(nLevel));
-  nLen += (int)strlen(szLine + nLen);
 
+  char szMessage[QZ_LOG_MAX_MESSAGE + 1];
   va_list args;
   va_start(args, pFormat);
-  int nMessage = _vsnprintf(szLine + nLen, QZ_LOG_MAX_MESSAGE, pFormat, args);
+  int nMessage = _vsnprintf(szMessage, QZ_LOG_MAX_MESSAGE, pFormat, args);
   va_end(args);
-  if (nMessage > 0) nMessage = (int)strnlen(szLine + nLen, (size_t)nMessage);  // as QzWriteLogW
+  if (nMessage > 0) nMessage = (int)strnlen(szMessage, (size_t)nMessage);  // as QzWriteLogW
   if (nMessage <= 0) return;
-  nLen += nMessage;
 
   // Widen byte by byte; bytes 0x80..0xFF stay U+0080..U+00FF.
-  WCHAR szWide[kLineUnits];
-  for (int i = 0; i < nLen; ++i) szWide[i] = (WCHAR)(BYTE)szLine[i];
-  szWide[nLen++] = u'\r';
-  szWide[nLen++] = u'\n';
-  szWide[nLen] = 0;
-  QzWriteLogLine(szWide);
+  for (int i = 0; i < nMessage; ++i) szLine[nLen + i] = (WCHAR)(BYTE)szMessage[i];
+  EndLogLine(szLine, nLen + nMessage);
 }
 
 BOOL QzSetLogFile(LPCWSTR pLogDir, DWORD nMaxLogFileSize) {
