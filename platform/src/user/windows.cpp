@@ -427,6 +427,11 @@ BOOL IsChild(HWND parent, HWND hwnd) {
   return FALSE;
 }
 
+// The n extra bytes of w at index, or nullptr when they do not all lie in its extra bytes.
+static uint8_t* ExtraBytes(Window* w, int index, size_t n) {
+  return index >= 0 && (size_t)index + n <= w->extra.size() ? &w->extra[(size_t)index] : nullptr;
+}
+
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
   State& s = S();
   Lock lk(s.mu);
@@ -441,14 +446,14 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
     case GWL_USERDATA: return w->userData;
     case GWL_ID: return w->id;
   }
-  if (index >= 0 && (size_t)index + sizeof(LONG_PTR) <= w->extra.size()) {
+  if (const uint8_t* p = ExtraBytes(w, index, sizeof(LONG_PTR))) {
     LONG_PTR v;
-    memcpy(&v, &w->extra[(size_t)index], sizeof v);
+    memcpy(&v, p, sizeof v);
     return v;
   }
-  if (index >= 0 && (size_t)index + sizeof(LONG) <= w->extra.size()) {
+  if (const uint8_t* p = ExtraBytes(w, index, sizeof(LONG))) {
     LONG v;
-    memcpy(&v, &w->extra[(size_t)index], sizeof v);
+    memcpy(&v, p, sizeof v);
     return v;
   }
   SetLastError(ERROR_INVALID_PARAMETER);
@@ -471,9 +476,9 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     case GWL_USERDATA: old = w->userData, w->userData = value; return old;
     case GWL_ID: old = w->id, w->id = value; return old;
     default:
-      if (index >= 0 && (size_t)index + sizeof(LONG_PTR) <= w->extra.size()) {
-        memcpy(&old, &w->extra[(size_t)index], sizeof old);
-        memcpy(&w->extra[(size_t)index], &value, sizeof value);
+      if (uint8_t* p = ExtraBytes(w, index, sizeof(LONG_PTR))) {
+        memcpy(&old, p, sizeof old);
+        memcpy(p, &value, sizeof value);
         return old;
       }
   }
@@ -488,12 +493,13 @@ LONG GetWindowLongW(HWND hwnd, int index) {
     Lock lk(s.mu);
     Window* w = FindOrFail(hwnd);
     if (!w) return 0;
-    if ((size_t)index + sizeof(LONG) > w->extra.size()) {
+    const uint8_t* p = ExtraBytes(w, index, sizeof(LONG));
+    if (!p) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
     LONG v;
-    memcpy(&v, &w->extra[(size_t)index], sizeof v);
+    memcpy(&v, p, sizeof v);
     return v;
   }
   return (LONG)GetWindowLongPtrW(hwnd, index);
@@ -505,13 +511,14 @@ LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
     Lock lk(s.mu);
     Window* w = FindOrFail(hwnd);
     if (!w) return 0;
-    if ((size_t)index + sizeof(LONG) > w->extra.size()) {
+    uint8_t* p = ExtraBytes(w, index, sizeof(LONG));
+    if (!p) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
     LONG old;
-    memcpy(&old, &w->extra[(size_t)index], sizeof old);
-    memcpy(&w->extra[(size_t)index], &value, sizeof value);
+    memcpy(&old, p, sizeof old);
+    memcpy(p, &value, sizeof value);
     return old;
   }
   return (LONG)SetWindowLongPtrW(hwnd, index, value);
