@@ -499,6 +499,14 @@ bool CanDraw(Dc* dc) {
   return b.left < b.right && b.top < b.bottom;
 }
 
+// The source of a stretched, keyed or blended copy: s itself or, when it shares
+// its pixels with the destination d, a private copy in snap to read from.
+const Surface* SourceApart(const Surface* s, const Surface& d, Dc* dc, Snapshot* snap) {
+  if (s->top != d.top || !CanDraw(dc)) return s;
+  TakeSnapshot(*s, snap);
+  return &snap->s;
+}
+
 // Destination of a blit: the DC, its surface and its clip bounds; sets the error.
 bool Target(HDC hdc, Dc** dc, Surface** s) {
   *dc = FindDc(hdc);
@@ -769,11 +777,7 @@ BOOL StretchBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int xSrc, int 
   }
   x += dc->origin.x, y += dc->origin.y;
   Snapshot snap;
-  if (s->top == d->top && CanDraw(dc)) {
-    // Source and destination share pixels: read from a private copy.
-    TakeSnapshot(*s, &snap);
-    s = &snap.s;
-  }
+  s = SourceApart(s, *d, dc, &snap);
   uint32_t pat = BrushRaw(dc, *d);
   ForEachClip(dc, [&](const RECT& clip) {
     StretchPlan plan;
@@ -801,11 +805,7 @@ BOOL TransparentImage(HDC hdst, int x, int y, int cx, int cy, HANDLE hsrc, int x
   }
   x += dc->origin.x, y += dc->origin.y;
   Snapshot snap;
-  if (s->top == d->top && CanDraw(dc)) {
-    // Source and destination share pixels: read from a private copy.
-    TakeSnapshot(*s, &snap);
-    s = &snap.s;
-  }
+  s = SourceApart(s, *d, dc, &snap);
   uint32_t key = ArgbToRaw(*s, ArgbFromColorref(transparent));
   ForEachClip(dc, [&](const RECT& clip) {
     StretchPlan plan;
@@ -840,11 +840,7 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int xSrc, int 
   bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) && s->fmt == Fmt::Bgrx32;
   if (!perPixel && k == 0) return TRUE;
   Snapshot snap;
-  if (s->top == d->top && CanDraw(dc)) {
-    // Source and destination share pixels: read from a private copy.
-    TakeSnapshot(*s, &snap);
-    s = &snap.s;
-  }
+  s = SourceApart(s, *d, dc, &snap);
   ForEachClip(dc, [&](const RECT& clip) {
     StretchPlan plan;
     if (PlanStretch(clip, x, y, cx, cy, *s, xSrc, ySrc, cxSrc, cySrc, &plan))
