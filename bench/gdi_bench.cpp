@@ -1,8 +1,8 @@
-// The GDI's hot paths: full-screen 16-bit BitBlt, StretchBlt and AlphaBlend, and a
-// line of text. Beside each runs the same work through pixman (SRC copies of
-// r5g6b5, OVER of premultiplied a8r8g8b8 onto r5g6b5) and
-// a memcpy of the same bytes; the counters vs_pixman and vs_memcpy are our time
-// over theirs.
+// The GDI's hot paths: full-screen 16-bit BitBlt, StretchBlt and AlphaBlend, a
+// 32-bit picture copied onto the 16-bit screen, and a line of text. Beside each
+// runs the same work through pixman (SRC copies of r5g6b5, OVER of premultiplied
+// a8r8g8b8 onto r5g6b5) and a memcpy of the same bytes; the counters vs_pixman
+// and vs_memcpy are our time over theirs.
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
@@ -204,6 +204,14 @@ void BM_AlphaBlendPerPixelOnto565(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_AlphaBlendPerPixelOnto565);
+
+// The 32-bit picture copied onto the 16-bit screen, each pixel converted.
+void BM_BitBlt32To565Full(benchmark::State& state) {
+  Overlay();
+  auto ours = [] { BitBlt(Screen().dc, 0, 0, kW, kH, Overlay().dc, 0, 0, SRCCOPY); };
+  RunWithRatios(state, ours, nullptr);
+}
+BENCHMARK(BM_BitBlt32To565Full);
 
 // The list rows' font (DejaVu Sans, 20 pixels) selected into the screen, white
 // and transparent, for as long as it lives.
