@@ -307,6 +307,18 @@ void TakeSnapshot(const Surface& src, Snapshot* snap) {
 // ---------------------------------------------------------------------------
 // Blits. dr: the clipped destination; (sx, sy): the source pixel for dr's top-left.
 
+// A copy between two formats, pixel by pixel through convert: Src pixels of s
+// from (sx, sy) into the Dst pixels of dr.
+template <class Src, class Dst, class Convert>
+void ConvertRows(const Surface& d, const RECT& dr, const Surface& s, int sx, int sy, Convert convert) {
+  const int n = dr.right - dr.left;
+  for (int r = 0; r < dr.bottom - dr.top; ++r) {
+    const Src* sp = reinterpret_cast<const Src*>(s.Row(sy + r)) + sx;
+    Dst* dp = reinterpret_cast<Dst*>(d.Row(dr.top + r)) + dr.left;
+    for (int i = 0; i < n; ++i) dp[i] = convert(sp[i]);
+  }
+}
+
 void BlitRect(const Surface& d, const RECT& dr, const Surface* s, int sx, int sy, uint8_t rop, uint32_t pat) {
   int n = dr.right - dr.left;
   int rows = dr.bottom - dr.top;
@@ -329,19 +341,11 @@ void BlitRect(const Surface& d, const RECT& dr, const Surface* s, int sx, int sy
     return;
   }
   if (rop == 0xCC && s->fmt == Fmt::Bgrx32 && d.fmt == Fmt::Rgb565) {
-    for (int r = 0; r < rows; ++r) {
-      const uint32_t* sp = reinterpret_cast<const uint32_t*>(s->Row(sy + r)) + sx;
-      uint16_t* dp = reinterpret_cast<uint16_t*>(d.Row(dr.top + r)) + dr.left;
-      for (int i = 0; i < n; ++i) dp[i] = To565(sp[i]);
-    }
+    ConvertRows<uint32_t, uint16_t>(d, dr, *s, sx, sy, [](uint32_t p) { return To565(p); });
     return;
   }
   if (rop == 0xCC && s->fmt == Fmt::Rgb565 && d.fmt == Fmt::Bgrx32) {
-    for (int r = 0; r < rows; ++r) {
-      const uint16_t* sp = reinterpret_cast<const uint16_t*>(s->Row(sy + r)) + sx;
-      uint32_t* dp = reinterpret_cast<uint32_t*>(d.Row(dr.top + r)) + dr.left;
-      for (int i = 0; i < n; ++i) dp[i] = Argb565(sp[i]);
-    }
+    ConvertRows<uint16_t, uint32_t>(d, dr, *s, sx, sy, [](uint16_t p) { return Argb565(p); });
     return;
   }
   if (rop == 0xCC && s->fmt == Fmt::Pal8 && (d.fmt == Fmt::Rgb565 || d.fmt == Fmt::Bgrx32)) {
