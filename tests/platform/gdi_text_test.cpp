@@ -216,6 +216,31 @@ TEST(TextLayout, EllipsisCutsToTheRectangleAndLeavesTheStringAlone) {
   EXPECT_EQ(rc.right, start.cx + dots.cx);
 }
 
+// A line of 100,000 characters (a text of a damaged language file) is cut as one of
+// 300 with the same start: the start that fits, then the dots; also with tabs.
+TEST(TextLayout, EllipsisOfAVeryLongLineKeepsTheStartThatFits) {
+  std::u16string text;
+  while (text.size() < 100000) text += u"Brightness\tЯркость ";
+  for (UINT tabs : {0u, UINT(DT_EXPANDTABS)}) {
+    const UINT format = DT_SINGLELINE | DT_END_ELLIPSIS | tabs;
+    TextCanvas whole(16), cut(16);
+    RECT rcWhole = {0, 0, 180, 0}, rcCut = rcWhole;
+    DrawTextW(whole.dib.dc, text.c_str(), int(text.size()), &rcWhole, DT_CALCRECT | format);
+    DrawTextW(cut.dib.dc, text.c_str(), 300, &rcCut, DT_CALCRECT | format);
+    EXPECT_EQ(rcWhole.right, rcCut.right) << tabs;
+    EXPECT_LE(rcWhole.right, 180) << tabs;
+    RECT rc = {0, 0, 180, 40};
+    SetBkMode(whole.dib.dc, TRANSPARENT);
+    SetBkMode(cut.dib.dc, TRANSPARENT);
+    DrawTextW(whole.dib.dc, text.c_str(), int(text.size()), &rc, format);
+    DrawTextW(cut.dib.dc, text.c_str(), 300, &rc, format);
+    RECT ink = whole.Ink();
+    EXPECT_FALSE(IsRectEmpty(&ink)) << tabs;
+    for (int y = 0; y < whole.dib.height; ++y)
+      ASSERT_EQ(memcmp(whole.dib.Row(y), cut.dib.Row(y), size_t(whole.dib.stride)), 0) << tabs << " row " << y;
+  }
+}
+
 // A line drawn to the right, centred, in the middle or at the bottom lands where its
 // size says: as the same line drawn at the top left of the part of the rectangle
 // that its place leaves.
