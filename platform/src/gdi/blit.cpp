@@ -522,6 +522,17 @@ bool Target(HDC hdc, Dc** dc, Surface** s) {
   return true;
 }
 
+// Source of a blit: the DC and its surface; sets the error.
+bool Source(HDC hdc, Dc** dc, const Surface** s) {
+  *dc = FindDc(hdc);
+  *s = *dc ? DcSurface(*dc) : nullptr;
+  if (!*s) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  return true;
+}
+
 // A source surface from a device context or, for TransparentImage, a bitmap.
 const Surface* SourceOf(HANDLE h, POINT* origin) {
   *origin = {0, 0};
@@ -718,12 +729,8 @@ BOOL BitBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int xSrc, int ySrc
   const Surface* s = nullptr;
   POINT so = {0, 0};
   if (RopUsesSource(r)) {
-    Dc* sdc = FindDc(hsrc);
-    s = sdc ? DcSurface(sdc) : nullptr;
-    if (!s) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
+    Dc* sdc;
+    if (!Source(hsrc, &sdc, &s)) return FALSE;
     so = sdc->origin;
   }
   if (cx <= 0 || cy <= 0) return TRUE;
@@ -773,12 +780,9 @@ BOOL StretchBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int xSrc, int 
   if (!Target(hdst, &dc, &d)) return FALSE;
   uint8_t r = uint8_t(rop >> 16);
   if (!RopUsesSource(r)) return PatBlt(hdst, x, y, cx, cy, rop);
-  Dc* sdc = FindDc(hsrc);
-  const Surface* s = sdc ? DcSurface(sdc) : nullptr;
-  if (!s) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  Dc* sdc;
+  const Surface* s;
+  if (!Source(hsrc, &sdc, &s)) return FALSE;
   x += dc->origin.x, y += dc->origin.y;
   Snapshot snap;
   s = SourceApart(s, *d, dc, &snap);
@@ -825,12 +829,9 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int xSrc, int 
   Dc* dc;
   Surface* d;
   if (!Target(hdst, &dc, &d)) return FALSE;
-  Dc* sdc = FindDc(hsrc);
-  const Surface* s = sdc ? DcSurface(sdc) : nullptr;
-  if (!s) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  Dc* sdc;
+  const Surface* s;
+  if (!Source(hsrc, &sdc, &s)) return FALSE;
   xSrc += sdc->origin.x, ySrc += sdc->origin.y;
   // The source rectangle must lie inside the source, and no size may be negative.
   if (cx < 0 || cy < 0 || cxSrc < 0 || cySrc < 0 || xSrc < 0 || ySrc < 0 || xSrc + cxSrc > s->width ||
