@@ -175,10 +175,12 @@ void BM_BitmapBlend565Constant(benchmark::State& state) {
   const BLENDFUNCTION bf = {AC_SRC_OVER, 0, (BYTE)nAlpha, 0};
   Ratio(state, (size_t)W * H * 2, pPixman).Run([&] { bmpDst.AlphaBlend(0, 0, W, H, &bmpSrc, 0, 0, bf); });
 }
-// One alpha per level: nothing, a quarter, half, three quarters, copy, weighted.
+// One alpha per level: a quarter, half, three quarters, copy, weighted; and nothing,
+// which returns at once: timed to a minimum it would take more blocks of the
+// references than a run can wait for, so it takes a fixed count.
+BENCHMARK(BM_BitmapBlend565Constant)->ArgName("alpha")->Arg(0)->UseManualTime()->Iterations(200);
 BENCHMARK(BM_BitmapBlend565Constant)
     ->ArgName("alpha")
-    ->Arg(0)
     ->Arg(64)
     ->Arg(128)
     ->Arg(192)
