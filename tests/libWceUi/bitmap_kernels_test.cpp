@@ -180,7 +180,7 @@ TEST_P(KernelEquivalence, Rows32) {
     for (size_t n = 0; n <= 27; n += (n < 18 ? 1 : 9)) {
       std::vector<DWORD> d(n), s(n);
       for (size_t i = 0; i < n; ++i) d[i] = Dword(), s[i] = Dword();
-      const DWORD c = Dword() & 0xFFFFFF;
+      const DWORD c = Dword();  // an alpha byte too: every form keeps the destination's
       auto fast = d, ref = d;
       QzRow32ConstAlphaBlend(fast.data(), s.data(), n, nAlpha);
       wceui::ref::QzRow32ConstAlphaBlend(ref.data(), s.data(), n, nAlpha);
