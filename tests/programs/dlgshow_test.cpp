@@ -14,6 +14,8 @@ const int kPadX = 400, kPadY = 240;    // the square, 300,140 200x200
 const int kCountY = 384;               // the line of the count, 0,360 800x48
 const int kDoneX = 736, kDoneY = 432;  // the mark, 704,400 64x64
 
+std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
 class DlgShow : public OwnScreenUnitTest {
  protected:
   void SetUp() override {
@@ -21,13 +23,37 @@ class DlgShow : public OwnScreenUnitTest {
     if (HasFatalFailure()) return;
     PutDlgShow(m_unit);
   }
-  int Run(const std::string& script) { return RunProgram(m_unit, "dlgshow", "", script); }
+  int Run(const std::string& script, const std::string& env = "") {
+    return RunProgram(m_unit, "dlgshow", "", script, env);
+  }
   Shot LoadShot(const std::string& name) {
     Shot s;
     EXPECT_TRUE(s.Load(m_unit / name)) << name;
     EXPECT_EQ(s.w, 800);
     EXPECT_EQ(s.h, 480);
     return s;
+  }
+  // Sets the unit for the window display.
+  void AskForTheWindow() {
+    std::string ini = ReadFile(m_unit / "unit.ini");
+    const std::string headless = "backend=headless";
+    ASSERT_NE(ini.find(headless), std::string::npos);
+    std::ofstream(m_unit / "unit.ini") << ini.replace(ini.find(headless), headless.size(), "backend=window");
+  }
+  // A script that a program with no window runs as it would headless: the square
+  // tapped once, red in after.png, and the mark's end. Runs it with ENV before the
+  // program's environment; the exit code.
+  int RunTapAndShot(const std::string& env) {
+    fs::remove(m_unit / "after.png");
+    fs::remove(m_unit / "journal.log");
+    return Run("wait 300\ntap " + At(kPadX, kPadY) + "\nwait 100\nshot after.png\ntap " + At(kDoneX, kDoneY) +
+                   "\nwait 100\n",
+               env);
+  }
+  void ExpectTheTapAndShotPlayed() {
+    EXPECT_NE(Journal().find("dlgshow debug done after 1 taps"), std::string::npos) << Journal();
+    Shot after = LoadShot("after.png");
+    EXPECT_GT(Red(after.Px(kPadX, kPadY)), Green(after.Px(kPadX, kPadY)));
   }
   static int Red(unsigned px) { return int(px >> 16); }
   static int Green(unsigned px) { return int((px >> 8) & 0xFF); }
@@ -38,8 +64,6 @@ class DlgShow : public OwnScreenUnitTest {
     return false;
   }
 };
-
-std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 TEST_F(DlgShow, TapsTurnTheSquareAndCountUntilTheMarkEndsTheRun) {
   // A tap on the title is nobody's tap.
@@ -167,32 +191,59 @@ TEST_F(DlgShow, AShotThatCannotBeWrittenSaysWhyInOneLine) {
 // program says once that it runs headless, and runs as it would there, taps and
 // screenshots included.
 TEST_F(DlgShow, AWindowUnitWithoutADisplayServerRunsHeadless) {
-  std::string ini = ReadFile(m_unit / "unit.ini");
-  const std::string headless = "backend=headless";
-  ASSERT_NE(ini.find(headless), std::string::npos);
-  std::ofstream(m_unit / "unit.ini") << ini.replace(ini.find(headless), headless.size(), "backend=window");
+  AskForTheWindow();
   // A display number with no server's socket.
   int display = 4093;
   while (fs::exists("/tmp/.X11-unix/X" + std::to_string(display))) --display;
-  std::ofstream(m_unit / "script.txt") << "wait 300\ntap " + At(kPadX, kPadY) + "\nwait 100\nshot after.png\ntap " +
-                                              At(kDoneX, kDoneY) + "\nwait 100\n";
   // SDL's probe of the display leaves memory of the system's message bus library,
   // not the program's, which the leak check of a sanitizer build would report.
   std::ofstream(m_unit / "leaks.supp") << "leak:libdbus-1.so\n";
-  std::string cmd = "cd " + m_unit.string() + " && env -u WAYLAND_DISPLAY DISPLAY=:" + std::to_string(display) +
-                    " LSAN_OPTIONS=suppressions=" + (m_unit / "leaks.supp").string() + ":print_suppressions=0" +
-                    " WCE_UNIT=" + m_unit.string() + " WCE_SCRIPT=" + (m_unit / "script.txt").string() +
-                    " ./dlgshow >dlgshow.out 2>&1";
-  int status = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(RunTapAndShot("env -u WAYLAND_DISPLAY DISPLAY=:" + std::to_string(display) +
+                          " LSAN_OPTIONS=suppressions=" + (m_unit / "leaks.supp").string() + ":print_suppressions=0 "),
+            0);
   const std::string out = ReadFile(m_unit / "dlgshow.out");
   const size_t said = out.find("running headless\n");
   EXPECT_NE(said, std::string::npos) << out;
   EXPECT_EQ(out.find("running headless", said + 1), std::string::npos) << out;
-  EXPECT_NE(Journal().find("dlgshow debug done after 1 taps"), std::string::npos) << Journal();
-  Shot after = LoadShot("after.png");
-  EXPECT_GT(Red(after.Px(kPadX, kPadY)), Green(after.Px(kPadX, kPadY)));
+  ExpectTheTapAndShotPlayed();
 }
+
+#ifdef WCE_SDL_STUB_DIR
+// A window that SDL2 cannot make whole is taken down again with what was made of it,
+// newest first, and SDL is quit (as it is when SDL itself cannot start): no empty
+// window stays on the desktop, and the program says once that it runs headless and
+// runs so. SDL2 is a stand-in here that fails at the call named and lists the calls.
+TEST_F(DlgShow, AWindowThatCannotBeMadeWholeIsTakenDownAgain) {
+  AskForTheWindow();
+  const struct {
+    std::string fails;
+    std::string said;                // stderr, after "dlgshow: "
+    std::vector<std::string> calls;  // from the failed one on (SDL_GetError aside)
+  } cases[] = {
+      {"SDL_Init", "no window display", {"SDL_Init", "SDL_Quit"}},
+      {"SDL_CreateWindow", "cannot open the display window", {"SDL_CreateWindow", "SDL_Quit"}},
+      {"SDL_CreateRenderer", "cannot open the display window",
+       {"SDL_CreateRenderer", "SDL_DestroyWindow", "SDL_Quit"}},
+      {"SDL_CreateTexture", "cannot open the display window",
+       {"SDL_CreateTexture", "SDL_DestroyRenderer", "SDL_DestroyWindow", "SDL_Quit"}},
+  };
+  const fs::path calls = m_unit / "sdl_calls.txt";
+  for (const auto& c : cases) {
+    fs::remove(calls);
+    EXPECT_EQ(RunTapAndShot("env -u WAYLAND_DISPLAY DISPLAY=:0 LD_LIBRARY_PATH=" WCE_SDL_STUB_DIR
+                            " WCE_SDL_STUB_FAIL=" + c.fails + " WCE_SDL_STUB_CALLS=" + calls.string() + " "),
+              0)
+        << c.fails;
+    EXPECT_EQ(ReadFile(m_unit / "dlgshow.out"),
+              "dlgshow: " + c.said + " (stub: " + c.fails + " failed); running headless\n");
+    std::vector<std::string> seen;
+    std::istringstream in(ReadFile(calls));
+    for (std::string line; std::getline(in, line);)
+      if (line == c.fails || (!seen.empty() && line != "SDL_GetError")) seen.push_back(line);
+    EXPECT_EQ(seen, c.calls);
+    ExpectTheTapAndShotPlayed();
+  }
+}
+#endif
 
 }  // namespace

@@ -226,11 +226,12 @@ inline ShotDistance Distance(const Shot& a, const Shot& b) {
 }
 
 // Runs ./PROGRAM ARGS in the unit with the script; the program's exit code (-1
-// when it did not exit). Its output goes to PROGRAM.out in the unit.
+// when it did not exit). Its output goes to PROGRAM.out in the unit. ENV is put
+// before the program's environment in the command ("env -u X Y=1 ").
 inline int RunProgram(const fs::path& unit, const std::string& program, const std::string& args,
-                      const std::string& script) {
+                      const std::string& script, const std::string& env = "") {
   std::ofstream(unit / "script.txt") << script;
-  std::string cmd = "cd " + unit.string() + " && WCE_UNIT=" + unit.string() + " WCE_SCRIPT=" +
+  std::string cmd = "cd " + unit.string() + " && " + env + "WCE_UNIT=" + unit.string() + " WCE_SCRIPT=" +
                     (unit / "script.txt").string() + " ./" + program + " " + args + " >" + program + ".out 2>&1";
   int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

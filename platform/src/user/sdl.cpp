@@ -49,7 +49,7 @@ namespace {
   X(SDL_Init) X(SDL_GetError) X(SDL_GetDesktopDisplayMode) X(SDL_CreateWindow) X(SDL_CreateRenderer)           \
   X(SDL_CreateTexture) X(SDL_RenderSetLogicalSize) X(SDL_PollEvent) X(SDL_UpdateTexture) X(SDL_RenderClear)    \
   X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_WaitEventTimeout) X(SDL_PushEvent) X(SDL_GetCurrentVideoDriver) \
-  X(SDL_Quit)
+  X(SDL_DestroyRenderer) X(SDL_DestroyWindow) X(SDL_Quit)
 
 // The SDL2 functions the backend calls, from the library opened at run time.
 struct SdlApi {
@@ -183,6 +183,18 @@ bool ShowsNothing(const char* driver) {
   return false;
 }
 
+// Ends the display thread's try at a window that failed (SDL's start or a part of the
+// window): what was made of the window goes again, newest first, and SDL is quit (after
+// a failed start too), so that no window that never draws stays on the desktop. The
+// program says that it runs headless, with SDL's error.
+void GiveUp(const char* what, SDL_Window* window = nullptr, SDL_Renderer* renderer = nullptr) {
+  const std::string error = sdl.SDL_GetError();  // before the calls below set another
+  if (renderer) sdl.SDL_DestroyRenderer(renderer);
+  if (window) sdl.SDL_DestroyWindow(window);
+  sdl.SDL_Quit();
+  fprintf(stderr, "%s: %s (%s); running headless\n", wcesim::ProgramName().c_str(), what, error.c_str());
+}
+
 void Start() {
   wcesim::JournalExitSignals();
   if (!WindowAsked()) return;
@@ -213,11 +225,7 @@ void Start() {
   // where nothing listens lets SDL go on without a bus.
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/wce-no-session-bus", 0);
   std::thread([] {
-    if (sdl.SDL_Init(SDL_INIT_VIDEO) != 0) {
-      fprintf(stderr, "%s: no window display (%s); running headless\n", wcesim::ProgramName().c_str(),
-              sdl.SDL_GetError());
-      return;
-    }
+    if (sdl.SDL_Init(SDL_INIT_VIDEO) != 0) return GiveUp("no window display");
     const char* driver = sdl.SDL_GetCurrentVideoDriver();
     if (ShowsNothing(driver)) {
       fprintf(stderr, "%s: no window display (no display server answers; SDL has only its %s driver); running headless\n",
@@ -239,11 +247,7 @@ void Start() {
     Uint32 format = fb.bitsPerPixel == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
     SDL_Texture* texture =
         renderer ? sdl.SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, fb.width, fb.height) : nullptr;
-    if (!texture) {
-      fprintf(stderr, "%s: cannot open the display window (%s); running headless\n", wcesim::ProgramName().c_str(),
-              sdl.SDL_GetError());
-      return;
-    }
+    if (!texture) return GiveUp("cannot open the display window", window, renderer);
     // The mouse reports framebuffer coordinates whatever the window's size.
     sdl.SDL_RenderSetLogicalSize(renderer, fb.width, fb.height);
     Run(window, renderer, texture);
