@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "../../platform/src/registry/reg_document.h"
+#include "unit/change_slot.h"
 
 namespace {
 
@@ -313,6 +314,53 @@ TEST_F(SharedFiles, TemporariesOfWritersThatNoLongerRunAreRemoved) {
   waitpid(zombie, nullptr, 0);
   for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(Host(c.name)), c.stays) << c.name;
   EXPECT_EQ(ReadHostFile(Host("a.ini")), "[a]\nb=1\n");
+}
+
+// A program's end that comes while a writer takes the slot of its last change again for
+// its next change: the end's look at the slot began before, its copy comes after. The
+// copy holds the new name's start over the old name's end, which can be the name of
+// another file of the unit (a change of unit.ini whose temporary name ends where
+// window_messages.txt ends, then a change of window_messages.txt), or the new file's
+// generation word with the old change's number. Wherever the writer is stopped, the
+// copy is given up: no file is removed and no generation is touched. Once the writer
+// has published the new change, the end gives that change up.
+TEST_F(SharedFiles, AnEndWhileAWriterRefillsItsSlotTouchesNoOtherFile) {
+  const std::string real = Host("window_messages.txt"), before = Host("unit.ini.tmp.1234.5"),
+                    next = Host("window_messages.txt.tmp.1234.6");
+  ASSERT_EQ(before.size(), real.size());
+  // The change of unit.ini has ended (7, then 8); that of window_messages.txt is under way (3).
+  uint64_t iniWord = 8, messagesWord = 3;
+  // The writer is stopped after `bytes` bytes of the new name; past its zero, after its word too.
+  WriteHostFile(real, "kept\n");
+  for (size_t bytes = 0; bytes <= next.size() + 2; ++bytes) {
+    auto slot = std::make_unique<wcesim::ChangeSlot>();
+    ASSERT_EQ(wcesim::PublishChange(slot.get(), 1, before, &iniWord, 7), slot.get());
+    unsigned sequence;
+    ASSERT_TRUE(wcesim::BeginChangeCopy(*slot, sequence));
+    wcesim::EndChange(*slot);
+    // PublishChange's steps, up to the stop.
+    int free = 0;
+    ASSERT_TRUE(slot->state.compare_exchange_strong(free, 1));
+    slot->sequence.fetch_add(1);
+    slot->pid.store(getpid());
+    for (size_t i = 0; i < bytes && i <= next.size(); ++i) slot->tmp[i].store(next[i]);
+    if (bytes > next.size() + 1) slot->word.store(&messagesWord);
+    wcesim::ChangeCopy copy;
+    if (wcesim::CopyChange(*slot, sequence, copy)) wcesim::AbandonChange(copy);
+    EXPECT_EQ(ReadHostFile(real), "kept\n") << "stopped after " << bytes << " bytes";
+    EXPECT_EQ(messagesWord, 3u) << "stopped after " << bytes << " bytes";
+    if (!std::filesystem::exists(real)) WriteHostFile(real, "kept\n");  // for the next stops
+  }
+  auto slot = std::make_unique<wcesim::ChangeSlot>();
+  ASSERT_EQ(wcesim::PublishChange(slot.get(), 1, next, &messagesWord, 3), slot.get());
+  WriteHostFile(next, "new\n");
+  unsigned sequence;
+  wcesim::ChangeCopy copy;
+  ASSERT_TRUE(wcesim::BeginChangeCopy(*slot, sequence) && wcesim::CopyChange(*slot, sequence, copy));
+  wcesim::AbandonChange(copy);
+  EXPECT_FALSE(std::filesystem::exists(next));
+  EXPECT_EQ(messagesWord, 4u);
+  EXPECT_EQ(ReadHostFile(real), "kept\n");
 }
 
 // A program ended by an exit signal in the middle of a change of a shared file gives

@@ -26,6 +26,8 @@
 #include <map>
 #include <mutex>
 
+#include "unit/change_slot.h"
+
 namespace wcesim {
 namespace {
 
@@ -142,34 +144,8 @@ bool SyncFolder(const std::string& path) {
 }
 
 // The changes of shared files this process is making, for the signal handler that
-// ends the program (AbandonSharedFileChanges). A slot is taken (state 1) and filled,
-// then published (2) before its temporary file is made, and freed (0) once the
-// change has ended.
-struct ChangeSlot {
-  std::atomic<int> state{0};
-  pid_t pid;  // the process that made it (a child made by fork has a copy)
-  char tmp[4096];
-  uint64_t* word;
-  uint64_t changing;
-};
+// ends the program (AbandonSharedFileChanges).
 ChangeSlot g_changeSlots[8];
-
-// Publishes a change in progress; the slot, or null when none is free (a signal
-// then ends the program as it would a killed one: the next change tidies up).
-ChangeSlot* PublishChange(const std::string& tmp, uint64_t* word, uint64_t changing) {
-  if (tmp.size() >= sizeof g_changeSlots[0].tmp) return nullptr;
-  for (ChangeSlot& slot : g_changeSlots) {
-    int free = 0;
-    if (!slot.state.compare_exchange_strong(free, 1)) continue;
-    slot.pid = getpid();
-    memcpy(slot.tmp, tmp.c_str(), tmp.size() + 1);
-    slot.word = word;
-    slot.changing = changing;
-    slot.state.store(2);
-    return &slot;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -194,10 +170,10 @@ bool ProcessStat(int pid, char& state, uint64_t& start) {
 }
 
 void AbandonSharedFileChanges() {
-  for (ChangeSlot& slot : g_changeSlots) {
-    if (slot.state.load() != 2 || slot.pid != getpid()) continue;
-    unlink(slot.tmp);  // gone already when the rename was made
-    if (slot.word) Store(slot.word, slot.changing + 1);
+  for (const ChangeSlot& slot : g_changeSlots) {
+    unsigned sequence;
+    ChangeCopy copy;
+    if (BeginChangeCopy(slot, sequence) && CopyChange(slot, sequence, copy)) AbandonChange(copy);
   }
 }
 
@@ -242,7 +218,7 @@ bool UpdateFileLocked(const std::string& hostPath, const std::function<bool(std:
     }
     static std::atomic<unsigned> s_counter{0};
     std::string tmp = hostPath + ".tmp." + std::to_string(getpid()) + "." + std::to_string(s_counter++);
-    ChangeSlot* slot = PublishChange(tmp, word, changing);
+    ChangeSlot* slot = PublishChange(g_changeSlots, std::size(g_changeSlots), tmp, word, changing);
     struct stat st;
     mode_t mode = stat(hostPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
@@ -259,7 +235,7 @@ bool UpdateFileLocked(const std::string& hostPath, const std::function<bool(std:
       ok = false;
     }
     if (word) Store(word, changing + 1);
-    if (slot) slot->state.store(0);
+    if (slot) EndChange(*slot);
   }
   flock(lockFd, LOCK_UN);
   close(lockFd);

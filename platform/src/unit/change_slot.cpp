@@ -1,0 +1,54 @@
+#include "unit/change_slot.h"
+
+#include <unistd.h>
+
+namespace wcesim {
+namespace {
+constexpr auto kRelaxed = std::memory_order_relaxed;
+}  // namespace
+
+ChangeSlot* PublishChange(ChangeSlot* slots, size_t count, const std::string& tmp, uint64_t* word, uint64_t changing) {
+  if (tmp.size() >= sizeof slots[0].tmp) return nullptr;
+  for (size_t n = 0; n < count; ++n) {
+    ChangeSlot& slot = slots[n];
+    int free = 0;
+    if (!slot.state.compare_exchange_strong(free, 1)) continue;
+    const unsigned sequence = slot.sequence.load(kRelaxed);
+    slot.sequence.store(sequence + 1, kRelaxed);
+    std::atomic_thread_fence(std::memory_order_release);  // the odd number before the fields
+    slot.pid.store(getpid(), kRelaxed);
+    for (size_t i = 0; i <= tmp.size(); ++i) slot.tmp[i].store(tmp[i], kRelaxed);
+    slot.word.store(word, kRelaxed);
+    slot.changing.store(changing, kRelaxed);
+    slot.sequence.store(sequence + 2, std::memory_order_release);
+    slot.state.store(2);
+    return &slot;
+  }
+  return nullptr;
+}
+
+void EndChange(ChangeSlot& slot) { slot.state.store(0); }
+
+bool BeginChangeCopy(const ChangeSlot& slot, unsigned& sequence) {
+  sequence = slot.sequence.load(std::memory_order_acquire);
+  return !(sequence & 1) && slot.state.load() == 2;
+}
+
+bool CopyChange(const ChangeSlot& slot, unsigned sequence, ChangeCopy& copy) {
+  copy.pid = slot.pid.load(kRelaxed);
+  size_t i = 0;
+  while (i + 1 < sizeof copy.tmp && (copy.tmp[i] = slot.tmp[i].load(kRelaxed)) != 0) ++i;
+  copy.tmp[i] = 0;
+  copy.word = slot.word.load(kRelaxed);
+  copy.changing = slot.changing.load(kRelaxed);
+  std::atomic_thread_fence(std::memory_order_acquire);  // the copy before the second look at the number
+  return slot.sequence.load(kRelaxed) == sequence;
+}
+
+void AbandonChange(const ChangeCopy& copy) {
+  if (copy.pid != getpid()) return;
+  unlink(copy.tmp);  // gone already when the rename was made
+  if (copy.word) __atomic_store_n(copy.word, copy.changing + 1, __ATOMIC_SEQ_CST);
+}
+
+}  // namespace wcesim
