@@ -507,4 +507,33 @@ TEST_F(UnitScripts, SetupWaitsForABusyPackageManager) {
   EXPECT_EQ(ReadFile(calls).find("install"), std::string::npos);
 }
 
+// scripts/setup takes no arguments: a newcomer's --help shows what it does, a word it
+// does not take is refused, and neither runs the package manager.
+TEST_F(UnitScripts, SetupAnswersItsArgumentsWithoutInstalling) {
+  const fs::path bin = dir_ / "bin", calls = dir_ / "apt-calls";
+  WriteTool(bin / "dpkg-query", "#!/bin/sh\nexit 1\n");
+  WriteTool(bin / "sudo", "#!/bin/sh\nexec \"$@\"\n");
+  WriteTool(bin / "apt-get", "#!/bin/sh\necho \"$*\" >>" + calls.string() + "\n");
+  const std::string path = "PATH=" + bin.string() + ":" + getenv("PATH");
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string says;
+  } cases[] = {
+      {{"--help"}, 0, "usage: scripts/setup"},
+      {{"-h"}, 0, "usage: scripts/setup"},
+      {{"--bogus"}, 2, "setup: scripts/setup takes no '--bogus'\nusage: scripts/setup"},
+      {{"a", "b"}, 2, "setup: scripts/setup takes no 'a b'\nusage: scripts/setup"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {path, (kSource / "scripts/setup").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = RunScript("/usr/bin/env", args);
+    EXPECT_EQ(r.code, c.code) << c.args[0] << "\n" << r.out;
+    EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << c.args[0] << "\n" << r.out;
+    EXPECT_FALSE(fs::exists(calls)) << c.args[0] << ": " << ReadFile(calls);
+    fs::remove(calls);
+  }
+}
+
 }  // namespace
