@@ -363,6 +363,31 @@ TEST_F(SharedFiles, AnEndWhileAWriterRefillsItsSlotTouchesNoOtherFile) {
   EXPECT_EQ(ReadHostFile(real), "kept\n");
 }
 
+// A program's end that copied a change just before its writer ended it (the file
+// renamed, the generation even) gives up a change that is over: the generation is
+// left as it is then, never put back below a number that readers have seen (here
+// another program's change under way, 9) or made even under that program's change.
+TEST_F(SharedFiles, AnEndAfterItsChangeEndedLeavesTheGenerationAsItIs) {
+  const struct {
+    uint64_t now, after;
+  } cases[] = {
+      {7, 8},  // the change is still under way: it is ended
+      {8, 8},  // the writer has ended it
+      {9, 9},  // and another program has begun a change of the file
+  };
+  for (const auto& c : cases) {
+    uint64_t word = 7;
+    auto slot = std::make_unique<wcesim::ChangeSlot>();
+    ASSERT_EQ(wcesim::PublishChange(slot.get(), 1, Host("a.ini.tmp.1234.5"), &word, 7), slot.get());
+    unsigned sequence;
+    wcesim::ChangeCopy copy;
+    ASSERT_TRUE(wcesim::BeginChangeCopy(*slot, sequence) && wcesim::CopyChange(*slot, sequence, copy));
+    word = c.now;
+    wcesim::AbandonChange(copy);
+    EXPECT_EQ(word, c.after) << "generation " << c.now << " at the end";
+  }
+}
+
 // A program ended by an exit signal in the middle of a change of a shared file gives
 // the change up whole: its temporary file goes, the file stays as it was, and the
 // generation is even again (readers need not wait for the file's lock). The change's

@@ -48,7 +48,11 @@ bool CopyChange(const ChangeSlot& slot, unsigned sequence, ChangeCopy& copy) {
 void AbandonChange(const ChangeCopy& copy) {
   if (copy.pid != getpid()) return;
   unlink(copy.tmp);  // gone already when the rename was made
-  if (copy.word) __atomic_store_n(copy.word, copy.changing + 1, __ATOMIC_SEQ_CST);
+  // Only while the generation is still the change's: the writer may have ended the
+  // change since the copy, and another program begun its own.
+  uint64_t changing = copy.changing;
+  if (copy.word)
+    __atomic_compare_exchange_n(copy.word, &changing, changing + 1, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
 }
 
 }  // namespace wcesim

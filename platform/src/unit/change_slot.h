@@ -57,8 +57,8 @@ bool BeginChangeCopy(const ChangeSlot& slot, unsigned& sequence);
 bool CopyChange(const ChangeSlot& slot, unsigned sequence, ChangeCopy& copy);
 
 // Gives up a change that this process makes: removes its temporary file and ends its
-// generation. A change of another process (the parent of a child made by fork) is
-// left alone.
+// generation if the generation is still the change's. A change of another process
+// (the parent of a child made by fork) is left alone.
 void AbandonChange(const ChangeCopy& copy);
 
 }  // namespace wcesim
