@@ -2,7 +2,7 @@
 // background) procedurally, once per screen size, as PNG files below
 // dataset/images/<size>/. The PNG files are the editable sources of the dataset;
 // run this again after changing the look here:
-//   skingen DATASET_DIR
+//   skingen DATASET_DIR      (the dataset's source folder, with its layout/: dataset)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -369,6 +369,17 @@ bool SaveStoragePictures(const std::string& dir, const Metrics& m, const Storage
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: skingen DATASET_DIR\n");
+    return 2;
+  }
+  // The pictures go beside the dataset's other sources. A folder without its layout
+  // files is a wrong argument (the checkout, say, or a path from another folder), where
+  // the pictures would be written unseen by the build.
+  std::error_code error;
+  if (!std::filesystem::is_directory(std::string(argv[1]) + "/layout", error)) {
+    std::fprintf(stderr,
+                 "skingen: %s is no dataset's source folder (it has no layout/); from the checkout: "
+                 "build/tools/skingen/skingen dataset\n",
+                 argv[1]);
     return 2;
   }
   bool ok = true;
