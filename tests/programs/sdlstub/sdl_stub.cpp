@@ -20,11 +20,17 @@
 
 namespace {
 
+// Nothing here is destroyed at the exit: the display thread may still be calling in
+// while the program ends (std::mutex has nothing to destroy).
 std::mutex g_mu;
-std::condition_variable g_threadEnd;
 bool g_threadEnded = false;
-std::string g_error;
+char g_error[64];
 char g_window, g_renderer, g_texture;
+
+std::condition_variable& ThreadEnd() {
+  static std::condition_variable* cv = new std::condition_variable;
+  return *cv;
+}
 
 void Note(const std::string& call) {
   const char* path = getenv("WCE_SDL_STUB_CALLS");
@@ -44,7 +50,7 @@ bool Fails(const char* call) {
   const char* fail = Failing();
   if (!fail || strcmp(fail, call) != 0) return false;
   std::lock_guard<std::mutex> g(g_mu);
-  g_error = std::string("stub: ") + call + " failed";
+  snprintf(g_error, sizeof g_error, "stub: %s failed", call);
   return true;
 }
 
@@ -57,13 +63,13 @@ struct DisplayThread {
   ~DisplayThread() {
     std::lock_guard<std::mutex> g(g_mu);
     g_threadEnded = true;
-    g_threadEnd.notify_all();
+    ThreadEnd().notify_all();
   }
 };
 
 void WaitForTheDisplayThread() {
   std::unique_lock<std::mutex> lk(g_mu);
-  g_threadEnd.wait(lk, [] { return g_threadEnded; });
+  ThreadEnd().wait(lk, [] { return g_threadEnded; });
 }
 
 // The library is opened just before the display thread starts.
@@ -84,7 +90,7 @@ int SDL_Init(Uint32) {
 const char* SDL_GetError(void) {
   Note("SDL_GetError");
   std::lock_guard<std::mutex> g(g_mu);
-  return g_error.c_str();
+  return g_error;
 }
 
 const char* SDL_GetCurrentVideoDriver(void) {
@@ -116,7 +122,7 @@ void SDL_DestroyWindow(SDL_Window* window) { NoteDestroy("SDL_DestroyWindow", wi
 void SDL_Quit(void) {
   Note("SDL_Quit");
   std::lock_guard<std::mutex> g(g_mu);
-  g_error.clear();
+  g_error[0] = 0;
 }
 
 // What a window that shows the screen calls: each is written and does nothing.
