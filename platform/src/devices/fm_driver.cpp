@@ -1,4 +1,4 @@
-// The FM receiver "fmc1:". unit.ini [fmc1]: power=0|1, freq=<frequency in 0.1 MHz>.
+// The FM transmitter "fmc1:". unit.ini [fmc1]: power=0|1, freq=<frequency in 0.1 MHz>.
 #include <wcesim/unit.h>
 
 #include "devices/driver.h"

@@ -144,7 +144,7 @@ const Catalog& TheCatalog() {
     }
     DIR* d = folder.empty() ? nullptr : opendir(folder.c_str());
     if (!d || !lib) {
-      fprintf(stderr, "gdi: no fonts in the unit's \\Windows folder; text is not drawn\n");
+      fprintf(stderr, "gdi: no font files (.ttf, .ttc or .otf) in the unit's \\Windows folder; text is not drawn\n");
       if (d) closedir(d);
       return c;
     }
