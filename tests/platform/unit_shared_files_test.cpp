@@ -323,7 +323,8 @@ TEST_F(SharedFiles, TemporariesOfWritersThatNoLongerRunAreRemoved) {
 // window_messages.txt ends, then a change of window_messages.txt), or the new file's
 // generation word with the old change's number. Wherever the writer is stopped, the
 // copy is given up: no file is removed and no generation is touched. Once the writer
-// has published the new change, the end gives that change up.
+// has published the new change, the end gives that change up (its temporary file goes,
+// its generation is even), also when the end's copy began before.
 TEST_F(SharedFiles, AnEndWhileAWriterRefillsItsSlotTouchesNoOtherFile) {
   const std::string real = Host("window_messages.txt"), before = Host("unit.ini.tmp.1234.5"),
                     next = Host("window_messages.txt.tmp.1234.6");
@@ -351,12 +352,17 @@ TEST_F(SharedFiles, AnEndWhileAWriterRefillsItsSlotTouchesNoOtherFile) {
     EXPECT_EQ(messagesWord, 3u) << "stopped after " << bytes << " bytes";
     if (!std::filesystem::exists(real)) WriteHostFile(real, "kept\n");  // for the next stops
   }
+  // The writer has published the new change whole while the end copied the old one:
+  // the end copies the new one again and gives it up.
   auto slot = std::make_unique<wcesim::ChangeSlot>();
+  ASSERT_EQ(wcesim::PublishChange(slot.get(), 1, before, &iniWord, 7), slot.get());
+  unsigned sequence;
+  ASSERT_TRUE(wcesim::BeginChangeCopy(*slot, sequence));
+  wcesim::EndChange(*slot);
   ASSERT_EQ(wcesim::PublishChange(slot.get(), 1, next, &messagesWord, 3), slot.get());
   WriteHostFile(next, "new\n");
-  unsigned sequence;
   wcesim::ChangeCopy copy;
-  ASSERT_TRUE(wcesim::BeginChangeCopy(*slot, sequence) && wcesim::CopyChange(*slot, sequence, copy));
+  ASSERT_TRUE(wcesim::CopyChange(*slot, sequence, copy));
   wcesim::AbandonChange(copy);
   EXPECT_FALSE(std::filesystem::exists(next));
   EXPECT_EQ(messagesWord, 4u);

@@ -34,15 +34,22 @@ bool BeginChangeCopy(const ChangeSlot& slot, unsigned& sequence) {
   return !(sequence & 1) && slot.state.load() == 2;
 }
 
-bool CopyChange(const ChangeSlot& slot, unsigned sequence, ChangeCopy& copy) {
-  copy.pid = slot.pid.load(kRelaxed);
-  size_t i = 0;
-  while (i + 1 < sizeof copy.tmp && (copy.tmp[i] = slot.tmp[i].load(kRelaxed)) != 0) ++i;
-  copy.tmp[i] = 0;
-  copy.word = slot.word.load(kRelaxed);
-  copy.changing = slot.changing.load(kRelaxed);
-  std::atomic_thread_fence(std::memory_order_acquire);  // the copy before the second look at the number
-  return slot.sequence.load(kRelaxed) == sequence;
+bool CopyChange(const ChangeSlot& slot, unsigned& sequence, ChangeCopy& copy) {
+  // A few times at most: a thread that takes the slot again and again must not keep
+  // the end of the program waiting.
+  for (int copies = 0; copies < 4; ++copies) {
+    copy.pid = slot.pid.load(kRelaxed);
+    size_t i = 0;
+    while (i + 1 < sizeof copy.tmp && (copy.tmp[i] = slot.tmp[i].load(kRelaxed)) != 0) ++i;
+    copy.tmp[i] = 0;
+    copy.word = slot.word.load(kRelaxed);
+    copy.changing = slot.changing.load(kRelaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);  // the copy before the second look at the number
+    if (slot.sequence.load(kRelaxed) == sequence) return true;
+    // The writer took the slot again: its next change, once published, is copied.
+    if (!BeginChangeCopy(slot, sequence)) return false;
+  }
+  return false;
 }
 
 void AbandonChange(const ChangeCopy& copy) {

@@ -52,9 +52,11 @@ struct ChangeCopy {
 // sequence is the slot's number for CopyChange.
 bool BeginChangeCopy(const ChangeSlot& slot, unsigned& sequence);
 
-// Copies the change; false when a writer has taken the slot again since
-// BeginChangeCopy (then the copy may hold parts of two changes).
-bool CopyChange(const ChangeSlot& slot, unsigned sequence, ChangeCopy& copy);
+// Copies the change. When a writer has taken the slot again since BeginChangeCopy
+// (then the copy may hold parts of two changes) and published its next change, that
+// one is copied instead, and sequence is its number; false when the slot holds no
+// published change by then, a writer is filling it in, or it changed at every copy.
+bool CopyChange(const ChangeSlot& slot, unsigned& sequence, ChangeCopy& copy);
 
 // Gives up a change that this process makes: removes its temporary file and ends its
 // generation if the generation is still the change's. A change of another process
