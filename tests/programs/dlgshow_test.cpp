@@ -208,6 +208,28 @@ TEST_F(DlgShow, AWindowUnitWithoutADisplayServerRunsHeadless) {
   ExpectTheTapAndShotPlayed();
 }
 
+// A unit whose \Windows folder has no font file that can be used draws no text and
+// says once why, naming the files it looks for when it found none; the dialog works
+// as before.
+TEST_F(DlgShow, AUnitWithoutUsableFontsSaysWhyOnce) {
+  const fs::path windows = m_unit / "Windows";
+  for (const auto& e : fs::directory_iterator(windows))
+    if (e.path().extension() == ".ttf") fs::remove(e.path());
+  const struct {
+    std::string file;  // put into \Windows, when given
+    std::string said;
+  } cases[] = {
+      {"", "gdi: no font files (.ttf, .ttc or .otf) in " + windows.string() + "; text is not drawn\n"},
+      {"broken.ttf", "gdi: no usable fonts in " + windows.string() + "; text is not drawn\n"},
+  };
+  for (const auto& c : cases) {
+    if (!c.file.empty()) std::ofstream(windows / c.file) << "no font";
+    EXPECT_EQ(RunTapAndShot(""), 0) << c.file;
+    EXPECT_EQ(ReadFile(m_unit / "dlgshow.out"), c.said);
+    ExpectTheTapAndShotPlayed();
+  }
+}
+
 #ifdef WCE_SDL_STUB_DIR
 // A window that SDL2 cannot make whole is taken down again with what was made of it,
 // newest first, and SDL is quit (as it is when SDL itself cannot start): no empty

@@ -152,6 +152,10 @@ const Catalog& TheCatalog() {
     while (dirent* e = readdir(d))
       if (EndsWithFontExt(e->d_name)) files.push_back(folder + "/" + e->d_name);
     closedir(d);
+    if (files.empty()) {
+      fprintf(stderr, "gdi: no font files (.ttf, .ttc or .otf) in %s; text is not drawn\n", folder.c_str());
+      return c;
+    }
     std::sort(files.begin(), files.end());
     for (const std::string& path : files) {
       const FT_Byte* bytes = nullptr;
