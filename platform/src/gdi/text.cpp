@@ -161,10 +161,11 @@ const Catalog& TheCatalog() {
       const FT_Byte* bytes = nullptr;
       FT_Long size = 0;
       if (!ReadFontFile(path, &bytes, &size)) continue;
-      long faces = 1;
+      long faces = 1, opened = 0;
       for (long i = 0; i < faces; ++i) {
         FT_Face face;
         if (FT_New_Memory_Face(lib, bytes, size, i, &face)) break;
+        ++opened;
         faces = face->num_faces;
         CatalogEntry entry;
         entry.path = path;
@@ -175,6 +176,8 @@ const Catalog& TheCatalog() {
         entry.face = face;
         c->entries.push_back(std::move(entry));
       }
+      // Bytes that no face was opened from (no font after all) are not kept.
+      if (!opened) FreePixels(const_cast<FT_Byte*>(bytes), size_t(size));
     }
     if (c->entries.empty()) fprintf(stderr, "gdi: no usable fonts in %s; text is not drawn\n", folder.c_str());
     return c;
