@@ -135,6 +135,7 @@ const Catalog& TheCatalog() {
   static Catalog* cat = [] {
     Catalog* c = new Catalog;
     FT_Library lib = Library();
+    if (!lib) return c;  // FreeType has said why
     const std::string& root = wcesim::UnitRoot();
     std::string folder;
     if (DIR* d = opendir(root.c_str())) {
@@ -142,18 +143,15 @@ const Catalog& TheCatalog() {
         if (strcasecmp(e->d_name, "windows") == 0) folder = root + "/" + e->d_name;
       closedir(d);
     }
-    DIR* d = folder.empty() ? nullptr : opendir(folder.c_str());
-    if (!d || !lib) {
-      fprintf(stderr, "gdi: no font files (.ttf, .ttc or .otf) in the unit's \\Windows folder; text is not drawn\n");
-      if (d) closedir(d);
-      return c;
-    }
     std::vector<std::string> files;
-    while (dirent* e = readdir(d))
-      if (EndsWithFontExt(e->d_name)) files.push_back(folder + "/" + e->d_name);
-    closedir(d);
+    if (DIR* d = folder.empty() ? nullptr : opendir(folder.c_str())) {
+      while (dirent* e = readdir(d))
+        if (EndsWithFontExt(e->d_name)) files.push_back(folder + "/" + e->d_name);
+      closedir(d);
+    }
     if (files.empty()) {
-      fprintf(stderr, "gdi: no font files (.ttf, .ttc or .otf) in %s; text is not drawn\n", folder.c_str());
+      fprintf(stderr, "gdi: no font files (.ttf, .ttc or .otf) in %s; text is not drawn\n",
+              folder.empty() ? "the unit's \\Windows folder" : folder.c_str());
       return c;
     }
     std::sort(files.begin(), files.end());
